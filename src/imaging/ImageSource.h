@@ -1,0 +1,51 @@
+#pragma once
+
+#include "QiroError.h"
+
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+// A picture file opened for reading: HEIC through libheif, JPEG, PNG, WebP,
+// TIFF and BMP through Qt's image readers. Frames are the top-level images of
+// a HEIC file in file order, or the images/pages of other formats. Sizes and
+// decoded frames have the file's orientation applied.
+//
+// An ImageSource only holds what it learnt when it was opened; every decode
+// reads the file afresh, so one source may be decoded from several threads at
+// once (each decode has its own decoder).
+class ImageSource
+{
+public:
+    static Result<ImageSource> open(const QString &path);
+
+    const QString &path() const { return m_path; }
+    bool isHeic() const { return m_heic; }
+    int frameCount() const { return int(m_sizes.size()); }
+    QSize frameSize(int index) const { return m_sizes.value(clampIndex(index)); }
+
+    // An index limited to the frames: below 0 gives 0, past the end the last.
+    int clampIndex(int index) const;
+
+    Result<QImage> decodeFrame(int index) const;
+
+    // The frame scaled so that its longer side is at most maxSide pixels
+    // (never enlarged), orientation applied.
+    Result<QImage> thumbnail(int index, int maxSide) const;
+
+    // True when the file name says HEIC/HEIF or the first bytes carry a HEIF
+    // brand.
+    static bool looksLikeHeic(const QString &path);
+
+private:
+    QString m_path;
+    bool m_heic = false;
+    QList<QSize> m_sizes;
+};
+
+// The imaging layer's errors (domain "Qiro.Image").
+QiroError imageError(const QString &description);
+
+// Scales an image so that its longer side is at most maxSide (never enlarges).
+QImage limitLongerSide(const QImage &image, int maxSide);

@@ -1,0 +1,215 @@
+#include "HeicWriter.h"
+#include "ImageSource.h"
+#include "JpegWriter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+namespace {
+
+bool near(QColor a, QColor b, int tolerance = 24)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+           && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+QColor centre(const QImage &image)
+{
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+// A JPEG whose EXIF orientation says "rotate 90° clockwise" (6): the stored
+// pixels are 40x20, left half red, right half blue.
+QByteArray rotatedJpeg()
+{
+    QImage raw(40, 20, QImage::Format_RGB32);
+    raw.fill(Qt::blue);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            raw.setPixelColor(x, y, Qt::red);
+    QByteArray jpeg = encodeJpeg(raw, 95);
+    QByteArray app1 = QByteArray::fromHex("FFE10022") + QByteArray("Exif\0\0", 6)
+                      + QByteArray::fromHex("4D4D002A00000008" "0001" "011200030000000100060000" "00000000");
+    jpeg.insert(2, app1);
+    return jpeg;
+}
+
+// An uncompressed little-endian TIFF with one RGB page per entry.
+QByteArray multiPageTiff(const QList<QPair<QSize, QColor>> &pages)
+{
+    QByteArray out("II*\0\0\0\0\0", 8);
+    auto put16 = [&](quint16 v) { char b[2]; qToLittleEndian(v, b); out.append(b, 2); };
+    auto put32 = [&](quint32 v) { char b[4]; qToLittleEndian(v, b); out.append(b, 4); };
+    auto patch32 = [&](qsizetype at, quint32 v) { qToLittleEndian(v, out.data() + at); };
+    qsizetype linkAt = 4;
+    for (const auto &[size, colour] : pages) {
+        const quint32 pixels = quint32(out.size());
+        for (int i = 0; i < size.width() * size.height(); ++i) {
+            out.append(char(colour.red()));
+            out.append(char(colour.green()));
+            out.append(char(colour.blue()));
+        }
+        const quint32 bits = quint32(out.size());
+        put16(8); put16(8); put16(8);
+        if (out.size() % 2) out.append('\0');
+        patch32(linkAt, quint32(out.size()));
+        const quint16 entries = 10;
+        put16(entries);
+        auto entry = [&](quint16 tag, quint16 type, quint32 count, quint32 value) {
+            put16(tag); put16(type); put32(count);
+            if (type == 3 && count == 1) { put16(quint16(value)); put16(0); } else put32(value);
+        };
+        entry(256, 4, 1, quint32(size.width()));
+        entry(257, 4, 1, quint32(size.height()));
+        entry(258, 3, 3, bits);
+        entry(259, 3, 1, 1);
+        entry(262, 3, 1, 2);
+        entry(273, 4, 1, pixels);
+        entry(277, 3, 1, 3);
+        entry(278, 4, 1, quint32(size.height()));
+        entry(279, 4, 1, quint32(size.width() * size.height() * 3));
+        entry(284, 3, 1, 1);
+        linkAt = out.size();
+        put32(0);
+    }
+    return out;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestImaging : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+private Q_SLOTS:
+    void heicFrames()
+    {
+        const QString path = dir.filePath("three.heic");
+        QString error;
+        QVERIFY2(writeTestHeic(path, 3, QSize(64, 48), &error), qPrintable(error));
+
+        const auto source = ImageSource::open(path);
+        QVERIFY2(source.ok(), source.ok() ? "" : qPrintable(source.error().description));
+        QVERIFY(source->isHeic());
+        QCOMPARE(source->frameCount(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(source->frameSize(i), QSize(64, 48));
+
+        for (int i = 0; i < 3; ++i) {
+            const auto frame = source->decodeFrame(i);
+            QVERIFY(frame.ok());
+            QCOMPARE(frame->size(), QSize(64, 48));
+            QVERIFY2(near(centre(*frame), testFrameColor(i)), qPrintable(centre(*frame).name()));
+        }
+        // Indexes are clamped to the frames.
+        QVERIFY(near(centre(*source->decodeFrame(9)), testFrameColor(2)));
+        QVERIFY(near(centre(*source->decodeFrame(-4)), testFrameColor(0)));
+
+        // Thumbnails limit the longer side and never enlarge.
+        QCOMPARE(source->thumbnail(1, 32)->size(), QSize(32, 24));
+        QCOMPARE(source->thumbnail(1, 1000)->size(), QSize(64, 48));
+    }
+
+    void heicDetectedByContent()
+    {
+        const QString path = dir.filePath("no-suffix");
+        QVERIFY(writeTestHeic(path, 1, QSize(16, 16)));
+        QVERIFY(ImageSource::looksLikeHeic(path));
+        QCOMPARE(ImageSource::open(path)->frameCount(), 1);
+    }
+
+    void pngSingleFrame()
+    {
+        const QString path = dir.filePath("pic.png");
+        QImage image(300, 100, QImage::Format_ARGB32);
+        image.fill(QColor(10, 200, 30));
+        QVERIFY(image.save(path));
+        const auto source = ImageSource::open(path);
+        QVERIFY(source.ok());
+        QVERIFY(!source->isHeic());
+        QCOMPARE(source->frameCount(), 1);
+        QCOMPARE(source->frameSize(0), QSize(300, 100));
+        QCOMPARE(source->thumbnail(5, 150)->size(), QSize(150, 50));
+        QVERIFY(near(centre(*source->decodeFrame(0)), QColor(10, 200, 30), 2));
+    }
+
+    void exifOrientationIsApplied()
+    {
+        const QString path = dir.filePath("rotated.jpg");
+        writeFile(path, rotatedJpeg());
+        const auto source = ImageSource::open(path);
+        QVERIFY(source.ok());
+        QCOMPARE(source->frameSize(0), QSize(20, 40));
+        const auto frame = source->decodeFrame(0);
+        QCOMPARE(frame->size(), QSize(20, 40));
+        QVERIFY(near(frame->pixelColor(10, 5), Qt::red, 40));
+        QVERIFY(near(frame->pixelColor(10, 35), Qt::blue, 40));
+        const auto thumb = source->thumbnail(0, 20);
+        QCOMPARE(thumb->size(), QSize(10, 20));
+        QVERIFY(near(thumb->pixelColor(5, 2), Qt::red, 60));
+    }
+
+    void multiPageTiff()
+    {
+        if (!QImageReader::supportedImageFormats().contains("tiff"))
+            QSKIP("Qt's TIFF plugin (qt6-image-formats-plugins) is not installed");
+        const QString path = dir.filePath("pages.tiff");
+        writeFile(path, ::multiPageTiff({{QSize(8, 6), Qt::red}, {QSize(10, 4), Qt::green}}));
+        const auto source = ImageSource::open(path);
+        QVERIFY2(source.ok(), source.ok() ? "" : qPrintable(source.error().description));
+        QCOMPARE(source->frameCount(), 2);
+        QCOMPARE(source->frameSize(0), QSize(8, 6));
+        QCOMPARE(source->frameSize(1), QSize(10, 4));
+        QVERIFY(near(centre(*source->decodeFrame(1)), Qt::green, 2));
+        QVERIFY(near(centre(*source->decodeFrame(7)), Qt::green, 2));
+    }
+
+    void unreadableFiles()
+    {
+        QVERIFY(!ImageSource::open(dir.filePath("missing.png")).ok());
+        const QString junk = dir.filePath("junk.heic");
+        writeFile(junk, QByteArray(500, 'x'));
+        const auto source = ImageSource::open(junk);
+        QVERIFY(!source.ok());
+        QCOMPARE(source.error().domain, QString("Qiro.Image"));
+    }
+
+    void jpegWrittenAtomically()
+    {
+        QTemporaryDir out;
+        QImage image(64, 32, QImage::Format_RGB32);
+        image.fill(QColor(200, 100, 50));
+        const QString path = out.filePath("stage.jpg");
+        QVERIFY(writeJpeg(image, path, 85));
+        QImageReader reader(path);
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        const QImage back = reader.read();
+        QCOMPARE(back.size(), QSize(64, 32));
+        QVERIFY(near(centre(back), QColor(200, 100, 50), 8));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"stage.jpg"});
+
+        // A failed write leaves the good file as it was.
+        const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        QVERIFY(!writeJpeg(QImage(), path, 85));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImaging)
+#include "tst_imaging.moc"

@@ -1,0 +1,52 @@
+#include "Tool.h"
+
+#include "AppLocalization.h"
+#include "AppPaths.h"
+#include "Settings.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+
+using namespace tool;
+
+namespace {
+
+ToolCommand language("language", "  prints en or zh, the current interface language", [](const QStringList &) {
+    out() << (AppLocalization::isEnglishCurrent() ? "en" : "zh") << Qt::endl;
+    return 0;
+});
+
+ToolCommand settingsGet("settings get", "KEY  prints the stored value as compact JSON", [](const QStringList &args) {
+    if (args.size() != 1)
+        return fail(QStringLiteral("usage: settings get KEY"));
+    Settings settings;
+    if (!settings.contains(args[0]))
+        return 1;
+    const QJsonValue value = QJsonValue::fromVariant(settings.value(args[0]));
+    // Wrap in an array so scalars serialise too, then strip the brackets.
+    const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    out() << QString::fromUtf8(json.mid(1, json.size() - 2)) << Qt::endl;
+    return 0;
+});
+
+ToolCommand settingsSet("settings set", "KEY JSON  stores the JSON value with its type", [](const QStringList &args) {
+    if (args.size() != 2)
+        return fail(QStringLiteral("usage: settings set KEY JSON"));
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + args[1].toUtf8() + "]", &error);
+    if (error.error != QJsonParseError::NoError || doc.array().size() != 1)
+        return fail(QStringLiteral("not a JSON value: %1").arg(args[1]));
+    Settings settings;
+    settings.setValue(args[0], doc.array().first().toVariant());
+    settings.sync();
+    return 0;
+});
+
+ToolCommand paths("paths", "  prints the Application Support and image-cache folders", [](const QStringList &) {
+    out() << "appSupport: " << AppPaths::appSupportFolder() << '\n'
+          << "imageCache: " << AppPaths::imageCacheFolder() << Qt::endl;
+    return 0;
+});
+
+} // namespace
