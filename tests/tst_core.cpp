@@ -1,6 +1,7 @@
 #include "AppEnvironment.h"
 #include "AppLocalization.h"
 #include "AppPaths.h"
+#include "AppVersion.h"
 #include "Settings.h"
 #include "TempHome.h"
 
@@ -200,6 +201,38 @@ private Q_SLOTS:
         QCOMPARE(rawValue(AppLanguage::zh), QString("zh"));
         QCOMPARE(fromRawValue<AppLanguage>(u"en"), AppLanguage::en);
         QVERIFY(!fromRawValue<AppLanguage>(u"EN").has_value());
+    }
+
+    void versionComparison_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("order");
+        QTest::newRow("numeric runs") << "1.10.0" << "1.9.2" << 1;
+        QTest::newRow("equal") << "1.2.0" << "1.2.0" << 0;
+        QTest::newRow("patch") << "1.2.0" << "1.2.1" << -1;
+        QTest::newRow("prefix is lower") << "1.2" << "1.2.0" << -1;
+        QTest::newRow("leading zeros") << "1.02" << "1.2" << 0;
+        QTest::newRow("big numbers") << "1.100000000000000000001" << "1.99" << 1;
+        QTest::newRow("letters") << "1.0b" << "1.0a" << 1;
+        QTest::newRow("empty") << "" << "0" << -1;
+    }
+    void versionComparison()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, order);
+        QCOMPARE(AppVersion::compare(a, b), order);
+        QCOMPARE(AppVersion::compare(b, a), -order);
+    }
+
+    void comparableVersion()
+    {
+        QCOMPARE(AppVersion::comparable("1.4.0-beta2"), QString("1.4.0"));
+        QCOMPARE(AppVersion::comparable("1.5.0"), QString("1.5.0"));
+        QCOMPARE(AppVersion::comparable("-rc-1"), QString("rc"));
+        QCOMPARE(AppVersion::comparable("---"), QString("---"));
+        QCOMPARE(AppVersion::current(), QString(QIRO_VERSION));
     }
 
     void atomicWrite()
