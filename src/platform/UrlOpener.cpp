@@ -2,17 +2,7 @@
 
 #include <QDesktopServices>
 
-namespace {
-
-class DesktopUrlOpener final : public UrlOpener
-{
-protected:
-    bool openWebAddress(const QUrl &url) override { return QDesktopServices::openUrl(url); }
-};
-
-} // namespace
-
-bool UrlOpener::isWebAddress(const QUrl &url)
+bool UrlOpener::isAllowed(const QUrl &url)
 {
     if (!url.isValid() || url.isRelative() || url.host().isEmpty())
         return false;
@@ -22,13 +12,20 @@ bool UrlOpener::isWebAddress(const QUrl &url)
 
 bool UrlOpener::open(const QUrl &url)
 {
-    if (!isWebAddress(url))
+    if (!isAllowed(url)) {
+        refusedUrl(url);
         return false;
-    return openWebAddress(url);
+    }
+    return openAllowed(url);
 }
 
 UrlOpener &UrlOpener::system()
 {
-    static DesktopUrlOpener opener;
+    static LinuxUrlOpener opener;
     return opener;
+}
+
+bool LinuxUrlOpener::openAllowed(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
 }
