@@ -164,9 +164,12 @@ private Q_SLOTS:
         auto service = makeService(clock, server.url("/api/send"));
         QSignalSpy finished(service.get(), &AnalyticsService::sendFinished);
 
-        service->trackWallpaperFavorite("w1", "VOL.01", true);
-        service->trackWallpaperFavorite("w1", "VOL.01", false);
-        service->trackAutoRotateConfig(false, "every_3_days", "favorites");
+        WallpaperItem item;
+        item.id = "w1";
+        item.vol = "VOL.01";
+        service->trackWallpaperFavorite(item, true);
+        service->trackWallpaperFavorite(item, false);
+        service->trackAutoRotateConfig(false, AutoRotateSchedule::every3Days, AutoRotatePool::weeklyPlan);
         QTRY_COMPARE(finished.size(), 3);
 
         QHash<QString, QJsonObject> byAction;
@@ -179,7 +182,7 @@ private Q_SLOTS:
                  (QJsonObject{{"wallpaper_id", "w1"}, {"vol", "VOL.01"}, {"action", "add"}, {"lang", "en"}}));
         QCOMPARE(byAction.value("app_wallpaper_favorite:remove").value("action").toString(), QString("remove"));
         QCOMPARE(byAction.value("app_autorotate_config:"),
-                 (QJsonObject{{"enabled", "0"}, {"schedule", "every_3_days"}, {"pool", "favorites"}, {"lang", "en"}}));
+                 (QJsonObject{{"enabled", "0"}, {"schedule", "every3Days"}, {"pool", "weekly_plan"}, {"lang", "en"}}));
     }
 
     void cacheTokenIsEchoedAndGuarded()

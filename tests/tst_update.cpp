@@ -347,15 +347,18 @@ private Q_SLOTS:
         QCOMPARE(UpdateController::dialogContent(failed, true).message, failed.errorText);
         QCOMPARE(UpdateController::dialogContent(failed, true).title, QString("Update Check Failed"));
 
-        RecordingUrlOpener opener;
-        UpdateController controller(std::make_unique<FakeUpdater>(), false, opener);
+        QList<QUrl> opened;
+        UpdateController controller(std::make_unique<FakeUpdater>(), false, [&](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
         QVERIFY(controller.openPage(QUrl("https://qiro.example/download")));
         QVERIFY(controller.openPage(QUrl("http://qiro.example/")));
         QVERIFY(!controller.openPage(QUrl("file:///etc/passwd")));
         QVERIFY(!controller.openPage(QUrl("javascript:alert(1)")));
         QVERIFY(!controller.openPage(QUrl("https:///nohost")));
         QVERIFY(!controller.openPage(QUrl()));
-        QCOMPARE(opener.opened.size(), 2);
+        QCOMPARE(opened.size(), 2);
     }
 };
 

@@ -374,8 +374,7 @@ void WallpaperManager::setScreenAssignments(const QMap<QString, QString> &assign
 
 void WallpaperManager::sendRotationConfigEvent()
 {
-    m_deps.analytics.trackAutoRotateConfig(m_autoRotateEnabled, rawValue(m_autoRotateSchedule),
-                                           rawValue(m_autoRotatePool));
+    m_deps.analytics.trackAutoRotateConfig(m_autoRotateEnabled, m_autoRotateSchedule, m_autoRotatePool);
 }
 
 // ---------------------------------------------------------------------------

@@ -26,7 +26,7 @@ void WallpaperManager::toggleFavorite(const WallpaperItem &item)
     else
         ids.insert(item.id);
     setFavoriteIDs(ids);
-    m_deps.analytics.trackWallpaperFavorite(item.id, item.vol, !wasFavorite);
+    m_deps.analytics.trackWallpaperFavorite(item, !wasFavorite);
 }
 
 void WallpaperManager::setLaunchAtLogin(bool enabled)

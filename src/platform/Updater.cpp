@@ -3,7 +3,6 @@
 #include "AppLocalization.h"
 #include "AppVersion.h"
 #include "Settings.h"
-#include "UrlOpener.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,6 +44,14 @@ QString invalidFeedText()
 }
 
 } // namespace
+
+bool Updater::isWebAddress(const QUrl &url)
+{
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
 
 bool isInstalledLocation(const QString &applicationDir, const QString &buildDir)
 {
@@ -139,7 +146,7 @@ void FeedUpdater::setTimeLimits(int idleMs, int totalMs)
 QUrl FeedUpdater::feedURL()
 {
     const QUrl url(Settings().string(kFeedKey).trimmed(), QUrl::StrictMode);
-    return UrlOpener::isWebAddress(url) ? url : QUrl();
+    return isWebAddress(url) ? url : QUrl();
 }
 
 UpdateCheckResult FeedUpdater::evaluateFeed(const QByteArray &body, const QString &currentVersion)
@@ -159,7 +166,7 @@ UpdateCheckResult FeedUpdater::evaluateFeed(const QByteArray &body, const QStrin
     if (AppVersion::compare(latest, currentVersion) > 0) {
         result.outcome = UpdateCheckResult::Outcome::updateAvailable;
         const QUrl page(feed.value(QLatin1String("downloadPageURL")).toString().trimmed(), QUrl::StrictMode);
-        if (UrlOpener::isWebAddress(page))
+        if (isWebAddress(page))
             result.pageURL = page;
     } else {
         result.outcome = UpdateCheckResult::Outcome::upToDate;

@@ -58,6 +58,10 @@ public:
     // userInitiated true. Does nothing while no check can start.
     virtual void checkForUpdates() = 0;
 
+    // True for an absolute http or https address with a host: the only
+    // addresses the updater fetches or offers to open.
+    static bool isWebAddress(const QUrl &url);
+
 Q_SIGNALS:
     void canCheckForUpdatesChanged(bool canCheck);
     // A check ended. Background checks report only a newer version; a check

@@ -19,12 +19,6 @@ bool UrlOpener::open(const QUrl &url)
     return openAllowed(url);
 }
 
-UrlOpener &UrlOpener::system()
-{
-    static LinuxUrlOpener opener;
-    return opener;
-}
-
 bool LinuxUrlOpener::openAllowed(const QUrl &url)
 {
     return QDesktopServices::openUrl(url);

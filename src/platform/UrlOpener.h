@@ -5,9 +5,7 @@
 
 // Opens web pages in the user's browser. Only http and https addresses with a
 // host are opened; every other address (file, javascript, mailto, custom
-// schemes, relative or malformed ones) is refused without being passed on: an
-// address that comes from a catalog or a feed must not start a local program
-// or open a local file. Tests use a recording double.
+// schemes, relative or malformed ones) is refused without being passed on.
 class UrlOpener
 {
 public:
@@ -16,12 +14,7 @@ public:
     // True when the address was allowed and handed to the browser.
     bool open(const QUrl &url);
 
-    // True for an absolute http or https address with a host.
     static bool isAllowed(const QUrl &url);
-    static bool isWebAddress(const QUrl &url) { return isAllowed(url); }
-
-    // The system's browser (QDesktopServices).
-    static UrlOpener &system();
 
 protected:
     virtual bool openAllowed(const QUrl &url) = 0;
@@ -34,18 +27,4 @@ class LinuxUrlOpener final : public UrlOpener
 {
 protected:
     bool openAllowed(const QUrl &url) override;
-};
-
-// Remembers the addresses it was asked to open instead of opening them.
-class RecordingUrlOpener final : public UrlOpener
-{
-public:
-    QList<QUrl> opened;
-
-protected:
-    bool openAllowed(const QUrl &url) override
-    {
-        opened.append(url);
-        return true;
-    }
 };

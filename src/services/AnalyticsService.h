@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Clock.h"
+#include "ModelEnums.h"
+#include "WallpaperModels.h"
 
 #include <QObject>
 #include <QSize>
@@ -68,8 +70,17 @@ public:
     // that day. Returns whether a request went out.
     bool trackDailyLaunch(const QString &engineMode, const std::optional<QString> &classicGroup = std::nullopt);
 
-    // The wallpaper events; the store passes the item's id and vol and the
-    // raw values of its rotation settings.
+    // The wallpaper events: the item's id and vol, the rotation settings'
+    // raw values.
+    void trackWallpaperPreview(const WallpaperItem &item) { trackWallpaperPreview(item.id, item.vol); }
+    void trackWallpaperFavorite(const WallpaperItem &item, bool added)
+    {
+        trackWallpaperFavorite(item.id, item.vol, added);
+    }
+    void trackAutoRotateConfig(bool enabled, AutoRotateSchedule schedule, AutoRotatePool pool)
+    {
+        trackAutoRotateConfig(enabled, rawValue(schedule), rawValue(pool));
+    }
     void trackWallpaperPreview(const QString &wallpaperID, const QString &vol);
     void trackWallpaperFavorite(const QString &wallpaperID, const QString &vol, bool added);
     void trackAutoRotateConfig(bool enabled, const QString &scheduleRawValue, const QString &poolRawValue);

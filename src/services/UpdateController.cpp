@@ -1,15 +1,18 @@
 #include "UpdateController.h"
 
+#include <QDesktopServices>
 #include <QMetaObject>
 
 UpdateController::UpdateController(QObject *parent)
-    : UpdateController(std::make_unique<FeedUpdater>(), runsFromInstalledLocation(), UrlOpener::system(), parent)
+    : UpdateController(std::make_unique<FeedUpdater>(), runsFromInstalledLocation(), {}, parent)
 {
 }
 
-UpdateController::UpdateController(std::unique_ptr<Updater> updater, bool startUpdater, UrlOpener &opener,
+UpdateController::UpdateController(std::unique_ptr<Updater> updater, bool startUpdater, OpenURLFunction openURL,
                                    QObject *parent)
-    : QObject(parent), m_controller(updater.release()), m_opener(opener)
+    : QObject(parent),
+      m_controller(updater.release()),
+      m_openURL(openURL ? std::move(openURL) : OpenURLFunction(&QDesktopServices::openUrl))
 {
     m_controller->setParent(this);
     if (startUpdater)
@@ -45,7 +48,10 @@ void UpdateController::checkForUpdates()
 
 bool UpdateController::openPage(const QUrl &url)
 {
-    return m_opener.open(url);
+    // A page from a feed must not start a program or open a local file.
+    if (!Updater::isWebAddress(url))
+        return false;
+    return m_openURL(url);
 }
 
 void UpdateController::setCanCheckForUpdates(bool canCheck)

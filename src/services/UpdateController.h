@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Updater.h"
-#include "UrlOpener.h"
 
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 // The texts of the dialog that tells the result of an update check, in one
@@ -36,12 +36,16 @@ class UpdateController : public QObject
                    WRITE setAutomaticallyChecksForUpdates NOTIFY automaticallyChecksForUpdatesChanged)
 
 public:
+    // Opens a web page; the default is the system browser
+    // (QDesktopServices). It is only ever given http and https addresses.
+    using OpenURLFunction = std::function<bool(const QUrl &)>;
+
     // Our feed updater, started only outside the build tree; pages open in
     // the system browser.
     explicit UpdateController(QObject *parent = nullptr);
     // Any updater (the controller owns it); `startUpdater` is the decision
     // whether it runs.
-    UpdateController(std::unique_ptr<Updater> updater, bool startUpdater, UrlOpener &opener = UrlOpener::system(),
+    UpdateController(std::unique_ptr<Updater> updater, bool startUpdater, OpenURLFunction openURL = {},
                      QObject *parent = nullptr);
 
     // The updater; callers invoke its check action (or checkForUpdates()).
@@ -75,7 +79,7 @@ private:
     void setCanCheckForUpdates(bool canCheck);
 
     Updater *m_controller;
-    UrlOpener &m_opener;
+    OpenURLFunction m_openURL;
     bool m_canCheckForUpdates = false;
     bool m_automaticallyChecksForUpdates = false;
 };
