@@ -151,7 +151,11 @@ QColor lit(const QColor &day, const Sky &s)
 {
     const QColor warm = mix(day, multiply(day, QColor(255, 196, 150)), s.warmth * 0.75);
     const QColor dusk = mix(scaled(warm, 0.55), QColor(60, 50, 90), 0.25);
-    const QColor night = mix(scaled(day, 0.28), QColor(40, 52, 96), 0.55);
+    // Moonlight: bright surfaces (snow, sand) glow blue-grey, dark ones
+    // (forest, rock) stay darker than the night sky.
+    const QColor night = QColor::fromRgbF(float(clamp01(day.redF() * 0.27 + 0.024)),
+                                          float(clamp01(day.greenF() * 0.33 + 0.03)),
+                                          float(clamp01(day.blueF() * 0.50 + 0.07)));
     const QColor lowLight = mix(night, dusk, smoothstep(-0.25, 0.02, s.elevation));
     return mix(lowLight, warm, s.daylight);
 }
