@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 #include <QStringView>
 
 #include <array>
+#include <cstddef>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 // Stored texts of an enumeration, in declaration order.
@@ -44,4 +47,13 @@ QList<E> allCases()
     for (const auto &entry : EnumTable<E>::cases)
         out.append(entry.first);
     return out;
+}
+
+// Enumerations with a table hash by their value, so they can be keys of
+// QHash and members of QSet. Equal cases hash equally.
+template <typename E>
+    requires std::is_enum_v<E> && requires { EnumTable<E>::cases; }
+constexpr size_t qHash(E value, size_t seed = 0) noexcept
+{
+    return qHash(static_cast<std::underlying_type_t<E>>(value), seed);
 }

@@ -1,0 +1,110 @@
+#include "CatalogFetch.h"
+
+#include "URLErrors.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <memory>
+
+namespace {
+
+CatalogFetchResult failure(int code)
+{
+    CatalogFetchResult result;
+    result.outcome = CatalogFetchResult::Outcome::failed;
+    result.error = URLError::make(code);
+    return result;
+}
+
+} // namespace
+
+QCoro::Task<CatalogFetchResult> fetchCatalog(QPointer<QNetworkAccessManager> network, QUrl url,
+                                             QString ifNoneMatch, CatalogFetchOptions options)
+{
+    if (!network)
+        co_return failure(URLError::cancelled);
+
+    QNetworkRequest request(url);
+    // Every request goes to the server, so a 304 reaches this code and the
+    // reply is never stored by the network layer.
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setTransferTimeout(options.transferTimeoutMs);
+    request.setHeader(QNetworkRequest::UserAgentHeader, catalogUserAgent);
+    if (!ifNoneMatch.isEmpty())
+        request.setRawHeader("If-None-Match", ifNoneMatch.toUtf8());
+
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(network->get(request),
+                                                                     [](QNetworkReply *r) { r->deleteLater(); });
+    // A reply larger than the limit is cut off as soon as it shows.
+    auto tooLarge = std::make_shared<bool>(false);
+    QNetworkReply *raw = reply.get();
+    const auto checkSize = [raw, tooLarge, max = options.maxBytes](qint64 received) {
+        if (!*tooLarge && received > max) {
+            *tooLarge = true;
+            raw->abort();
+        }
+    };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, checkSize] {
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            checkSize(length.toLongLong());
+    });
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
+                     [checkSize](qint64 received, qint64) { checkSize(received); });
+
+    co_await reply.get();
+
+    if (*tooLarge)
+        co_return failure(URLError::dataLengthExceedsMaximum);
+
+    const QNetworkReply::NetworkError error = reply->error();
+    if (URLError::isTransportError(error) || error == QNetworkReply::OperationCanceledError)
+        co_return failure(URLError::codeFor(error));
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        const int code = status.toInt();
+        if (code == 304) {
+            CatalogFetchResult result;
+            result.outcome = CatalogFetchResult::Outcome::notModified;
+            co_return result;
+        }
+        if (code < 200 || code > 299)
+            co_return failure(URLError::badServerResponse);
+    } else if (error != QNetworkReply::NoError) {
+        co_return failure(URLError::codeFor(error));
+    }
+
+    CatalogFetchResult result;
+    result.outcome = CatalogFetchResult::Outcome::body;
+    if (status.isValid())
+        result.entityTag = QString::fromUtf8(reply->rawHeader("ETag"));
+    result.body = reply->readAll();
+    if (result.body.size() > options.maxBytes)
+        co_return failure(URLError::dataLengthExceedsMaximum);
+    co_return result;
+}
+
+CatalogFetchResult readCatalogFile(const QString &path, qint64 maxBytes)
+{
+    QFile file(path);
+    if (!file.exists())
+        return failure(URLError::fileDoesNotExist);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+        return failure(URLError::noPermissionsToReadFile);
+    if (file.size() > maxBytes)
+        return failure(URLError::dataLengthExceedsMaximum);
+    CatalogFetchResult result;
+    result.outcome = CatalogFetchResult::Outcome::body;
+    result.body = file.read(maxBytes + 1);
+    if (result.body.size() > maxBytes)
+        return failure(URLError::dataLengthExceedsMaximum);
+    return result;
+}

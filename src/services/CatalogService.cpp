@@ -1,0 +1,401 @@
+#include "CatalogService.h"
+
+#include "AppEnvironment.h"
+#include "AppLocalization.h"
+#include "AppPaths.h"
+#include "AppVersion.h"
+#include "CatalogAddresses.h"
+#include "CatalogFetch.h"
+#include "Clock.h"
+#include "Settings.h"
+#include "WallpaperURLSigner.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QTimer>
+
+namespace {
+
+const QString cacheFileName = QStringLiteral("catalog_cache.json");
+const QString catalogURLKey = QStringLiteral("catalogURL");
+const QString simulationKey = QStringLiteral("devRolloutSimulation_v1");
+const QString classicDecisionKey = QStringLiteral("lastClassicRolloutEnabled_v1");
+
+constexpr int foregroundInterval = 900;  // activation and wake
+constexpr int timerInterval = 3300;      // the hourly timer
+constexpr int timerPeriodSeconds = 3600; // a coarse timer allows 5 %: 180 s
+
+std::optional<QByteArray> readWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+QString withDescription(const QString &zh, const QString &en, const QiroError &error)
+{
+    return localized(zh, en) + error.description;
+}
+
+} // namespace
+
+QString CatalogService::builtInCatalogLocation()
+{
+    return QStringLiteral(QIRO_RESOURCES_DIR "/catalog.json");
+}
+
+CatalogService::CatalogService(QObject *parent) : CatalogService(CatalogServiceOptions{}, parent)
+{
+}
+
+CatalogService::CatalogService(CatalogServiceOptions options, QObject *parent)
+    : QObject(parent),
+      m_clock(options.clock ? options.clock : &Clock::system()),
+      m_network(options.network ? options.network : new QNetworkAccessManager(this)),
+      m_builtInCatalogPath(options.builtInCatalogPath.value_or(builtInCatalogLocation())),
+      m_isDev(options.isDev.value_or(AppEnvironment::isDev())),
+      m_transferTimeoutMs(options.transferTimeoutMs),
+      m_maxCatalogBytes(options.maxCatalogBytes),
+      m_sourceLabel(localized(QStringLiteral("未加载"), QStringLiteral("Not Loaded")))
+{
+    const QString folder = AppPaths::appSupportFolder();
+    AppPaths::ensureFolder(folder);
+    m_cacheFilePath = folder + QLatin1Char('/') + cacheFileName;
+
+    if (m_isDev) {
+        if (const auto stored = fromRawValue<DevRolloutSimulation>(Settings().string(simulationKey)))
+            setDevRolloutSimulation(*stored);
+    }
+    loadAtCreation();
+    setupBackgroundAutoRefresh();
+}
+
+CatalogService::~CatalogService() = default;
+
+void CatalogService::loadAtCreation()
+{
+    // The cache file: the bytes of the last accepted reply, resolved against
+    // the address in force.
+    if (const auto bytes = readWholeFile(m_cacheFilePath)) {
+        const QString address = configuredURL();
+        if (CatalogAddress::parses(address)) {
+            auto decoded = decodeAndResolve(*bytes, QUrl(address, QUrl::StrictMode));
+            if (decoded.ok()) {
+                publishCatalog(std::move(decoded).value(), CatalogOrigin::cacheFile);
+                setSourceLabel(localized(QStringLiteral("云端缓存"), QStringLiteral("Cached Catalog")));
+                evaluateAppUpdate(*m_catalog);
+                return;
+            }
+        }
+    }
+    // Else the built-in catalog, resolved against the build's default address.
+    // Its update offer is not evaluated.
+    const auto bytes = readWholeFile(m_builtInCatalogPath);
+    if (!bytes)
+        return;
+    auto decoded = decodeAndResolve(*bytes, QUrl(defaultCatalogURL(), QUrl::StrictMode));
+    if (!decoded.ok())
+        return;
+    publishCatalog(std::move(decoded).value(), CatalogOrigin::builtIn);
+    setSourceLabel(localized(QStringLiteral("内置目录 · 正在同步云端"), QStringLiteral("Bundled · Syncing Cloud")));
+}
+
+void CatalogService::setupBackgroundAutoRefresh()
+{
+    m_backgroundRefreshTimer = new QTimer(this);
+    m_backgroundRefreshTimer->setInterval(timerPeriodSeconds * 1000);
+    m_backgroundRefreshTimer->setTimerType(Qt::CoarseTimer);
+    connect(m_backgroundRefreshTimer, &QTimer::timeout, this, &CatalogService::handleHourlyTimer);
+    m_backgroundRefreshTimer->start();
+}
+
+void CatalogService::handleDidBecomeActive()
+{
+    auto task = refreshIfStale(foregroundInterval);
+    Q_UNUSED(task) // runs on by itself
+}
+
+void CatalogService::handleDidWake()
+{
+    auto task = refreshIfStale(foregroundInterval);
+    Q_UNUSED(task)
+}
+
+void CatalogService::handleHourlyTimer()
+{
+    auto task = refreshIfStale(timerInterval);
+    Q_UNUSED(task)
+}
+
+QString CatalogService::defaultCatalogURL() const
+{
+    return CatalogAddress::defaultAddress(CatalogAddress::catalogHost(), m_isDev);
+}
+
+QString CatalogService::configuredURL() const
+{
+    return CatalogAddress::configured(Settings().string(catalogURLKey), CatalogAddress::catalogHost(), m_isDev);
+}
+
+std::optional<QUrl> CatalogService::localFallbackCatalogURL() const
+{
+    if (!QFileInfo(m_builtInCatalogPath).isFile())
+        return std::nullopt;
+    return QUrl::fromLocalFile(m_builtInCatalogPath);
+}
+
+Result<WallpaperCatalog> CatalogService::decodeAndResolve(const QByteArray &data, const QUrl &catalogURL)
+{
+    Result<WallpaperCatalog> decoded = WallpaperCoding::decodeCatalog(data);
+    if (!decoded.ok())
+        return decoded.error();
+    WallpaperCatalog catalog = std::move(decoded).value();
+
+    const QUrl base = CatalogAddress::base(catalog.baseURL, catalogURL);
+    for (WallpaperItem &item : catalog.wallpapers) {
+        item.thumbURL = CatalogAddress::resolve(item.thumbURL, base);
+        if (!item.heicURL.isEmpty())
+            item.heicURL = CatalogAddress::resolve(item.heicURL, base);
+        for (WallpaperStage &stage : item.stages)
+            stage.previewURL = CatalogAddress::resolve(stage.previewURL, base);
+    }
+    if (catalog.downloadEndpoint && !catalog.downloadEndpoint->isEmpty())
+        WallpaperURLSigner::setEndpoint(*catalog.downloadEndpoint);
+    catalog.baseURL = CatalogAddress::absoluteText(base);
+    return catalog;
+}
+
+QCoro::Task<> CatalogService::refresh(bool silent)
+{
+    // The service may go away while a request is out; nothing is touched then.
+    QPointer<CatalogService> self(this);
+    if (!silent) {
+        setIsLoading(true);
+        setErrorMessage(std::nullopt);
+    }
+
+    const QList<QUrl> candidates = CatalogAddress::candidates(
+        configuredURL(), CatalogAddress::catalogHost(), CatalogAddress::placeholderHost(), m_isDev);
+    for (const QUrl &candidate : candidates) {
+        const bool isFile = candidate.isLocalFile();
+        CatalogFetchResult fetched;
+        if (isFile) {
+            fetched = readCatalogFile(candidate.toLocalFile(), m_maxCatalogBytes);
+        } else {
+            const QString ifNoneMatch = silent ? m_lastETag.value_or(QString()) : QString();
+            fetched = co_await fetchCatalog(m_network, candidate, ifNoneMatch,
+                                            CatalogFetchOptions{m_transferTimeoutMs, m_maxCatalogBytes});
+            if (!self)
+                co_return;
+        }
+
+        if (fetched.outcome == CatalogFetchResult::Outcome::notModified) {
+            // The catalog shown is current: a success that changes nothing.
+            m_lastSuccessfulRefreshAt = m_clock->now();
+            if (!silent)
+                setIsLoading(false);
+            co_return;
+        }
+
+        QiroError failure = fetched.error;
+        if (fetched.outcome == CatalogFetchResult::Outcome::body) {
+            // Kept before decoding: a reply that fails to decode still leaves
+            // its tag for the next conditional request.
+            if (!fetched.entityTag.isEmpty())
+                m_lastETag = fetched.entityTag;
+            auto decoded = decodeAndResolve(fetched.body, candidate);
+            if (decoded.ok()) {
+                publishCatalog(std::move(decoded).value(), isFile ? CatalogOrigin::localFile : CatalogOrigin::network);
+                m_lastSuccessfulRefreshAt = m_clock->now();
+                if (isFile)
+                    setSourceLabel(localized(QStringLiteral("本地目录"), QStringLiteral("Local Catalog")));
+                else if (!candidate.host().isEmpty())
+                    setSourceLabel(candidate.host());
+                else
+                    setSourceLabel(localized(QStringLiteral("云端"), QStringLiteral("Cloud")));
+                setErrorMessage(std::nullopt);
+                evaluateAppUpdate(*m_catalog);
+                writeFileAtomically(m_cacheFilePath, fetched.body); // a failed write only loses the cache
+                if (!silent)
+                    setIsLoading(false);
+                co_return;
+            }
+            failure = decoded.error();
+        }
+        if (!silent)
+            setErrorMessage(withDescription(QStringLiteral("云端目录拉取失败："),
+                                            QStringLiteral("Failed to sync catalog: "), failure));
+    }
+
+    // Every candidate failed, or there was none. A catalog that came from the
+    // cache file, a local file or the network stays: it is newer than the
+    // built-in one, and a visible refresh keeps the failure text of its last
+    // candidate. Only when nothing or the built-in catalog is shown does the
+    // built-in catalog come (again).
+    const bool showsFetchedCatalog = m_catalog
+                                     && (m_origin == CatalogOrigin::cacheFile || m_origin == CatalogOrigin::localFile
+                                         || m_origin == CatalogOrigin::network);
+    if (silent && m_catalog)
+        co_return;
+    if (!showsFetchedCatalog)
+        fallBackToBuiltInCatalog();
+    if (!m_catalog) {
+        setErrorMessage(localized(QStringLiteral("无法连接云端壁纸目录，请检查网络连接后点击「重新加载」。"),
+                                  QStringLiteral("Unable to reach the wallpaper catalog. Check your network and "
+                                                 "click Reload.")));
+    }
+    if (!silent)
+        setIsLoading(false);
+}
+
+bool CatalogService::fallBackToBuiltInCatalog()
+{
+    const auto location = localFallbackCatalogURL();
+    if (!location)
+        return false;
+    const auto bytes = readWholeFile(location->toLocalFile());
+    if (!bytes)
+        return false;
+    auto decoded = decodeAndResolve(*bytes, QUrl(defaultCatalogURL(), QUrl::StrictMode));
+    if (!decoded.ok()) {
+        setErrorMessage(withDescription(QStringLiteral("内置目录解析失败："),
+                                        QStringLiteral("Failed to parse bundled catalog: "), decoded.error()));
+        return false;
+    }
+    publishCatalog(std::move(decoded).value(), CatalogOrigin::builtIn);
+    setSourceLabel(localized(QStringLiteral("内置目录（离线）"), QStringLiteral("Bundled (Offline)")));
+    setErrorMessage(std::nullopt);
+    return true;
+}
+
+QCoro::Task<> CatalogService::refreshIfStale(int minIntervalSeconds)
+{
+    if (m_isLoading)
+        co_return;
+    if (m_lastSuccessfulRefreshAt && m_lastSuccessfulRefreshAt->secsTo(m_clock->now()) < minIntervalSeconds)
+        co_return;
+    co_await refresh(true);
+}
+
+// --- Rollouts ---------------------------------------------------------------
+
+QString CatalogService::currentAppVersion()
+{
+    return AppVersion::current();
+}
+
+int CatalogService::rolloutBucket(const QString &deviceID, const QString &key)
+{
+    return Rollouts::rolloutBucket(deviceID, key);
+}
+
+Rollouts::RolloutContext CatalogService::rolloutContext() const
+{
+    return Rollouts::RolloutContext{WallpaperURLSigner::anonymousDeviceID(), AppVersion::comparableCurrent(), m_isDev,
+                                    m_devRolloutSimulation};
+}
+
+bool CatalogService::isDeviceWhitelisted(const std::optional<QStringList> &allowDevices) const
+{
+    return Rollouts::isDeviceWhitelisted(allowDevices, WallpaperURLSigner::anonymousDeviceID());
+}
+
+bool CatalogService::isFeatureEnabled(const QString &key, bool defaultEnabled) const
+{
+    return Rollouts::isFeatureEnabled(key, defaultEnabled, m_catalog ? &*m_catalog : nullptr, rolloutContext());
+}
+
+QList<WallpaperItem> CatalogService::visibleWallpapers() const
+{
+    if (!m_catalog)
+        return {};
+    return Rollouts::visibleWallpapers(&*m_catalog, isFeatureEnabled(Rollouts::classicCollectionKey, true));
+}
+
+QString CatalogService::featureRolloutSummary(const QString &key, bool isEnglish) const
+{
+    return Rollouts::featureRolloutSummary(key, isEnglish, m_catalog ? &*m_catalog : nullptr, rolloutContext());
+}
+
+void CatalogService::evaluateAppUpdate(const WallpaperCatalog &catalog)
+{
+    const Rollouts::RolloutContext context = rolloutContext();
+    Settings().setValue(classicDecisionKey,
+                        Rollouts::isFeatureEnabled(Rollouts::classicCollectionKey, true, &catalog, context));
+    const auto offer = Rollouts::evaluateAppUpdate(catalog, context, CatalogAddress::defaultUpdatePage());
+    if (!offer) {
+        setAvailableUpdateVersion(std::nullopt);
+        return;
+    }
+    setAvailableUpdateVersion(offer->version);
+    setUpdateDownloadURL(offer->downloadPage);
+}
+
+void CatalogService::setDevRolloutSimulation(DevRolloutSimulation simulation)
+{
+    // Every assignment stores the value and re-decides, also an equal one.
+    m_devRolloutSimulation = simulation;
+    Settings().setValue(simulationKey, rawValue(simulation));
+    if (m_catalog)
+        evaluateAppUpdate(*m_catalog);
+    Q_EMIT devRolloutSimulationChanged();
+    Q_EMIT visibleWallpapersChanged();
+}
+
+void CatalogService::setDevRolloutSimulationRawValue(const QString &raw)
+{
+    if (const auto simulation = fromRawValue<DevRolloutSimulation>(raw))
+        setDevRolloutSimulation(*simulation);
+}
+
+// --- Publishing ---------------------------------------------------------------
+
+void CatalogService::publishCatalog(WallpaperCatalog catalog, CatalogOrigin origin)
+{
+    m_catalog = std::move(catalog);
+    m_origin = origin;
+    Q_EMIT catalogChanged();
+    Q_EMIT visibleWallpapersChanged();
+}
+
+void CatalogService::setIsLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    Q_EMIT isLoadingChanged();
+}
+
+void CatalogService::setErrorMessage(std::optional<QString> message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = std::move(message);
+    Q_EMIT errorMessageChanged();
+}
+
+void CatalogService::setSourceLabel(const QString &label)
+{
+    if (m_sourceLabel == label)
+        return;
+    m_sourceLabel = label;
+    Q_EMIT sourceLabelChanged();
+}
+
+void CatalogService::setAvailableUpdateVersion(std::optional<QString> version)
+{
+    if (m_availableUpdateVersion == version)
+        return;
+    m_availableUpdateVersion = std::move(version);
+    Q_EMIT availableUpdateVersionChanged();
+}
+
+void CatalogService::setUpdateDownloadURL(std::optional<QUrl> url)
+{
+    if (m_updateDownloadURL == url)
+        return;
+    m_updateDownloadURL = std::move(url);
+    Q_EMIT updateDownloadURLChanged();
+}

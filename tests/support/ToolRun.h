@@ -1,0 +1,35 @@
+#pragma once
+
+// Runs qiro-tool as its own process, for tests that check the command line.
+// The test target defines QIRO_TOOL_PATH (see tests/CMakeLists.txt).
+
+#include <QHash>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+struct ToolRun
+{
+    int status = -1; // -1: did not finish
+    QString out;
+    QString err;
+};
+
+// The tool runs with this process's environment (so in the current TempHome),
+// without locale variables, plus `env`.
+inline ToolRun runTool(const QString &toolPath, const QStringList &args, const QHash<QString, QString> &env = {})
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "LANG"})
+        environment.remove(QString::fromLatin1(name));
+    for (auto it = env.begin(); it != env.end(); ++it)
+        environment.insert(it.key(), it.value());
+    process.setProcessEnvironment(environment);
+    process.start(toolPath, args);
+    if (!process.waitForFinished(60000))
+        return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}

@@ -1,0 +1,83 @@
+// qiro-tool's catalog refresh and rollout commands, run as a separate process
+// in a temporary home against a loopback catalog host.
+#include "AppPaths.h"
+#include "LoopbackServer.h"
+#include "TempHome.h"
+#include "ToolRun.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+ToolRun tool(const QStringList &args, const QHash<QString, QString> &env = {})
+{
+    return runTool(QStringLiteral(QIRO_TOOL_PATH), args, env);
+}
+
+} // namespace
+
+class TestToolCatalogService : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void catalogRefreshCachesThenKeeps()
+    {
+        TempHome home;
+        QCOMPARE(tool({"settings", "set", "appLanguage", "\"en\""}).status, 0);
+        const QByteArray served =
+            "{\"version\": 3, \"updatedAt\": \"t\", \"latestAppVersion\": \"99.0\",\n \"wallpapers\": [{\"id\": \"a\", "
+            "\"vol\": \"1\", \"title\": \"t\", \"subtitle\": \"s\", \"location\": \"l\", \"heroIndex\": 0, "
+            "\"stageCount\": 0, \"thumbURL\": \"a.jpg\", \"stages\": []}]}\n";
+        auto server = std::make_unique<LoopbackServer>();
+        server->server().Get("/qiro/catalog_v3.json", [&](const httplib::Request &, httplib::Response &res) {
+            res.set_content(served.toStdString(), "application/json");
+        });
+        server->start();
+        const QString url = server->url("/qiro/catalog_v3.json").toString();
+
+        const ToolRun first = tool({"catalog", "refresh", "--url", url});
+        QCOMPARE(first.out, QString("source: 127.0.0.1\nerror: -\nwallpapers: 1\nupdate: 99.0\n"));
+        QCOMPARE(first.status, 0);
+        QFile cache(AppPaths::appSupportFolder() + "/catalog_cache.json");
+        QVERIFY(cache.open(QIODevice::ReadOnly));
+        QCOMPARE(cache.readAll(), served);
+        cache.close();
+
+        // Nothing answers any more: the cached catalog stays and the failure is shown.
+        server.reset();
+        const ToolRun second = tool({"catalog", "refresh"});
+        QCOMPARE(second.out, QString("source: Cached Catalog\n"
+                                     "error: Failed to sync catalog: Could not connect to the server.\n"
+                                     "wallpapers: 1\nupdate: 99.0\n"));
+        QCOMPARE(second.status, 1);
+        QVERIFY(cache.open(QIODevice::ReadOnly));
+        QCOMPARE(cache.readAll(), served);
+    }
+
+    void rolloutCommands()
+    {
+        TempHome home;
+        QCOMPARE(tool({"rollout", "bucket", "Device-1", "classic_collection"}).out, QString("94\n"));
+        QCOMPARE(tool({"rollout", "bucket", "Device-1"}).status, 1);
+
+        const QString catalog = home.filePath("catalog.json");
+        QFile file(catalog);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"version\": 1, \"updatedAt\": \"t\", \"wallpapers\": [], \"rollouts\": {\"features\": "
+                   "{\"classic_collection\": {\"percent\": 30}}}}");
+        file.close();
+        const QHash<QString, QString> english{{"LANG", "en_US.UTF-8"}};
+        QCOMPARE(tool({"rollout", "summary", catalog, "classic_collection", "--device", "Device-1"}, english).out,
+                 QString("Holdout (Cloud 30%, Bucket #94)\n"));
+        QCOMPARE(tool({"rollout", "summary", catalog, "other", "--device", "Device-1"}, english).out,
+                 QString("Default ON (Bucket #13)\n"));
+        QCOMPARE(tool({"rollout", "summary", home.filePath("none.json"), "k"}).status, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestToolCatalogService)
+#include "tst_tool_catalog_service.moc"
