@@ -398,13 +398,13 @@ private Q_SLOTS:
     void screenNumbersAreStable()
     {
         // Fixed values: the numbers must not change between runs or versions.
-        QCOMPARE(Displays::screenNumberFor(QStringLiteral("DP-1")), qint64(498784119));
-        QCOMPARE(Displays::screenNumberFor(QString()), qint64(0));
+        QCOMPARE(Displays::screenNumberFor(QStringLiteral("DP-1")), quint32(498784119));
+        QCOMPARE(Displays::screenNumberFor(QString()), quint32(0));
         const QStringList names{"DP-1", "DP-2", "DP-3", "HDMI-A-1", "HDMI-A-2", "eDP-1", "DVI-D-1", "VGA-1",
                                 "DP-1-1", "DP-1-2", "Virtual-1", "XWAYLAND0"};
-        QSet<qint64> numbers;
+        QSet<quint32> numbers;
         for (const QString &name : names) {
-            const qint64 n = Displays::screenNumberFor(name);
+            const quint32 n = Displays::screenNumberFor(name);
             QVERIFY(n > 0 && n <= 0x7fffffff);
             numbers.insert(n);
         }

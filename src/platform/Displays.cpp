@@ -15,7 +15,7 @@ std::optional<DisplayInfo> Displays::mainDisplay() const
     return std::nullopt;
 }
 
-qint64 Displays::screenNumberFor(const QString &connector)
+quint32 Displays::screenNumberFor(const QString &connector)
 {
     if (connector.isEmpty())
         return 0;
@@ -25,7 +25,7 @@ qint64 Displays::screenNumberFor(const QString &connector)
         hash *= 16777619u;
     }
     const quint32 folded = hash & 0x7fffffffu;
-    return folded == 0 ? 1 : qint64(folded);
+    return folded == 0 ? 1 : folded;
 }
 
 LinuxDisplays::LinuxDisplays(QObject *parent) : Displays(parent)

@@ -19,7 +19,7 @@ struct DisplayInfo
     // such as xwallpaper and swaymsg call the output.
     QString connector;
     // A stable number for the display: screenNumberFor(connector).
-    qint64 screenNumber = 0;
+    quint32 screenNumber = 0;
     // Size in logical (device-independent) pixels, and the pixel ratio.
     QSize logicalSize;
     qreal devicePixelRatio = 1.0;
@@ -47,7 +47,7 @@ public:
     // UTF-8 bytes folded to 1 ... 2^31-1, so the number stays the same for the
     // same output across runs and reconnects while two outputs of one machine
     // practically never share one. An empty name (no connector) gives 0.
-    static qint64 screenNumberFor(const QString &connector);
+    static quint32 screenNumberFor(const QString &connector);
 
 Q_SIGNALS:
     void changed();
