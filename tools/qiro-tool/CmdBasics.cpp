@@ -2,6 +2,7 @@
 
 #include "AppLocalization.h"
 #include "AppPaths.h"
+#include "BuiltInResources.h"
 #include "Settings.h"
 
 #include <QJsonArray>
@@ -43,9 +44,12 @@ ToolCommand settingsSet("settings set", "KEY JSON  stores the JSON value with it
     return 0;
 });
 
-ToolCommand paths("paths", "  prints the Application Support and image-cache folders", [](const QStringList &) {
+ToolCommand paths("paths", "  prints the Application Support, image-cache and built-in resources folders",
+                  [](const QStringList &) {
+    const QString resources = builtInResourcesFolder();
     out() << "appSupport: " << AppPaths::appSupportFolder() << '\n'
-          << "imageCache: " << AppPaths::imageCacheFolder() << Qt::endl;
+          << "imageCache: " << AppPaths::imageCacheFolder() << '\n'
+          << "builtInResources: " << (resources.isEmpty() ? QStringLiteral("none") : resources) << Qt::endl;
     return 0;
 });
 

@@ -1,0 +1,566 @@
+// The wallpaper store's state: its properties with their change handlers,
+// the restore of the settings and the start-up.
+#include "WallpaperManager.h"
+
+#include "AnalyticsService.h"
+#include "AppPaths.h"
+#include "Clock.h"
+#include "Displays.h"
+#include "LoginItem.h"
+#include "Scheduler.h"
+#include "Settings.h"
+#include "StoredValues.h"
+#include "SystemEvents.h"
+
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+const QStringList &StoreKeys::all()
+{
+    static const QStringList keys{
+        activeWallpaperID, activeApplyMode,    lockedStageIndex,  engineMode,           applyToAllScreens,
+        favoriteIDs,       autoRotateEnabled,  autoRotateSchedule, autoRotatePool,      customRotateIDs,
+        weekdayAssignments, recentRotatedIDs,  rotateHour,        rotateMinute,         customRotateValue,
+        customRotateUnit,  shuffleFavoritesOnly, lastAutoRotateDate, screenAssignments,
+    };
+    return keys;
+}
+
+namespace {
+
+QStringList sortedList(const QSet<QString> &ids)
+{
+    QStringList list(ids.begin(), ids.end());
+    std::sort(list.begin(), list.end()); // plain text order
+    return list;
+}
+
+QVariant optionalInt(std::optional<int> value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+QVariantMap itemMap(const WallpaperItem &item)
+{
+    return WallpaperCoding::toJson(item).toVariantMap();
+}
+
+QVariantList itemList(const QList<WallpaperItem> &items)
+{
+    QVariantList out;
+    out.reserve(items.size());
+    for (const WallpaperItem &item : items)
+        out.append(itemMap(item));
+    return out;
+}
+
+// The anchor as stored: a finite number of seconds after 1970 that a date
+// can hold. Anything else is no anchor.
+std::optional<QDateTime> anchorFromSeconds(double seconds, const QTimeZone &zone)
+{
+    // About 292 million years either way fits in milliseconds.
+    if (!std::isfinite(seconds) || seconds <= 0 || seconds > 9.0e12)
+        return std::nullopt;
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), zone);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+int clampToInt(qint64 value, int low, int high)
+{
+    return int(std::clamp<qint64>(value, low, high));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and start-up
+
+WallpaperManager::Dependencies WallpaperManager::Dependencies::system()
+{
+    // Process-wide, made on first use and never torn down.
+    static LinuxLoginItem *loginItem = new LinuxLoginItem();
+    static LinuxDisplays *displays = new LinuxDisplays();
+    static LinuxSystemEvents *events = new LinuxSystemEvents();
+    return {Clock::system(), Scheduler::system(), *loginItem, AnalyticsService::shared(), *displays, *events};
+}
+
+WallpaperManager::WallpaperManager(QObject *parent) : WallpaperManager(Dependencies::system(), parent) {}
+
+WallpaperManager::WallpaperManager(const Dependencies &dependencies, QObject *parent)
+    : QObject(parent), m_deps(dependencies), m_previewSessionToken(QUuid::createUuid())
+{
+    makeFolders();
+    restoreSettings();
+    // A mirror of the system's status, read once here: no key, no handler.
+    m_launchAtLogin = m_deps.loginItem.status() == LoginItemStatus::enabled;
+    m_didFinishInit = true;
+
+    loadImportedWallpapers();
+    refreshConnectedScreens();
+    refreshCacheInventory();
+    setupObservers();
+}
+
+WallpaperManager::~WallpaperManager() = default;
+
+QString WallpaperManager::desktopClaimNotification()
+{
+    static const QString name = QStringLiteral("com.qiro.wallpaper.didClaimDesktop");
+    return name;
+}
+
+void WallpaperManager::makeFolders()
+{
+    // Without a data folder for this user there is nowhere to keep files:
+    // the folders stay unset and the operations that need them fail.
+    if (QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).isEmpty())
+        return;
+    const QString base = AppPaths::appSupportFolder();
+    m_wallpapersDir = base + QStringLiteral("/wallpapers");
+    m_extractedDir = base + QStringLiteral("/extracted");
+    m_importsDir = base + QStringLiteral("/imports");
+    m_importsIndexURL = m_importsDir + QStringLiteral("/imports.json");
+    // A folder that cannot be made stays missing; its users report that.
+    AppPaths::ensureFolder(m_wallpapersDir);
+    AppPaths::ensureFolder(m_extractedDir);
+    AppPaths::ensureFolder(m_importsDir);
+}
+
+void WallpaperManager::restoreSettings()
+{
+    namespace SV = StoredValues;
+    const Settings settings;
+    const auto present = [&settings](const QString &key) { return settings.contains(key); };
+    const auto stored = [&settings](const QString &key) { return settings.value(key); };
+    const auto storedText = [&](const QString &key) { return SV::text(stored(key)); };
+
+    // Always assigned: a value that reads as no text clears the key.
+    setActiveWallpaperID(present(StoreKeys::activeWallpaperID) ? SV::textOrNumber(stored(StoreKeys::activeWallpaperID))
+                                                               : std::nullopt);
+    if (const auto text = storedText(StoreKeys::activeApplyMode)) {
+        if (const auto mode = fromRawValue<ApplyMode>(*text))
+            setActiveApplyMode(*mode);
+    }
+    if (present(StoreKeys::lockedStageIndex))
+        setLockedStageIndex(clampToInt(SV::integer(stored(StoreKeys::lockedStageIndex)), INT_MIN, INT_MAX));
+    if (const auto text = storedText(StoreKeys::engineMode)) {
+        if (const auto mode = fromRawValue<SwitchEngineMode>(*text))
+            setEngineMode(*mode);
+    }
+    if (present(StoreKeys::applyToAllScreens))
+        setApplyToAllScreens(SV::boolean(stored(StoreKeys::applyToAllScreens)));
+    if (const auto ids = SV::textArray(stored(StoreKeys::favoriteIDs)))
+        setFavoriteIDs(QSet<QString>(ids->begin(), ids->end()));
+    if (present(StoreKeys::autoRotateEnabled))
+        setAutoRotateEnabled(SV::boolean(stored(StoreKeys::autoRotateEnabled)));
+    if (const auto text = storedText(StoreKeys::autoRotateSchedule)) {
+        if (const auto schedule = fromRawValue<AutoRotateSchedule>(*text))
+            setAutoRotateSchedule(*schedule);
+    }
+    if (const auto text = storedText(StoreKeys::autoRotatePool)) {
+        if (const auto pool = fromRawValue<AutoRotatePool>(*text))
+            setAutoRotatePool(*pool);
+    }
+    if (const auto ids = SV::textArray(stored(StoreKeys::customRotateIDs)))
+        setCustomRotateIDs(QSet<QString>(ids->begin(), ids->end()));
+    if (const auto plan = SV::textDictionary(stored(StoreKeys::weekdayAssignments)))
+        setWeekdayAssignments(SV::weeklyPlan(*plan));
+    if (const auto ids = SV::textArray(stored(StoreKeys::recentRotatedIDs)))
+        m_recentRotatedIDs = *ids; // no handler: its writers store it
+    if (present(StoreKeys::rotateHour))
+        setRotateHour(clampToInt(SV::integer(stored(StoreKeys::rotateHour)), 0, 23));
+    if (present(StoreKeys::rotateMinute))
+        setRotateMinute(clampToInt(SV::integer(stored(StoreKeys::rotateMinute)), 0, 59));
+    if (present(StoreKeys::customRotateValue))
+        setCustomRotateValue(clampToInt(SV::integer(stored(StoreKeys::customRotateValue)), 1, 99));
+    if (const auto text = storedText(StoreKeys::customRotateUnit)) {
+        if (const auto unit = fromRawValue<CustomRotateUnit>(*text))
+            setCustomRotateUnit(*unit);
+    }
+    if (present(StoreKeys::shuffleFavoritesOnly))
+        setShuffleFavoritesOnly(SV::boolean(stored(StoreKeys::shuffleFavoritesOnly)));
+    if (present(StoreKeys::lastAutoRotateDate)) {
+        if (const auto date = anchorFromSeconds(SV::number(stored(StoreKeys::lastAutoRotateDate)),
+                                                m_deps.clock.timeZone()))
+            setLastAutoRotateDate(date);
+    }
+    if (const auto assignments = SV::textDictionary(stored(StoreKeys::screenAssignments)))
+        setScreenAssignments(*assignments);
+}
+
+// Imports are read from their index once local import exists.
+void WallpaperManager::loadImportedWallpapers() {}
+
+// The display list is built once display tracking exists.
+void WallpaperManager::refreshConnectedScreens() {}
+
+// The cache is counted once the wallpaper files have their inventory.
+void WallpaperManager::refreshCacheInventory() {}
+
+// The timer, wake, desktop, display, quit and sibling handlers are installed
+// once the store reacts to outside events.
+void WallpaperManager::setupObservers() {}
+
+// ---------------------------------------------------------------------------
+// Persisted properties and their change handlers
+
+void WallpaperManager::setActiveWallpaperID(const std::optional<QString> &id)
+{
+    m_activeWallpaperID = id;
+    Q_EMIT activeWallpaperIDChanged();
+    Settings settings;
+    if (id)
+        settings.setValue(StoreKeys::activeWallpaperID, *id);
+    else if (settings.contains(StoreKeys::activeWallpaperID))
+        settings.remove(StoreKeys::activeWallpaperID);
+}
+
+void WallpaperManager::setActiveApplyMode(ApplyMode mode)
+{
+    m_activeApplyMode = mode;
+    Q_EMIT activeApplyModeChanged();
+    Settings().setValue(StoreKeys::activeApplyMode, rawValue(mode));
+}
+
+void WallpaperManager::setLockedStageIndex(std::optional<int> index)
+{
+    m_lockedStageIndex = index;
+    Q_EMIT lockedStageIndexChanged();
+    Settings settings;
+    if (index)
+        settings.setValue(StoreKeys::lockedStageIndex, *index);
+    else if (settings.contains(StoreKeys::lockedStageIndex))
+        settings.remove(StoreKeys::lockedStageIndex);
+}
+
+void WallpaperManager::setEngineMode(SwitchEngineMode mode)
+{
+    m_engineMode = mode;
+    Q_EMIT engineModeChanged();
+    // Nothing else: the next apply and the app-clock check follow the engine.
+    Settings().setValue(StoreKeys::engineMode, rawValue(mode));
+}
+
+void WallpaperManager::setApplyToAllScreens(bool all)
+{
+    m_applyToAllScreens = all;
+    Q_EMIT applyToAllScreensChanged();
+    Settings().setValue(StoreKeys::applyToAllScreens, all);
+}
+
+void WallpaperManager::setFavoriteIDs(const QSet<QString> &ids)
+{
+    m_favoriteIDs = ids;
+    Q_EMIT favoriteIDsChanged();
+    Settings().setValue(StoreKeys::favoriteIDs, sortedList(ids));
+}
+
+void WallpaperManager::setAutoRotateEnabled(bool enabled)
+{
+    const bool wasEnabled = m_autoRotateEnabled;
+    m_autoRotateEnabled = enabled;
+    Q_EMIT autoRotateEnabledChanged();
+    Settings().setValue(StoreKeys::autoRotateEnabled, enabled);
+    if (!m_didFinishInit)
+        return;
+    // Switching rotation on restarts the schedule from now; switching it off
+    // leaves the anchor where it is.
+    if (enabled && (!wasEnabled || !m_lastAutoRotateDate))
+        setLastAutoRotateDate(m_deps.clock.now());
+    sendRotationConfigEvent();
+}
+
+void WallpaperManager::setAutoRotateSchedule(AutoRotateSchedule schedule)
+{
+    m_autoRotateSchedule = schedule;
+    Q_EMIT autoRotateScheduleChanged();
+    Settings().setValue(StoreKeys::autoRotateSchedule, rawValue(schedule));
+    if (m_didFinishInit)
+        sendRotationConfigEvent();
+}
+
+void WallpaperManager::setAutoRotatePool(AutoRotatePool pool)
+{
+    m_autoRotatePool = pool;
+    Q_EMIT autoRotatePoolChanged();
+    Settings().setValue(StoreKeys::autoRotatePool, rawValue(pool));
+    if (m_didFinishInit)
+        sendRotationConfigEvent();
+}
+
+void WallpaperManager::setCustomRotateIDs(const QSet<QString> &ids)
+{
+    m_customRotateIDs = ids;
+    Q_EMIT customRotateIDsChanged();
+    Settings().setValue(StoreKeys::customRotateIDs, sortedList(ids));
+}
+
+void WallpaperManager::setWeekdayAssignments(const QMap<RotationWeekday, QString> &plan)
+{
+    m_weekdayAssignments = plan;
+    Q_EMIT weekdayAssignmentsChanged();
+    Settings().setValue(StoreKeys::weekdayAssignments, weekdayAssignmentsMap());
+}
+
+void WallpaperManager::storeRecentRotatedIDs()
+{
+    Settings().setValue(StoreKeys::recentRotatedIDs, m_recentRotatedIDs);
+}
+
+void WallpaperManager::setRotateHour(int hour)
+{
+    m_rotateHour = hour;
+    Q_EMIT rotateHourChanged();
+    Settings().setValue(StoreKeys::rotateHour, hour);
+}
+
+void WallpaperManager::setRotateMinute(int minute)
+{
+    m_rotateMinute = minute;
+    Q_EMIT rotateMinuteChanged();
+    Settings().setValue(StoreKeys::rotateMinute, minute);
+}
+
+void WallpaperManager::setCustomRotateValue(int value)
+{
+    m_customRotateValue = value;
+    Q_EMIT customRotateValueChanged();
+    const int clamped = std::clamp(value, 1, 99);
+    if (clamped != value) {
+        // Observers see the value, then the clamped one; the second
+        // assignment writes it.
+        setCustomRotateValue(clamped);
+        return;
+    }
+    Settings().setValue(StoreKeys::customRotateValue, value);
+}
+
+void WallpaperManager::setCustomRotateUnit(CustomRotateUnit unit)
+{
+    m_customRotateUnit = unit;
+    Q_EMIT customRotateUnitChanged();
+    Settings().setValue(StoreKeys::customRotateUnit, rawValue(unit));
+}
+
+void WallpaperManager::setShuffleFavoritesOnly(bool only)
+{
+    m_shuffleFavoritesOnly = only;
+    Q_EMIT shuffleFavoritesOnlyChanged();
+    Settings().setValue(StoreKeys::shuffleFavoritesOnly, only);
+}
+
+void WallpaperManager::setLastAutoRotateDate(const std::optional<QDateTime> &date)
+{
+    m_lastAutoRotateDate = date;
+    Q_EMIT lastAutoRotateDateChanged();
+    Settings settings;
+    if (date)
+        settings.setValue(StoreKeys::lastAutoRotateDate, double(date->toMSecsSinceEpoch()) / 1000.0);
+    else if (settings.contains(StoreKeys::lastAutoRotateDate))
+        settings.remove(StoreKeys::lastAutoRotateDate);
+}
+
+void WallpaperManager::setScreenAssignments(const QMap<QString, QString> &assignments)
+{
+    m_screenAssignments = assignments;
+    Q_EMIT screenAssignmentsChanged();
+    Settings().setValue(StoreKeys::screenAssignments, screenAssignmentsMap());
+}
+
+void WallpaperManager::sendRotationConfigEvent()
+{
+    m_deps.analytics.trackAutoRotateConfig(m_autoRotateEnabled, m_autoRotateSchedule, m_autoRotatePool);
+}
+
+// ---------------------------------------------------------------------------
+// Published properties without a settings key
+
+void WallpaperManager::setConnectedScreens(const QList<DisplayTarget> &screens)
+{
+    m_connectedScreens = screens;
+    Q_EMIT connectedScreensChanged();
+}
+
+void WallpaperManager::setPreviewingItem(const std::optional<WallpaperItem> &item)
+{
+    m_previewingItem = item;
+    Q_EMIT previewingItemChanged();
+}
+
+void WallpaperManager::setPreviewingStageIndex(int index)
+{
+    m_previewingStageIndex = index;
+    Q_EMIT previewingStageIndexChanged();
+}
+
+void WallpaperManager::setIsSwitchingPreview(bool switching)
+{
+    m_isSwitchingPreview = switching;
+    Q_EMIT isSwitchingPreviewChanged();
+}
+
+void WallpaperManager::setPreviewQueue(const QList<WallpaperItem> &queue)
+{
+    m_previewQueue = queue;
+    Q_EMIT previewQueueChanged();
+}
+
+void WallpaperManager::setDownloadingID(const std::optional<QString> &id)
+{
+    m_downloadingID = id;
+    Q_EMIT downloadingIDChanged();
+    Q_EMIT isBusySwitchingChanged();
+}
+
+void WallpaperManager::setDownloadProgress(double progress)
+{
+    m_downloadProgress = progress;
+    Q_EMIT downloadProgressChanged();
+}
+
+void WallpaperManager::setApplyingWallpaperID(const std::optional<QString> &id)
+{
+    m_applyingWallpaperID = id;
+    Q_EMIT applyingWallpaperIDChanged();
+    Q_EMIT isBusySwitchingChanged();
+}
+
+void WallpaperManager::setStatusToast(const std::optional<QString> &message)
+{
+    m_statusToast = message;
+    Q_EMIT statusToastChanged();
+}
+
+void WallpaperManager::setCurrentAppliedStageIndex(std::optional<int> index)
+{
+    m_currentAppliedStageIndex = index;
+    Q_EMIT currentAppliedStageIndexChanged();
+}
+
+void WallpaperManager::setCachedIDs(const QSet<QString> &ids)
+{
+    m_cachedIDs = ids;
+    Q_EMIT cachedIDsChanged();
+}
+
+void WallpaperManager::setTotalCacheBytes(qint64 bytes)
+{
+    m_totalCacheBytes = bytes;
+    Q_EMIT totalCacheBytesChanged();
+}
+
+void WallpaperManager::setLaunchAtLoginStatus(bool enabled)
+{
+    m_launchAtLogin = enabled;
+    Q_EMIT launchAtLoginChanged();
+}
+
+void WallpaperManager::setImportedWallpapers(const QList<WallpaperItem> &items)
+{
+    m_importedWallpapers = items;
+    Q_EMIT importedWallpapersChanged();
+}
+
+// ---------------------------------------------------------------------------
+// The views' forms of the properties
+
+QVariant WallpaperManager::lockedStageIndexVariant() const
+{
+    return optionalInt(m_lockedStageIndex);
+}
+
+void WallpaperManager::setEngineModeRawValue(const QString &raw)
+{
+    if (const auto mode = fromRawValue<SwitchEngineMode>(raw))
+        setEngineMode(*mode);
+}
+
+QStringList WallpaperManager::favoriteIDList() const
+{
+    return sortedList(m_favoriteIDs);
+}
+
+void WallpaperManager::setAutoRotateScheduleRawValue(const QString &raw)
+{
+    if (const auto schedule = fromRawValue<AutoRotateSchedule>(raw))
+        setAutoRotateSchedule(*schedule);
+}
+
+void WallpaperManager::setAutoRotatePoolRawValue(const QString &raw)
+{
+    if (const auto pool = fromRawValue<AutoRotatePool>(raw))
+        setAutoRotatePool(*pool);
+}
+
+QStringList WallpaperManager::customRotateIDList() const
+{
+    return sortedList(m_customRotateIDs);
+}
+
+void WallpaperManager::setCustomRotateIDList(const QStringList &ids)
+{
+    setCustomRotateIDs(QSet<QString>(ids.begin(), ids.end()));
+}
+
+QVariantMap WallpaperManager::weekdayAssignmentsMap() const
+{
+    QVariantMap map;
+    for (auto it = m_weekdayAssignments.begin(); it != m_weekdayAssignments.end(); ++it)
+        map.insert(rawValue(it.key()), it.value());
+    return map;
+}
+
+void WallpaperManager::setCustomRotateUnitRawValue(const QString &raw)
+{
+    if (const auto unit = fromRawValue<CustomRotateUnit>(raw))
+        setCustomRotateUnit(*unit);
+}
+
+QVariantList WallpaperManager::connectedScreensList() const
+{
+    QVariantList out;
+    for (const DisplayTarget &screen : m_connectedScreens) {
+        out.append(QVariantMap{{QStringLiteral("id"), screen.id},
+                               {QStringLiteral("name"), screen.name},
+                               {QStringLiteral("screenNumber"), screen.screenNumber}});
+    }
+    return out;
+}
+
+QVariantMap WallpaperManager::screenAssignmentsMap() const
+{
+    QVariantMap map;
+    for (auto it = m_screenAssignments.begin(); it != m_screenAssignments.end(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+QVariant WallpaperManager::previewingItemVariant() const
+{
+    return m_previewingItem ? QVariant(itemMap(*m_previewingItem)) : QVariant();
+}
+
+QVariantList WallpaperManager::previewQueueList() const
+{
+    return itemList(m_previewQueue);
+}
+
+QVariant WallpaperManager::currentAppliedStageIndexVariant() const
+{
+    return optionalInt(m_currentAppliedStageIndex);
+}
+
+QStringList WallpaperManager::cachedIDList() const
+{
+    return sortedList(m_cachedIDs);
+}
+
+QVariantList WallpaperManager::importedWallpapersList() const
+{
+    return itemList(m_importedWallpapers);
+}

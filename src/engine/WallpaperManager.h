@@ -1,0 +1,396 @@
+#pragma once
+
+#include "ModelEnums.h"
+#include "WallpaperModels.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <QVariant>
+
+#include <optional>
+
+class AnalyticsService;
+class Clock;
+class Displays;
+class LoginItem;
+class QTimer;
+class Scheduler;
+class SystemEvents;
+
+// Settings keys of the wallpaper store, in the order start-up restores them.
+namespace StoreKeys {
+inline const QString activeWallpaperID = QStringLiteral("activeWallpaperID");
+inline const QString activeApplyMode = QStringLiteral("activeApplyMode");
+inline const QString lockedStageIndex = QStringLiteral("lockedStageIndex");
+inline const QString engineMode = QStringLiteral("engineMode_v2");
+inline const QString applyToAllScreens = QStringLiteral("applyToAllScreens");
+inline const QString favoriteIDs = QStringLiteral("favoriteWallpaperIDs_v1");
+inline const QString autoRotateEnabled = QStringLiteral("autoRotateEnabled_v2");
+inline const QString autoRotateSchedule = QStringLiteral("autoRotateSchedule_v2");
+inline const QString autoRotatePool = QStringLiteral("autoRotatePool_v2");
+inline const QString customRotateIDs = QStringLiteral("customRotateWallpaperIDs_v1");
+inline const QString weekdayAssignments = QStringLiteral("weekdayRotateAssignments_v1");
+inline const QString recentRotatedIDs = QStringLiteral("recentRotatedWallpaperIDs_v1");
+inline const QString rotateHour = QStringLiteral("autoRotateHour_v1");
+inline const QString rotateMinute = QStringLiteral("autoRotateMinute_v1");
+inline const QString customRotateValue = QStringLiteral("autoRotateCustomValue_v1");
+inline const QString customRotateUnit = QStringLiteral("autoRotateCustomUnit_v1");
+inline const QString shuffleFavoritesOnly = QStringLiteral("shuffleFavoritesOnly_v1");
+inline const QString lastAutoRotateDate = QStringLiteral("lastAutoRotateDate_v1");
+inline const QString screenAssignments = QStringLiteral("screenAssignments_v1");
+
+// Every key above, in restore order.
+const QStringList &all();
+} // namespace StoreKeys
+
+// The one wallpaper store of the application: everything the wallpaper
+// engine knows and remembers, published to the views.
+//
+// Every setting persists itself: its setter stores the value, announces it
+// and then runs the property's change handler, which writes the settings key
+// (and, for the rotation switch, schedule and pool, does more once start-up
+// has finished). Setters never skip an assignment of an equal value: each
+// one is announced, written and handled again.
+//
+// All state lives on the main thread.
+class WallpaperManager : public QObject
+{
+    Q_OBJECT
+
+    // Published properties, in declaration order. Optional values read as an
+    // empty text or a null variant when absent; enumerations as raw values.
+    Q_PROPERTY(QString activeWallpaperID READ activeWallpaperIDText NOTIFY activeWallpaperIDChanged)
+    Q_PROPERTY(QString activeApplyMode READ activeApplyModeRawValue NOTIFY activeApplyModeChanged)
+    Q_PROPERTY(QVariant lockedStageIndex READ lockedStageIndexVariant NOTIFY lockedStageIndexChanged)
+    Q_PROPERTY(QString engineMode READ engineModeRawValue WRITE setEngineModeRawValue NOTIFY engineModeChanged)
+    Q_PROPERTY(bool applyToAllScreens READ applyToAllScreens WRITE setApplyToAllScreens NOTIFY applyToAllScreensChanged)
+    Q_PROPERTY(QStringList favoriteIDs READ favoriteIDList NOTIFY favoriteIDsChanged)
+    Q_PROPERTY(bool autoRotateEnabled READ autoRotateEnabled WRITE setAutoRotateEnabled NOTIFY autoRotateEnabledChanged)
+    Q_PROPERTY(QString autoRotateSchedule READ autoRotateScheduleRawValue WRITE setAutoRotateScheduleRawValue NOTIFY autoRotateScheduleChanged)
+    Q_PROPERTY(QString autoRotatePool READ autoRotatePoolRawValue WRITE setAutoRotatePoolRawValue NOTIFY autoRotatePoolChanged)
+    Q_PROPERTY(QStringList customRotateIDs READ customRotateIDList WRITE setCustomRotateIDList NOTIFY customRotateIDsChanged)
+    Q_PROPERTY(QVariantMap weekdayAssignments READ weekdayAssignmentsMap NOTIFY weekdayAssignmentsChanged)
+    Q_PROPERTY(int rotateHour READ rotateHour WRITE setRotateHour NOTIFY rotateHourChanged)
+    Q_PROPERTY(int rotateMinute READ rotateMinute WRITE setRotateMinute NOTIFY rotateMinuteChanged)
+    Q_PROPERTY(int customRotateValue READ customRotateValue WRITE setCustomRotateValue NOTIFY customRotateValueChanged)
+    Q_PROPERTY(QString customRotateUnit READ customRotateUnitRawValue WRITE setCustomRotateUnitRawValue NOTIFY customRotateUnitChanged)
+    Q_PROPERTY(bool shuffleFavoritesOnly READ shuffleFavoritesOnly WRITE setShuffleFavoritesOnly NOTIFY shuffleFavoritesOnlyChanged)
+    Q_PROPERTY(QDateTime lastAutoRotateDate READ lastAutoRotateDateValue NOTIFY lastAutoRotateDateChanged)
+    Q_PROPERTY(QVariantList connectedScreens READ connectedScreensList NOTIFY connectedScreensChanged)
+    Q_PROPERTY(QVariantMap screenAssignments READ screenAssignmentsMap NOTIFY screenAssignmentsChanged)
+    Q_PROPERTY(QVariant previewingItem READ previewingItemVariant NOTIFY previewingItemChanged)
+    Q_PROPERTY(int previewingStageIndex READ previewingStageIndex NOTIFY previewingStageIndexChanged)
+    Q_PROPERTY(bool isSwitchingPreview READ isSwitchingPreview NOTIFY isSwitchingPreviewChanged)
+    Q_PROPERTY(QVariantList previewQueue READ previewQueueList NOTIFY previewQueueChanged)
+    Q_PROPERTY(QString downloadingID READ downloadingIDText NOTIFY downloadingIDChanged)
+    Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY downloadProgressChanged)
+    Q_PROPERTY(QString applyingWallpaperID READ applyingWallpaperIDText NOTIFY applyingWallpaperIDChanged)
+    Q_PROPERTY(QString statusToast READ statusToastText NOTIFY statusToastChanged)
+    Q_PROPERTY(QVariant currentAppliedStageIndex READ currentAppliedStageIndexVariant NOTIFY currentAppliedStageIndexChanged)
+    Q_PROPERTY(QStringList cachedIDs READ cachedIDList NOTIFY cachedIDsChanged)
+    Q_PROPERTY(qint64 totalCacheBytes READ totalCacheBytes NOTIFY totalCacheBytesChanged)
+    Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY launchAtLoginChanged)
+    Q_PROPERTY(QVariantList importedWallpapers READ importedWallpapersList NOTIFY importedWallpapersChanged)
+
+    // Derived values.
+    Q_PROPERTY(bool isPreviewing READ isPreviewing NOTIFY previewingItemChanged)
+    Q_PROPERTY(bool isBusySwitching READ isBusySwitching NOTIFY isBusySwitchingChanged)
+
+public:
+    // What the store works with. The program uses system(); tests build the
+    // store with fakes (FakeClock, FakeScheduler, FakeLoginItem, FakeDisplays,
+    // a test AnalyticsService) in a temporary home.
+    struct Dependencies
+    {
+        Clock &clock;
+        Scheduler &scheduler;
+        LoginItem &loginItem;
+        AnalyticsService &analytics;
+        Displays &displays;
+        SystemEvents &systemEvents;
+
+        // The real ones: the system clock and timers, this program's XDG
+        // autostart entry, the shared analytics client, the session's
+        // displays and events. Made once per process.
+        static Dependencies system();
+    };
+
+    // The status message's lifetime.
+    static constexpr int statusToastMs = 3200;
+
+    // Builds the store: makes its folders, restores every setting, reads the
+    // login item, then loads imports, lists the displays, takes the cache
+    // inventory and installs its observers. Touches no network, sets no
+    // picture, sends no event.
+    explicit WallpaperManager(QObject *parent = nullptr);
+    explicit WallpaperManager(const Dependencies &dependencies, QObject *parent = nullptr);
+    ~WallpaperManager() override;
+
+    // 1. Id of the wallpaper last applied; persisted.
+    std::optional<QString> activeWallpaperID() const { return m_activeWallpaperID; }
+    void setActiveWallpaperID(const std::optional<QString> &id);
+    // 2. Apply mode of the active wallpaper; persisted.
+    ApplyMode activeApplyMode() const { return m_activeApplyMode; }
+    void setActiveApplyMode(ApplyMode mode);
+    // 3. Stage of the locked-stage mode; persisted.
+    std::optional<int> lockedStageIndex() const { return m_lockedStageIndex; }
+    void setLockedStageIndex(std::optional<int> index);
+    // 4. Engine for solar wallpapers; persisted. Changes no picture by itself.
+    SwitchEngineMode engineMode() const { return m_engineMode; }
+    void setEngineMode(SwitchEngineMode mode);
+    // 5. An apply without a target sets every display; persisted.
+    bool applyToAllScreens() const { return m_applyToAllScreens; }
+    void setApplyToAllScreens(bool all);
+    // 6. Favourite ids; persisted as a sorted array.
+    QSet<QString> favoriteIDs() const { return m_favoriteIDs; }
+    void setFavoriteIDs(const QSet<QString> &ids);
+    // 7. The rotation switch; persisted. Once started, switching it on
+    // restarts the schedule from now (also when no anchor exists), and
+    // every assignment sends the rotation-settings event.
+    bool autoRotateEnabled() const { return m_autoRotateEnabled; }
+    void setAutoRotateEnabled(bool enabled);
+    // 8. Rotation schedule; persisted; sends the rotation-settings event.
+    AutoRotateSchedule autoRotateSchedule() const { return m_autoRotateSchedule; }
+    void setAutoRotateSchedule(AutoRotateSchedule schedule);
+    // 9. Rotation pool; persisted; sends the rotation-settings event.
+    AutoRotatePool autoRotatePool() const { return m_autoRotatePool; }
+    void setAutoRotatePool(AutoRotatePool pool);
+    // 10. The custom album; persisted as a sorted array.
+    QSet<QString> customRotateIDs() const { return m_customRotateIDs; }
+    void setCustomRotateIDs(const QSet<QString> &ids);
+    // 11. The weekly plan; persisted with the weekday numbers as keys.
+    QMap<RotationWeekday, QString> weekdayAssignments() const { return m_weekdayAssignments; }
+    void setWeekdayAssignments(const QMap<RotationWeekday, QString> &plan);
+    // 12. Ids recently picked by rotation, oldest first. Not published; its
+    // writers store it themselves (storeRecentRotatedIDs()).
+    QStringList recentRotatedIDs() const { return m_recentRotatedIDs; }
+    // 13, 14. Time of the scheduled rotation; persisted. No range is applied:
+    // callers pass 0-23 and 0-59.
+    int rotateHour() const { return m_rotateHour; }
+    void setRotateHour(int hour);
+    int rotateMinute() const { return m_rotateMinute; }
+    void setRotateMinute(int minute);
+    // 15. Count of the custom interval; persisted. A value outside 1-99 is
+    // published, then assigned again clamped.
+    int customRotateValue() const { return m_customRotateValue; }
+    void setCustomRotateValue(int value);
+    // 16. Unit of the custom interval; persisted.
+    CustomRotateUnit customRotateUnit() const { return m_customRotateUnit; }
+    void setCustomRotateUnit(CustomRotateUnit unit);
+    // 17. The tray's random pick takes favourites only; persisted.
+    bool shuffleFavoritesOnly() const { return m_shuffleFavoritesOnly; }
+    void setShuffleFavoritesOnly(bool only);
+    // 18. The rotation anchor; persisted as seconds since 1970.
+    std::optional<QDateTime> lastAutoRotateDate() const { return m_lastAutoRotateDate; }
+    void setLastAutoRotateDate(const std::optional<QDateTime> &date);
+    // 19. The connected displays.
+    QList<DisplayTarget> connectedScreens() const { return m_connectedScreens; }
+    // 20. Display name -> id of the wallpaper it was last given; persisted.
+    QMap<QString, QString> screenAssignments() const { return m_screenAssignments; }
+    void setScreenAssignments(const QMap<QString, QString> &assignments);
+    // 21-24. The desktop preview.
+    std::optional<WallpaperItem> previewingItem() const { return m_previewingItem; }
+    int previewingStageIndex() const { return m_previewingStageIndex; }
+    bool isSwitchingPreview() const { return m_isSwitchingPreview; }
+    QList<WallpaperItem> previewQueue() const { return m_previewQueue; }
+    // 25, 26. The running download.
+    std::optional<QString> downloadingID() const { return m_downloadingID; }
+    double downloadProgress() const { return m_downloadProgress; }
+    // 27. The wallpaper being applied.
+    std::optional<QString> applyingWallpaperID() const { return m_applyingWallpaperID; }
+    // 28. The status message the views show.
+    std::optional<QString> statusToast() const { return m_statusToast; }
+    // 29. Stage last set on the desktop for the active wallpaper.
+    std::optional<int> currentAppliedStageIndex() const { return m_currentAppliedStageIndex; }
+    // 30, 31. The cache inventory.
+    QSet<QString> cachedIDs() const { return m_cachedIDs; }
+    qint64 totalCacheBytes() const { return m_totalCacheBytes; }
+    // 32. Mirror of the login item's status; never persisted.
+    bool launchAtLogin() const { return m_launchAtLogin; }
+    // 33. The imported pictures, newest first.
+    QList<WallpaperItem> importedWallpapers() const { return m_importedWallpapers; }
+
+    // The store's folders: downloads (one folder per wallpaper), extracted
+    // stage pictures, imported pictures and the imports index file.
+    QString wallpapersDir() const { return m_wallpapersDir; }
+    QString extractedDir() const { return m_extractedDir; }
+    QString importsDir() const { return m_importsDir; }
+    QString importsIndexURL() const { return m_importsIndexURL; }
+
+    // The catalog list the gallery handed over last.
+    QList<WallpaperItem> currentCatalog() const { return m_currentCatalog; }
+    bool didFinishInit() const { return m_didFinishInit; }
+
+    bool isPreviewing() const { return m_previewingItem.has_value(); }
+    bool isBusySwitching() const { return m_applyingWallpaperID.has_value() || m_downloadingID.has_value(); }
+
+    // The name of the desktop-claim signal between the release and the
+    // development build.
+    static QString desktopClaimNotification();
+
+    // Shows a status message; it clears itself after statusToastMs unless
+    // another text replaced it meanwhile.
+    Q_INVOKABLE void showToast(const QString &message);
+    // Adds the wallpaper to the favourites or removes it, and sends the
+    // favourite event.
+    void toggleFavorite(const WallpaperItem &item);
+    // Registers the program as a login item (true) or removes it (false);
+    // a failure shows a status message. launchAtLogin then mirrors the
+    // resulting status.
+    Q_INVOKABLE void setLaunchAtLogin(bool enabled);
+
+    // Raw-value forms of the enumerations, for the views.
+    QString activeWallpaperIDText() const { return m_activeWallpaperID.value_or(QString()); }
+    QString activeApplyModeRawValue() const { return rawValue(m_activeApplyMode); }
+    QVariant lockedStageIndexVariant() const;
+    QString engineModeRawValue() const { return rawValue(m_engineMode); }
+    void setEngineModeRawValue(const QString &raw);
+    QStringList favoriteIDList() const;
+    QString autoRotateScheduleRawValue() const { return rawValue(m_autoRotateSchedule); }
+    void setAutoRotateScheduleRawValue(const QString &raw);
+    QString autoRotatePoolRawValue() const { return rawValue(m_autoRotatePool); }
+    void setAutoRotatePoolRawValue(const QString &raw);
+    QStringList customRotateIDList() const;
+    void setCustomRotateIDList(const QStringList &ids);
+    QVariantMap weekdayAssignmentsMap() const;
+    QString customRotateUnitRawValue() const { return rawValue(m_customRotateUnit); }
+    void setCustomRotateUnitRawValue(const QString &raw);
+    QDateTime lastAutoRotateDateValue() const { return m_lastAutoRotateDate.value_or(QDateTime()); }
+    QVariantList connectedScreensList() const;
+    QVariantMap screenAssignmentsMap() const;
+    QVariant previewingItemVariant() const;
+    QVariantList previewQueueList() const;
+    QString downloadingIDText() const { return m_downloadingID.value_or(QString()); }
+    QString applyingWallpaperIDText() const { return m_applyingWallpaperID.value_or(QString()); }
+    QString statusToastText() const { return m_statusToast.value_or(QString()); }
+    QVariant currentAppliedStageIndexVariant() const;
+    QStringList cachedIDList() const;
+    QVariantList importedWallpapersList() const;
+
+Q_SIGNALS:
+    void activeWallpaperIDChanged();
+    void activeApplyModeChanged();
+    void lockedStageIndexChanged();
+    void engineModeChanged();
+    void applyToAllScreensChanged();
+    void favoriteIDsChanged();
+    void autoRotateEnabledChanged();
+    void autoRotateScheduleChanged();
+    void autoRotatePoolChanged();
+    void customRotateIDsChanged();
+    void weekdayAssignmentsChanged();
+    void rotateHourChanged();
+    void rotateMinuteChanged();
+    void customRotateValueChanged();
+    void customRotateUnitChanged();
+    void shuffleFavoritesOnlyChanged();
+    void lastAutoRotateDateChanged();
+    void connectedScreensChanged();
+    void screenAssignmentsChanged();
+    void previewingItemChanged();
+    void previewingStageIndexChanged();
+    void isSwitchingPreviewChanged();
+    void previewQueueChanged();
+    void downloadingIDChanged();
+    void downloadProgressChanged();
+    void applyingWallpaperIDChanged();
+    void statusToastChanged();
+    void currentAppliedStageIndexChanged();
+    void cachedIDsChanged();
+    void totalCacheBytesChanged();
+    void launchAtLoginChanged();
+    void importedWallpapersChanged();
+    // Emitted with applyingWallpaperIDChanged and downloadingIDChanged.
+    void isBusySwitchingChanged();
+
+private:
+    // Published properties that only the store's own operations assign.
+    void setConnectedScreens(const QList<DisplayTarget> &screens);
+    void setPreviewingItem(const std::optional<WallpaperItem> &item);
+    void setPreviewingStageIndex(int index);
+    void setIsSwitchingPreview(bool switching);
+    void setPreviewQueue(const QList<WallpaperItem> &queue);
+    void setDownloadingID(const std::optional<QString> &id);
+    void setDownloadProgress(double progress);
+    void setApplyingWallpaperID(const std::optional<QString> &id);
+    void setStatusToast(const std::optional<QString> &message);
+    void setCurrentAppliedStageIndex(std::optional<int> index);
+    void setCachedIDs(const QSet<QString> &ids);
+    void setTotalCacheBytes(qint64 bytes);
+    void setLaunchAtLoginStatus(bool enabled);
+    void setImportedWallpapers(const QList<WallpaperItem> &items);
+
+    // Writes recentRotatedIDs under its key.
+    void storeRecentRotatedIDs();
+
+    // Start-up.
+    void makeFolders();
+    void restoreSettings();
+    void loadImportedWallpapers();
+    void refreshConnectedScreens();
+    void refreshCacheInventory();
+    void setupObservers();
+
+    // The rotation-settings event with the current switch, schedule and pool.
+    void sendRotationConfigEvent();
+
+    Dependencies m_deps;
+
+    // Stored properties, in declaration order.
+    std::optional<QString> m_activeWallpaperID;
+    ApplyMode m_activeApplyMode = ApplyMode::dynamic;
+    std::optional<int> m_lockedStageIndex;
+    SwitchEngineMode m_engineMode = SwitchEngineMode::macOSNative;
+    bool m_applyToAllScreens = true;
+    QSet<QString> m_favoriteIDs;
+    bool m_autoRotateEnabled = false;
+    AutoRotateSchedule m_autoRotateSchedule = AutoRotateSchedule::daily;
+    AutoRotatePool m_autoRotatePool = AutoRotatePool::randomAll;
+    QSet<QString> m_customRotateIDs;
+    QMap<RotationWeekday, QString> m_weekdayAssignments;
+    QStringList m_recentRotatedIDs;
+    int m_rotateHour = 8;
+    int m_rotateMinute = 0;
+    int m_customRotateValue = 6;
+    CustomRotateUnit m_customRotateUnit = CustomRotateUnit::hours;
+    bool m_shuffleFavoritesOnly = false;
+    std::optional<QDateTime> m_lastAutoRotateDate;
+    QList<DisplayTarget> m_connectedScreens;
+    QMap<QString, QString> m_screenAssignments;
+    std::optional<WallpaperItem> m_previewingItem;
+    int m_previewingStageIndex = 0;
+    bool m_isSwitchingPreview = false;
+    QList<WallpaperItem> m_previewQueue;
+    std::optional<QString> m_downloadingID;
+    double m_downloadProgress = 0;
+    std::optional<QString> m_applyingWallpaperID;
+    std::optional<QString> m_statusToast;
+    std::optional<int> m_currentAppliedStageIndex;
+    QSet<QString> m_cachedIDs;
+    qint64 m_totalCacheBytes = 0;
+    bool m_launchAtLogin = false;
+    QList<WallpaperItem> m_importedWallpapers;
+    QString m_wallpapersDir;
+    QString m_extractedDir;
+    QString m_importsDir;
+    QString m_importsIndexURL;
+    QTimer *m_clockTimer = nullptr;
+    QList<WallpaperItem> m_currentCatalog;
+    bool m_didFinishInit = false;
+    bool m_isAutoRotating = false;
+    std::optional<QDateTime> m_lastAutoRotateFailureDate;
+    QUuid m_previewSessionToken;
+    bool m_yieldedDesktopControl = false;
+    // Downloads started ahead of a preview: wallpaper id -> the local file
+    // once fetched (nothing when the fetch failed).
+    QHash<QString, QFuture<std::optional<QString>>> m_inFlightPrefetch;
+    // Each display's picture before a preview: screen number -> file.
+    QHash<quint32, QString> m_savedDesktopURLs;
+};
