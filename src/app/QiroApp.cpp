@@ -3,6 +3,7 @@
 #include "AppLocalization.h"
 #include "AppServices.h"
 #include "CatalogService.h"
+#include "SystemEvents.h"
 #include "TrayIconArt.h"
 #include "UpdateController.h"
 #include "WallpaperManager.h"
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -47,17 +49,18 @@ QiroApp::~QiroApp()
 {
     delete m_popover;
     delete m_gallery;
+    AppServices::install({});
+    WindowOpener::setHandler({});
 }
 
 CatalogService &QiroApp::catalogService()
 {
     if (!m_catalog) {
         m_catalog = std::make_unique<CatalogService>();
-        // Activation refreshes the catalog when it is stale.
-        connect(qApp, &QGuiApplication::applicationStateChanged, m_catalog.get(), [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive)
-                m_catalog->handleDidBecomeActive();
-        });
+        // Activation and wake refresh the catalog when it is stale.
+        SystemEvents &events = WallpaperManager::Dependencies::system().systemEvents;
+        connect(&events, &SystemEvents::didBecomeActive, m_catalog.get(), &CatalogService::handleDidBecomeActive);
+        connect(&events, &SystemEvents::didWake, m_catalog.get(), &CatalogService::handleDidWake);
     }
     return *m_catalog;
 }
@@ -144,7 +147,7 @@ void QiroApp::togglePopover()
         QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Qiro/PopoverWindow.qml")));
         m_popover = qobject_cast<QQuickWindow *>(component.create());
         if (!m_popover) {
-            QTextStream(stderr) << component.errorString();
+            qWarning("%s", qPrintable(component.errorString()));
             return;
         }
     }

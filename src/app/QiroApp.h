@@ -5,13 +5,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 
 #include <memory>
 
 class CatalogService;
 class QAction;
 class QMenu;
-class QQuickWindow;
 class QSystemTrayIcon;
 class UpdateController;
 class WallpaperManager;
@@ -45,11 +45,17 @@ public:
     // or shows it again after it was closed (never a second one).
     void openWindow(const QString &id);
 
+    // The tray icon's left click: shows the popover under the icon, or hides it.
+    void togglePopover();
+
+    QQuickWindow *galleryWindow() const { return m_gallery; }
+    QQuickWindow *popoverWindow() const { return m_popover; }
+    QAction *checkForUpdatesAction() const { return m_checkForUpdates; }
+
 private:
     void buildGalleryScene();
     void buildTray();
     void retitleTrayCommands();
-    void togglePopover();
     void showUpdateResult(const UpdateCheckResult &result);
     void scheduleScreenshot();
 

@@ -18,7 +18,7 @@ QPixmap drawSunOverHorizon(int size)
     const QPointF centre(s / 2, s * 0.66);
     const qreal radius = s * 0.22;
     const QColor sun(255, 184, 48);
-    const QColor ink(236, 236, 236);
+    const QColor ink(150, 152, 160); // readable on light and dark panels
 
     // The half sun above the horizon.
     QPainterPath disc;

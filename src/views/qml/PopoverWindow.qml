@@ -46,7 +46,7 @@ Window {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: "#d7dae0"
-            font.pixelSize: 12.5
+            font.pixelSize: 13
         }
 
         Rectangle { width: parent.width; height: 1; color: "#33363f" }
