@@ -1,5 +1,7 @@
 #include "CatalogService.h"
 
+#include "BuiltInResources.h"
+
 #include "AppEnvironment.h"
 #include "AppLocalization.h"
 #include "AppPaths.h"
@@ -43,7 +45,7 @@ QString withDescription(const QString &zh, const QString &en, const QiroError &e
 
 QString CatalogService::builtInCatalogLocation()
 {
-    return QStringLiteral(QIRO_RESOURCES_DIR "/catalog.json");
+    return builtInCatalogPath();
 }
 
 CatalogService::CatalogService(QObject *parent) : CatalogService(CatalogServiceOptions{}, parent)

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "QiroAppDelegate.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+#include <memory>
+
+class CatalogService;
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class UpdateController;
+class WallpaperManager;
+struct UpdateCheckResult;
+
+// The application: owns the catalog service, the wallpaper store and the
+// update controller for the whole run (each made the first time a scene needs
+// it, without network), the delegate, the gallery window and the tray icon
+// with its popover.
+class QiroApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        QString screenshotPath; // grab the gallery once its catalog is shown, then quit
+        int quitAfterMs = -1;   // quit after this long (test runs)
+    };
+
+    explicit QiroApp(Options options, QObject *parent = nullptr);
+    ~QiroApp() override;
+
+    QiroAppDelegate &delegate() { return m_delegate; }
+
+    CatalogService &catalogService();
+    WallpaperManager &manager();
+    UpdateController &updateController();
+
+    // The window-opening action: "gallery" brings the existing window forward
+    // or shows it again after it was closed (never a second one).
+    void openWindow(const QString &id);
+
+    // The tray icon's left click: shows the popover under the icon, or hides it.
+    void togglePopover();
+
+    QQuickWindow *galleryWindow() const { return m_gallery; }
+    QQuickWindow *popoverWindow() const { return m_popover; }
+    QAction *checkForUpdatesAction() const { return m_checkForUpdates; }
+
+private:
+    void buildGalleryScene();
+    void buildTray();
+    void retitleTrayCommands();
+    void showUpdateResult(const UpdateCheckResult &result);
+    void scheduleScreenshot();
+
+    Options m_options;
+    QiroAppDelegate m_delegate;
+    std::unique_ptr<CatalogService> m_catalog;
+    std::unique_ptr<WallpaperManager> m_manager;
+    std::unique_ptr<UpdateController> m_updateController;
+    QQmlApplicationEngine m_engine;
+    QPointer<QQuickWindow> m_gallery;
+    QPointer<QQuickWindow> m_popover;
+    QSystemTrayIcon *m_tray = nullptr;
+    QMenu *m_trayMenu = nullptr;
+    QAction *m_checkForUpdates = nullptr;
+};

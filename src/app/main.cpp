@@ -1,0 +1,51 @@
+#include "QiroApp.h"
+#include "SingleInstance.h"
+
+#include "AppEnvironment.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QQmlEngineExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(QiroPlugin)
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Qiro"));
+    QApplication::setApplicationVersion(QStringLiteral(QIRO_VERSION));
+    QApplication::setDesktopFileName(AppEnvironment::applicationId());
+    // The program lives in the tray: closing the gallery does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Qiro desktop wallpapers"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                        QStringLiteral("Save a picture of the gallery window once its catalog is shown, then quit."),
+                                        QStringLiteral("path"));
+    const QCommandLineOption quitAfter(QStringLiteral("quit-after"),
+                                       QStringLiteral("Quit after this many milliseconds."), QStringLiteral("ms"));
+    parser.addOption(screenshot);
+    parser.addOption(quitAfter);
+    parser.process(app);
+
+    // A second launch hands over to the running copy, which reopens its
+    // gallery, and ends.
+    SingleInstance instance(SingleInstance::defaultSocketPath());
+    if (instance.notifyRunningInstance())
+        return 0;
+    instance.listen();
+
+    QiroApp::Options options;
+    options.screenshotPath = parser.value(screenshot);
+    bool ok = false;
+    const int ms = parser.value(quitAfter).toInt(&ok);
+    options.quitAfterMs = ok ? ms : -1;
+
+    QiroApp qiro(options);
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &qiro,
+                     [&qiro] { qiro.delegate().applicationShouldHandleReopen(); });
+    return app.exec();
+}

@@ -1,0 +1,238 @@
+// The application shell: the delegate's gallery search and reopen, the launch
+// event, the single-instance socket, and the application object's windows,
+// tray command and QML views (offscreen).
+#include "AnalyticsService.h"
+#include "AppEnvironment.h"
+#include "AppLocalization.h"
+#include "CaptureServer.h"
+#include "PopoverModel.h"
+#include "QiroApp.h"
+#include "QiroAppDelegate.h"
+#include "Settings.h"
+#include "SingleInstance.h"
+#include "TempHome.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+#include <QtConcurrent>
+
+Q_IMPORT_QML_PLUGIN(QiroPlugin)
+
+namespace {
+
+QStringList warnings;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        warnings.append(message);
+}
+
+} // namespace
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void findGalleryWindow_data()
+    {
+        QTest::addColumn<QStringList>("identifiers");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<int>("found");
+        QTest::newRow("title Qiro") << QStringList{""} << QStringList{"Qiro"} << 0;
+        QTest::newRow("title in other case") << QStringList{""} << QStringList{"qiro"} << -1;
+        QTest::newRow("identifier containing gallery") << QStringList{"main-gallery-1"} << QStringList{"Other"} << 0;
+        QTest::newRow("identifier Gallery") << QStringList{"Gallery"} << QStringList{"Other"} << -1;
+        QTest::newRow("first match wins") << QStringList{"", "gallery", ""} << QStringList{"Panel", "x", "Qiro"} << 1;
+        QTest::newRow("no windows") << QStringList{} << QStringList{} << -1;
+    }
+    void findGalleryWindow()
+    {
+        QFETCH(QStringList, identifiers);
+        QFETCH(QStringList, titles);
+        QFETCH(int, found);
+        std::vector<std::unique_ptr<QWindow>> owned;
+        QList<QWindow *> windows;
+        for (int i = 0; i < identifiers.size(); ++i) {
+            owned.push_back(std::make_unique<QWindow>());
+            owned.back()->setObjectName(identifiers[i]);
+            owned.back()->setTitle(titles[i]);
+            windows.append(owned.back().get());
+        }
+        QCOMPARE(QiroAppDelegate::findGalleryWindow(windows), found < 0 ? nullptr : windows[found]);
+    }
+
+    void reopenRestoresTheGalleryThenRunsTheStoredAction()
+    {
+        QiroAppDelegate delegate;
+        delegate.applicationWillFinishLaunching();
+        QCOMPARE(QiroAppDelegate::shared(), &delegate);
+
+        // No window and no stored action: harmless.
+        QVERIFY(delegate.applicationShouldHandleReopen());
+
+        QWindow gallery;
+        gallery.setTitle("Qiro");
+        gallery.show();
+        gallery.setWindowStates(Qt::WindowMinimized);
+        int opened = 0;
+        delegate.openGalleryWindow = [&] {
+            // The window is restored before the stored action runs.
+            QVERIFY(!(gallery.windowStates() & Qt::WindowMinimized));
+            ++opened;
+        };
+        delegate.reopenGallery();
+        QCOMPARE(opened, 1);
+
+        // A closed gallery is found by nobody; the stored action still runs.
+        gallery.close();
+        gallery.setTitle("Closed");
+        delegate.reopenGallery();
+        QCOMPARE(opened, 2);
+    }
+
+    void launchEventCarriesTheStoredEngine_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("absent") << QVariant() << "macos_native";
+        QTest::newRow("app clock") << QVariant("app_clock") << "app_clock";
+        QTest::newRow("any text as stored") << QVariant("something") << "something";
+        QTest::newRow("not a text") << QVariant(3) << "macos_native";
+    }
+    void launchEventCarriesTheStoredEngine()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, engine);
+        TempHome home;
+        if (stored.isValid())
+            Settings().setValue("engineMode_v2", stored);
+        QCOMPARE(QiroAppDelegate::launchEngineMode(), engine);
+    }
+
+    void launchEventIsSent()
+    {
+        if (AppEnvironment::isDev())
+            QSKIP("the development build sends no usage events");
+        TempHome home;
+        CaptureServer collector;
+        Settings().setValue(AnalyticsService::endpointKey, collector.url("/api/send").toString());
+        Settings().setValue("engineMode_v2", "app_clock");
+        QiroAppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+        QTRY_COMPARE(collector.requests.size(), 1);
+        const QJsonObject payload = QJsonDocument::fromJson(collector.requests[0].body).object().value("payload").toObject();
+        QCOMPARE(payload.value("name").toString(), QString("app_launch"));
+        QCOMPARE(payload.value("data").toObject().value("engine_mode").toString(), QString("app_clock"));
+    }
+
+    void secondLaunchAsksTheFirstToReopen()
+    {
+        TempHome home;
+        const QString path = home.filePath("qiro.sock");
+        SingleInstance first(path);
+        QVERIFY(!first.notifyRunningInstance()); // nobody runs yet
+        QVERIFY(first.listen());
+        QVERIFY(QFileInfo(path).permissions() & QFile::ReadOwner);
+        QVERIFY(!(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::WriteOther)));
+
+        QSignalSpy reopen(&first, &SingleInstance::reopenRequested);
+        QFuture<bool> second = QtConcurrent::run([path] { return SingleInstance(path).notifyRunningInstance(); });
+        QVERIFY(reopen.wait(5000));
+        second.waitForFinished();
+        QVERIFY(second.result());
+    }
+
+    void staleSocketIsReplaced()
+    {
+        TempHome home;
+        const QString path = home.filePath("stale.sock");
+        QFile stale(path);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+        SingleInstance instance(path);
+        QVERIFY(!instance.notifyRunningInstance());
+        QVERIFY(instance.listen());
+    }
+
+    void applicationWindowsAndTray()
+    {
+        TempHome home;
+        AppLocalization::shared().setLanguage(AppLanguage::en);
+        warnings.clear();
+        const auto previous = qInstallMessageHandler(collectWarnings);
+        {
+            QiroApp app({});
+            QQuickWindow *gallery = app.galleryWindow();
+            QVERIFY(gallery);
+            QCOMPARE(gallery->objectName(), QString("gallery"));
+            QCOMPARE(gallery->title(), QString("Qiro"));
+            QCOMPARE(gallery->minimumSize(), QSize(960, 680));
+            QCOMPARE(gallery->size(), QSize(1140, 760));
+            QVERIFY(gallery->isVisible());
+
+            // Showing the gallery registered the action that opens it.
+            QVERIFY(QiroAppDelegate::shared());
+            QTRY_VERIFY(bool(QiroAppDelegate::shared()->openGalleryWindow));
+            gallery->close();
+            QVERIFY(!gallery->isVisible());
+            QiroAppDelegate::shared()->reopenGallery();
+            QVERIFY(gallery->isVisible());
+            QCOMPARE(app.galleryWindow(), gallery); // the same window, never a second
+
+            // The update command: disabled while no check is possible, and
+            // re-titled when the language changes.
+            QAction *check = app.checkForUpdatesAction();
+            QCOMPARE(check->text(), QString("Check for Updates…"));
+            QVERIFY(!check->isEnabled());
+            AppLocalization::shared().setLanguage(AppLanguage::zh);
+            QCOMPARE(check->text(), QString("检查更新…"));
+
+            // The tray click shows the popover, a second one hides it.
+            app.togglePopover();
+            QQuickWindow *popover = app.popoverWindow();
+            QVERIFY(popover);
+            QVERIFY(popover->isVisible());
+            QVERIFY(popover->title() != "Qiro" && !popover->objectName().contains("gallery"));
+            app.togglePopover();
+            QVERIFY(!popover->isVisible());
+        }
+        qInstallMessageHandler(previous);
+        const QStringList qmlWarnings = warnings.filter(".qml");
+        QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
+    }
+
+    void popoverTextsAndOpenGallery()
+    {
+        TempHome home;
+        PopoverModel popover;
+        AppLocalization::shared().setLanguage(AppLanguage::zh);
+        QCOMPARE(popover.openGalleryLabel(), QString("打开画廊"));
+        QCOMPARE(popover.quitLabel(), QString("退出 Qiro"));
+        AppLocalization::shared().setLanguage(AppLanguage::en);
+        QCOMPARE(popover.openGalleryLabel(), QString("Open Gallery"));
+        QCOMPARE(popover.quitLabel(), QString("Quit"));
+        QCOMPARE(popover.currentTitle(), QString()); // nothing applied
+
+        QiroAppDelegate delegate;
+        delegate.applicationWillFinishLaunching();
+        int stale = 0;
+        delegate.openGalleryWindow = [&] { ++stale; };
+        popover.openGallery();
+        // The popover replaced the stored action with its own before reopening.
+        QCOMPARE(stale, 0);
+        QVERIFY(bool(delegate.openGalleryWindow));
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
