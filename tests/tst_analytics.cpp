@@ -6,6 +6,7 @@
 #include "LoopbackServer.h"
 #include "Settings.h"
 #include "TempHome.h"
+#include "ToolRun.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -53,21 +54,6 @@ bool sendAndWait(AnalyticsService &service, const std::function<bool()> &send)
 {
     QSignalSpy finished(&service, &AnalyticsService::sendFinished);
     return send() && finished.wait(5000);
-}
-
-struct ToolRun
-{
-    int status = -1;
-    QString out;
-};
-
-ToolRun runTool(const QStringList &args)
-{
-    QProcess process;
-    process.start(QStringLiteral(QIRO_TOOL_PATH), args);
-    if (!process.waitForFinished(60000))
-        return {};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
 }
 
 } // namespace

@@ -1,36 +1,10 @@
 // The command-line tool, run as a separate process in a temporary home.
 #include "TempHome.h"
+#include "ToolRun.h"
 
 #include <QImageReader>
 #include <QProcess>
 #include <QTest>
-
-namespace {
-
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Run runTool(const QStringList &args, const QHash<QString, QString> &env = {})
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "LANG"})
-        environment.remove(QString::fromLatin1(name));
-    for (auto it = env.begin(); it != env.end(); ++it)
-        environment.insert(it.key(), it.value());
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QIRO_TOOL_PATH), args);
-    if (!process.waitForFinished(60000))
-        return {};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-} // namespace
 
 class TestTool : public QObject
 {
@@ -43,7 +17,7 @@ private Q_SLOTS:
         const QString heic = home.filePath("x.heic");
         QCOMPARE(runTool({"make-heic", heic, "--frames", "3", "--size", "40x30"}).status, 0);
 
-        const Run info = runTool({"image", "info", heic});
+        const ToolRun info = runTool({"image", "info", heic});
         QCOMPARE(info.status, 0);
         QCOMPARE(info.out, QString("frames 3\n40x30\n40x30\n40x30\n"));
 
@@ -54,7 +28,7 @@ private Q_SLOTS:
         const QColor c = frame.pixelColor(10, 7);
         QVERIFY2(c.blue() > 150 && c.red() < 100, qPrintable(c.name())); // frame 2 is blue
 
-        const Run missing = runTool({"image", "info", home.filePath("none.heic")});
+        const ToolRun missing = runTool({"image", "info", home.filePath("none.heic")});
         QCOMPARE(missing.status, 1);
         QVERIFY(missing.out.isEmpty());
         QVERIFY(!missing.err.isEmpty());
@@ -72,7 +46,7 @@ private Q_SLOTS:
     void settingsCommands()
     {
         TempHome home;
-        const Run absent = runTool({"settings", "get", "nothing"});
+        const ToolRun absent = runTool({"settings", "get", "nothing"});
         QCOMPARE(absent.status, 1);
         QVERIFY(absent.out.isEmpty());
 
@@ -84,7 +58,7 @@ private Q_SLOTS:
         QCOMPARE(runTool({"settings", "get", "m"}).out, QString("{\"k\":true}\n"));
         QCOMPARE(runTool({"settings", "set", "bad", "{oops"}).status, 1);
 
-        const Run paths = runTool({"paths"});
+        const ToolRun paths = runTool({"paths"});
         QVERIFY(paths.out.contains("appSupport: " + home.path() + "/.local/share/Qiro"));
         QVERIFY(paths.out.contains("imageCache: " + home.path() + "/.cache/com.qiro.wallpaper"));
     }

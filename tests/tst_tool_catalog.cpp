@@ -11,11 +11,6 @@
 
 namespace {
 
-ToolRun tool(const QStringList &args, const QHash<QString, QString> &env = {})
-{
-    return runTool(QStringLiteral(QIRO_TOOL_PATH), args, env);
-}
-
 QJsonObject wallpaper(const QString &id, const QString &title, const QString &location)
 {
     return QJsonObject{{"id", id},          {"vol", "VOL"},      {"title", title}, {"subtitle", "副标题"},
@@ -42,10 +37,10 @@ private Q_SLOTS:
     void cacheFileName()
     {
         TempHome home;
-        const ToolRun run = tool({"cache-file-name", "abc"});
+        const ToolRun run = runTool({"cache-file-name", "abc"});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QString("77a77e7dd4ee501a.heic\n"));
-        QCOMPARE(tool({"cache-file-name"}).status, 1);
+        QCOMPARE(runTool({"cache-file-name"}).status, 1);
     }
 
     void decodeRejectsAnUnknownModeAndAcceptsNull()
@@ -53,13 +48,13 @@ private Q_SLOTS:
         TempHome home;
         QJsonObject w = wallpaper("abc", "标题", "地点");
         w["mode"] = "Solar";
-        const ToolRun bad = tool({"catalog", "decode", writeCatalog(home, {w})});
+        const ToolRun bad = runTool({"catalog", "decode", writeCatalog(home, {w})});
         QCOMPARE(bad.status, 1);
         QVERIFY(bad.out.isEmpty());
         QVERIFY2(bad.err.contains("wallpapers[0].mode"), qPrintable(bad.err));
 
         w["mode"] = QJsonValue::Null;
-        const ToolRun good = tool({"catalog", "decode", writeCatalog(home, {w})});
+        const ToolRun good = runTool({"catalog", "decode", writeCatalog(home, {w})});
         QCOMPARE(good.status, 0);
         const QJsonObject printed = QJsonDocument::fromJson(good.out.toUtf8()).object();
         const QJsonObject item = printed.value("wallpapers").toArray().first().toObject();
@@ -71,7 +66,7 @@ private Q_SLOTS:
         QVERIFY(good.out.indexOf("\"updatedAt\"") < good.out.indexOf("\"version\""));
         QVERIFY(good.out.contains("\n    \"version\": 1"));
 
-        const ToolRun missing = tool({"catalog", "decode", home.filePath("none.json")});
+        const ToolRun missing = runTool({"catalog", "decode", home.filePath("none.json")});
         QCOMPARE(missing.status, 1);
         QVERIFY(!missing.err.isEmpty());
     }
@@ -87,7 +82,7 @@ private Q_SLOTS:
         imported["mode"] = "static";
         const QString path = writeCatalog(home, {fuji, iceland, imported});
 
-        const ToolRun en = tool({"catalog", "texts", path, "--lang", "en"});
+        const ToolRun en = runTool({"catalog", "texts", path, "--lang", "en"});
         QCOMPARE(en.status, 0);
         QCOMPARE(en.out.split('\n', Qt::SkipEmptyParts),
                  (QStringList{
@@ -95,26 +90,26 @@ private Q_SLOTS:
                      "vol60_glacier\tGlacier\t4-stage solar dynamic wallpaper\tIceland · South\tnordic",
                      "imp\t我的 照片\tImported local wallpaper\t家\tother",
                  }));
-        const ToolRun zh = tool({"catalog", "texts", path, "--lang", "zh"});
+        const ToolRun zh = runTool({"catalog", "texts", path, "--lang", "zh"});
         QCOMPARE(zh.out.split('\n').first(), QString("vol05_fuji\t富士山\t副标题\t日本\tjapan"));
         // Without --lang, the interface language.
-        QCOMPARE(tool({"catalog", "texts", path}, {{"LANG", "zh_CN.UTF-8"}}).out, zh.out);
-        QCOMPARE(tool({"catalog", "texts", path, "--lang", "fr"}).status, 1);
+        QCOMPARE(runTool({"catalog", "texts", path}, {{"LANG", "zh_CN.UTF-8"}}).out, zh.out);
+        QCOMPARE(runTool({"catalog", "texts", path, "--lang", "fr"}).status, 1);
 
-        QCOMPARE(tool({"catalog", "search", path, "  "}).out, QString("vol05_fuji\nvol60_glacier\nimp\n"));
-        QCOMPARE(tool({"catalog", "search", path, "local"}).out, QString("imp\n"));
-        QCOMPARE(tool({"catalog", "search", path, "Nordic"}).out, QString("vol60_glacier\n"));
-        QCOMPARE(tool({"catalog", "search", path, "nothing at all"}).out, QString());
+        QCOMPARE(runTool({"catalog", "search", path, "  "}).out, QString("vol05_fuji\nvol60_glacier\nimp\n"));
+        QCOMPARE(runTool({"catalog", "search", path, "local"}).out, QString("imp\n"));
+        QCOMPARE(runTool({"catalog", "search", path, "Nordic"}).out, QString("vol60_glacier\n"));
+        QCOMPARE(runTool({"catalog", "search", path, "nothing at all"}).out, QString());
     }
 
     void deviceIDIsCreatedOnceAndStored()
     {
         TempHome home;
-        const ToolRun first = tool({"device-id"});
+        const ToolRun first = runTool({"device-id"});
         QCOMPARE(first.status, 0);
         QCOMPARE(first.out.trimmed().size(), 36);
-        QCOMPARE(tool({"device-id"}).out, first.out);
-        QCOMPARE(tool({"settings", "get", "qiro_anonymous_device_id"}).out, "\"" + first.out.trimmed() + "\"\n");
+        QCOMPARE(runTool({"device-id"}).out, first.out);
+        QCOMPARE(runTool({"settings", "get", "qiro_anonymous_device_id"}).out, "\"" + first.out.trimmed() + "\"\n");
     }
 };
 

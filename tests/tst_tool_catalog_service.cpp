@@ -12,11 +12,6 @@
 
 namespace {
 
-ToolRun tool(const QStringList &args, const QHash<QString, QString> &env = {})
-{
-    return runTool(QStringLiteral(QIRO_TOOL_PATH), args, env);
-}
-
 } // namespace
 
 class TestToolCatalogService : public QObject
@@ -27,7 +22,7 @@ private Q_SLOTS:
     void catalogRefreshCachesThenKeeps()
     {
         TempHome home;
-        QCOMPARE(tool({"settings", "set", "appLanguage", "\"en\""}).status, 0);
+        QCOMPARE(runTool({"settings", "set", "appLanguage", "\"en\""}).status, 0);
         const QByteArray served =
             "{\"version\": 3, \"updatedAt\": \"t\", \"latestAppVersion\": \"99.0\",\n \"wallpapers\": [{\"id\": \"a\", "
             "\"vol\": \"1\", \"title\": \"t\", \"subtitle\": \"s\", \"location\": \"l\", \"heroIndex\": 0, "
@@ -39,7 +34,7 @@ private Q_SLOTS:
         server->start();
         const QString url = server->url("/qiro/catalog_v3.json").toString();
 
-        const ToolRun first = tool({"catalog", "refresh", "--url", url});
+        const ToolRun first = runTool({"catalog", "refresh", "--url", url});
         QCOMPARE(first.out, QString("source: 127.0.0.1\nerror: -\nwallpapers: 1\nupdate: 99.0\n"));
         QCOMPARE(first.status, 0);
         QFile cache(AppPaths::appSupportFolder() + "/catalog_cache.json");
@@ -49,7 +44,7 @@ private Q_SLOTS:
 
         // Nothing answers any more: the cached catalog stays and the failure is shown.
         server.reset();
-        const ToolRun second = tool({"catalog", "refresh"});
+        const ToolRun second = runTool({"catalog", "refresh"});
         QCOMPARE(second.out, QString("source: Cached Catalog\n"
                                      "error: Failed to sync catalog: Could not connect to the server.\n"
                                      "wallpapers: 1\nupdate: 99.0\n"));
@@ -61,8 +56,8 @@ private Q_SLOTS:
     void rolloutCommands()
     {
         TempHome home;
-        QCOMPARE(tool({"rollout", "bucket", "Device-1", "classic_collection"}).out, QString("94\n"));
-        QCOMPARE(tool({"rollout", "bucket", "Device-1"}).status, 1);
+        QCOMPARE(runTool({"rollout", "bucket", "Device-1", "classic_collection"}).out, QString("94\n"));
+        QCOMPARE(runTool({"rollout", "bucket", "Device-1"}).status, 1);
 
         const QString catalog = home.filePath("catalog.json");
         QFile file(catalog);
@@ -71,11 +66,11 @@ private Q_SLOTS:
                    "{\"classic_collection\": {\"percent\": 30}}}}");
         file.close();
         const QHash<QString, QString> english{{"LANG", "en_US.UTF-8"}};
-        QCOMPARE(tool({"rollout", "summary", catalog, "classic_collection", "--device", "Device-1"}, english).out,
+        QCOMPARE(runTool({"rollout", "summary", catalog, "classic_collection", "--device", "Device-1"}, english).out,
                  QString("Holdout (Cloud 30%, Bucket #94)\n"));
-        QCOMPARE(tool({"rollout", "summary", catalog, "other", "--device", "Device-1"}, english).out,
+        QCOMPARE(runTool({"rollout", "summary", catalog, "other", "--device", "Device-1"}, english).out,
                  QString("Default ON (Bucket #13)\n"));
-        QCOMPARE(tool({"rollout", "summary", home.filePath("none.json"), "k"}).status, 1);
+        QCOMPARE(runTool({"rollout", "summary", home.filePath("none.json"), "k"}).status, 1);
     }
 };
 

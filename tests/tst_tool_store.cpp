@@ -13,11 +13,6 @@
 
 namespace {
 
-ToolRun tool(const QStringList &args)
-{
-    return runTool(QStringLiteral(QIRO_TOOL_PATH), args);
-}
-
 // Writes values into the settings file the tool reads.
 void seed(const QJsonObject &values)
 {
@@ -37,7 +32,7 @@ private Q_SLOTS:
     void dumpOfAFirstStart()
     {
         TempHome home;
-        const ToolRun run = tool({"store", "dump"});
+        const ToolRun run = runTool({"store", "dump"});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QString("activeWallpaperID=none\n"
                                   "activeApplyMode=dynamic\n"
@@ -58,7 +53,7 @@ private Q_SLOTS:
                                   "shuffleFavoritesOnly=false\n"
                                   "lastAutoRotateDate=none\n"
                                   "screenAssignments={}\n"));
-        QCOMPARE(tool({"store", "dump", "extra"}).status, 1);
+        QCOMPARE(runTool({"store", "dump", "extra"}).status, 1);
     }
 
     void dumpOfStoredSettings()
@@ -85,7 +80,7 @@ private Q_SLOTS:
             {"lastAutoRotateDate_v1", 1700000000.9},
             {"screenAssignments_v1", QJsonObject{{"HDMI-A-1", "w2"}, {"DP-1", "w1"}}},
         });
-        const ToolRun run = tool({"store", "dump"});
+        const ToolRun run = runTool({"store", "dump"});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QString("activeWallpaperID=w7\n"
                                   "activeApplyMode=locked\n"
@@ -114,33 +109,33 @@ private Q_SLOTS:
         const QString program = home.filePath("bin/qiro");
         const QString entry = home.path() + "/.config/autostart/" + QIRO_APP_ID + ".desktop";
 
-        ToolRun run = tool({"login-item", "status"});
+        ToolRun run = runTool({"login-item", "status"});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QString("notRegistered\n"));
 
-        run = tool({"login-item", "on", "--exec", program});
+        run = runTool({"login-item", "on", "--exec", program});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QString("enabled\n"));
         QFile file(entry);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(entry));
         QVERIFY(file.readAll().contains(("\nExec=" + program + "\n").toUtf8()));
         file.close();
-        QCOMPARE(tool({"login-item", "status"}).out, QString("enabled\n"));
+        QCOMPARE(runTool({"login-item", "status"}).out, QString("enabled\n"));
 
-        run = tool({"login-item", "off"});
+        run = runTool({"login-item", "off"});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QString("notRegistered\n"));
         QVERIFY(!QFile::exists(entry));
 
         // Something in the way: the message, the status and exit 1.
         QVERIFY(QDir().mkpath(entry));
-        run = tool({"login-item", "on", "--exec", program});
+        run = runTool({"login-item", "on", "--exec", program});
         QCOMPARE(run.status, 1);
         QCOMPARE(run.out, QString("notFound\n"));
         QVERIFY2(run.err.contains(".app"), qPrintable(run.err));
 
-        QCOMPARE(tool({"login-item", "maybe"}).status, 1);
-        QCOMPARE(tool({"login-item"}).status, 1);
+        QCOMPARE(runTool({"login-item", "maybe"}).status, 1);
+        QCOMPARE(runTool({"login-item"}).status, 1);
     }
 };
 

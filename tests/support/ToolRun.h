@@ -1,7 +1,8 @@
 #pragma once
 
 // Runs qiro-tool as its own process, for tests that check the command line.
-// The test target defines QIRO_TOOL_PATH (see tests/CMakeLists.txt).
+// Test targets declared with TOOL in tests/CMakeLists.txt define
+// QIRO_TOOL_PATH.
 
 #include <QHash>
 #include <QProcess>
@@ -18,7 +19,7 @@ struct ToolRun
 
 // The tool runs with this process's environment (so in the current TempHome),
 // without locale variables, plus `env`.
-inline ToolRun runTool(const QString &toolPath, const QStringList &args, const QHash<QString, QString> &env = {})
+inline ToolRun runToolAt(const QString &toolPath, const QStringList &args, const QHash<QString, QString> &env = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -33,3 +34,10 @@ inline ToolRun runTool(const QString &toolPath, const QStringList &args, const Q
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
+
+#ifdef QIRO_TOOL_PATH
+inline ToolRun runTool(const QStringList &args, const QHash<QString, QString> &env = {})
+{
+    return runToolAt(QStringLiteral(QIRO_TOOL_PATH), args, env);
+}
+#endif
