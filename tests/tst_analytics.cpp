@@ -1,6 +1,7 @@
 // The usage-analytics client against a loopback capture server, and the
 // qiro-tool analytics commands against a loopback server in another thread.
 #include "AnalyticsService.h"
+#include "AppEnvironment.h"
 #include "AppLocalization.h"
 #include "CaptureServer.h"
 #include "LoopbackServer.h"
@@ -441,6 +442,8 @@ private Q_SLOTS:
 
     void toolCommands()
     {
+        if (AppEnvironment::isDev())
+            QSKIP("the development build's tool sends no usage events");
         TempHome home;
         LoopbackServer server;
         std::mutex mutex;

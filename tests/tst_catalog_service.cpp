@@ -497,6 +497,10 @@ private Q_SLOTS:
         QTest::newRow("no base: folder of the catalog") << QString() << cat << "thumbs/a.jpg"
                                                         << "https://cdn.example/qiro/thumbs/a.jpg";
         QTest::newRow("empty base") << "" << cat << "a.jpg" << "https://cdn.example/qiro/a.jpg";
+        QTest::newRow("catalog address ending in a slash") << QString() << "https://cdn.example/qiro/catalog/"
+                                                            << "thumbs/a.jpg" << "https://cdn.example/qiro/thumbs/a.jpg";
+        QTest::newRow("catalog address with a query") << QString() << "https://cdn.example/qiro/c.json?v=2"
+                                                      << "a.jpg" << "https://cdn.example/qiro/a.jpg";
         QTest::newRow("base gets its slash") << "https://img.example/set" << cat << "a.jpg"
                                              << "https://img.example/set/a.jpg";
         QTest::newRow("base with slash") << "https://img.example/set/" << cat << "a.jpg"

@@ -94,8 +94,15 @@ QUrl base(const std::optional<QString> &baseURL, const QUrl &catalogURL)
         if (parses(text))
             return QUrl(text, QUrl::StrictMode);
     }
-    // The folder of the catalog document: its last path component removed.
-    return catalogURL.resolved(QUrl(QStringLiteral(".")));
+    // The folder of the catalog document: its last path component removed,
+    // also when the address ends in "/" (".../qiro/catalog/" gives ".../qiro/").
+    QUrl document = catalogURL;
+    QString path = document.path(QUrl::FullyEncoded);
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
+        path.chop(1);
+        document.setPath(path, QUrl::TolerantMode);
+    }
+    return document.resolved(QUrl(QStringLiteral(".")));
 }
 
 QString resolve(const QString &text, const QUrl &base)

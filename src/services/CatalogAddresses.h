@@ -54,7 +54,8 @@ bool parses(const QString &text);
 
 // The base against which a catalog's relative addresses resolve: its baseURL
 // (with a "/" appended when missing) when present, not empty and parsable,
-// otherwise the folder of the catalog document.
+// otherwise the folder of the catalog document (its last path component
+// removed, also when the address ends in "/").
 QUrl base(const std::optional<QString> &baseURL, const QUrl &catalogURL);
 
 // Resolves one address of a catalog against the base: texts beginning with
