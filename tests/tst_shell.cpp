@@ -152,6 +152,30 @@ private Q_SLOTS:
         QVERIFY(second.result());
     }
 
+    void lateStarterLeavesTheRunningCopyAlone()
+    {
+        // Two launches at once: both find nobody, then one listens first. The
+        // other must not take over its address.
+        TempHome home;
+        const QString path = home.filePath("qiro.sock");
+        SingleInstance first(path);
+        SingleInstance second(path);
+        QVERIFY(!first.notifyRunningInstance());
+        QVERIFY(!second.notifyRunningInstance());
+        QVERIFY(first.listen());
+        QVERIFY(!second.listen());
+        QVERIFY(second.isHeldElsewhere());
+
+        // A later launch still reaches the first copy.
+        QSignalSpy firstReopen(&first, &SingleInstance::reopenRequested);
+        QSignalSpy secondReopen(&second, &SingleInstance::reopenRequested);
+        QFuture<bool> third = QtConcurrent::run([path] { return SingleInstance(path).notifyRunningInstance(); });
+        QVERIFY(firstReopen.wait(5000));
+        third.waitForFinished();
+        QVERIFY(third.result());
+        QCOMPARE(secondReopen.size(), 0);
+    }
+
     void staleSocketIsReplaced()
     {
         TempHome home;

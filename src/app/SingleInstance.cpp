@@ -3,17 +3,22 @@
 #include "AppEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace {
 const QByteArray kReopen = "reopen\n";
 }
 
 SingleInstance::SingleInstance(const QString &socketPath, QObject *parent)
-    : QObject(parent), m_path(socketPath)
+    : QObject(parent), m_path(socketPath), m_lock(socketPath + QStringLiteral(".lock"))
 {
+    // The lock is held for as long as the copy runs; only a lock whose owner
+    // has ended counts as stale.
+    m_lock.setStaleLockTime(0);
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server.nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -34,12 +39,19 @@ QString SingleInstance::defaultSocketPath()
     return runtime + QLatin1Char('/') + AppEnvironment::applicationId() + QStringLiteral(".sock");
 }
 
-bool SingleInstance::notifyRunningInstance()
+bool SingleInstance::notifyRunningInstance(int waitMs)
 {
     QLocalSocket socket;
-    socket.connectToServer(m_path);
-    if (!socket.waitForConnected(1000))
-        return false;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        socket.connectToServer(m_path);
+        if (socket.waitForConnected(1000))
+            break;
+        if (waited.elapsed() >= waitMs)
+            return false;
+        QThread::msleep(100);
+    }
     socket.write(kReopen);
     socket.waitForBytesWritten(1000);
     socket.waitForDisconnected(1000);
@@ -48,10 +60,17 @@ bool SingleInstance::notifyRunningInstance()
 
 bool SingleInstance::listen()
 {
+    // Listening replaces whatever socket is at the path, so the lock, not
+    // the socket, decides which copy runs.
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    if (!m_lock.tryLock(0)) {
+        m_heldElsewhere = m_lock.error() == QLockFile::LockFailedError;
+        return false;
+    }
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     if (m_server.listen(m_path))
         return true;
-    // Nobody answered: the socket file is left from a copy that ended.
+    // The socket file is left from a copy that ended.
     QLocalServer::removeServer(m_path);
     return m_server.listen(m_path);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QLocalServer>
+#include <QLockFile>
 #include <QObject>
 #include <QString>
 
 // Keeps one running copy of the program per user and build. The first copy
-// listens on a user-only local socket in XDG_RUNTIME_DIR; a later launch
-// connects, asks the running copy to reopen its gallery and exits.
+// holds a lock file beside a user-only local socket in XDG_RUNTIME_DIR and
+// listens on the socket; a later launch connects, asks the running copy to
+// reopen its gallery and exits.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -18,9 +20,14 @@ public:
     static QString defaultSocketPath();
 
     // True when another copy answered (and was asked to reopen); false when
-    // this copy is now the one listening (or cannot listen, and runs alone).
-    bool notifyRunningInstance();
+    // nobody answered within `waitMs`.
+    bool notifyRunningInstance(int waitMs = 0);
+    // Takes the lock and listens for later launches. False when another
+    // running copy holds the lock (hand over to it: it may still be on its
+    // way to listening) or when no socket can be made (run alone).
     bool listen();
+    // Whether another running copy holds the lock.
+    bool isHeldElsewhere() const { return m_heldElsewhere; }
 
 Q_SIGNALS:
     // Another launch asked this copy to show itself.
@@ -28,5 +35,7 @@ Q_SIGNALS:
 
 private:
     QString m_path;
+    QLockFile m_lock;
+    bool m_heldElsewhere = false;
     QLocalServer m_server;
 };

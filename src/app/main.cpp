@@ -36,7 +36,10 @@ int main(int argc, char **argv)
     SingleInstance instance(SingleInstance::defaultSocketPath());
     if (instance.notifyRunningInstance())
         return 0;
-    instance.listen();
+    // A copy launched at the same moment may have taken the lock first: it
+    // listens in a moment.
+    if (!instance.listen() && instance.isHeldElsewhere() && instance.notifyRunningInstance(5000))
+        return 0;
 
     QiroApp::Options options;
     options.screenshotPath = parser.value(screenshot);
