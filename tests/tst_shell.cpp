@@ -229,6 +229,15 @@ private Q_SLOTS:
             QVERIFY(popover->title() != "Qiro" && !popover->objectName().contains("gallery"));
             app.togglePopover();
             QVERIFY(!popover->isVisible());
+
+            // A click on the tray icon first takes the focus from an open
+            // popover, which closes itself; that click must not reopen it.
+            QTest::qWait(350);
+            app.togglePopover();
+            QVERIFY(popover->isVisible());
+            popover->hide(); // as when it loses the focus
+            app.togglePopover();
+            QVERIFY(!popover->isVisible());
         }
         qInstallMessageHandler(previous);
         const QStringList qmlWarnings = warnings.filter(".qml");

@@ -114,7 +114,7 @@ void QiroApp::buildTray()
 
     m_tray = new QSystemTrayIcon(makeTrayIcon(), this);
     m_tray->setToolTip(QStringLiteral("Qiro"));
-    m_trayMenu = new QMenu;
+    m_trayMenu = std::make_unique<QMenu>();
     m_checkForUpdates = m_trayMenu->addAction(QString());
     connect(m_checkForUpdates, &QAction::triggered, this, [this] {
         if (m_gallery && m_gallery->isVisible())
@@ -126,7 +126,7 @@ void QiroApp::buildTray()
     });
     m_checkForUpdates->setEnabled(updates.canCheckForUpdates());
     retitleTrayCommands();
-    m_tray->setContextMenu(m_trayMenu);
+    m_tray->setContextMenu(m_trayMenu.get());
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
             togglePopover();
@@ -141,6 +141,11 @@ void QiroApp::retitleTrayCommands()
                                                                           : QStringLiteral("检查更新…"));
 }
 
+namespace {
+// A tray click this soon after the popover closed is the click that closed it.
+constexpr qint64 kReopenGuardMs = 300;
+} // namespace
+
 void QiroApp::togglePopover()
 {
     if (!m_popover) {
@@ -150,11 +155,17 @@ void QiroApp::togglePopover()
             qWarning("%s", qPrintable(component.errorString()));
             return;
         }
+        connect(m_popover, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible)
+                m_popoverClosed.start();
+        });
     }
     if (m_popover->isVisible()) {
         m_popover->hide();
         return;
     }
+    if (m_popoverClosed.isValid() && m_popoverClosed.elapsed() < kReopenGuardMs)
+        return;
     // Under the tray icon when the panel tells where it is, else at the pointer.
     const QRect icon = m_tray->geometry();
     const QPoint anchor = icon.isValid() ? QPoint(icon.center().x(), icon.bottom()) : QCursor::pos();

@@ -2,6 +2,7 @@
 
 #include "QiroAppDelegate.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QQmlApplicationEngine>
@@ -68,6 +69,9 @@ private:
     QPointer<QQuickWindow> m_gallery;
     QPointer<QQuickWindow> m_popover;
     QSystemTrayIcon *m_tray = nullptr;
-    QMenu *m_trayMenu = nullptr;
+    std::unique_ptr<QMenu> m_trayMenu;
+    // When the popover last closed; a tray click right after it closed
+    // (the click that took its focus away) leaves it closed.
+    QElapsedTimer m_popoverClosed;
     QAction *m_checkForUpdates = nullptr;
 };
