@@ -4,6 +4,7 @@
 #include "AppServices.h"
 #include "CatalogService.h"
 #include "QiroAppDelegate.h"
+#include "WallpaperTitle.h"
 #include "WindowOpener.h"
 
 GalleryShellModel::GalleryShellModel(QObject *parent) : QObject(parent)
@@ -25,10 +26,9 @@ QVariantList GalleryShellModel::wallpapers() const
         return out;
     const bool english = AppLocalization::shared().isEnglish();
     for (const WallpaperItem &item : catalog->visibleWallpapers()) {
-        const QString title = item.localizedTitle(english);
         out.append(QVariantMap{
             {QStringLiteral("id"), item.id},
-            {QStringLiteral("title"), item.isImported() ? title : item.vol + QStringLiteral(" · ") + title},
+            {QStringLiteral("title"), cardTitle(item, english)},
             {QStringLiteral("location"), item.localizedLocation(english)},
             {QStringLiteral("thumbURL"), item.thumbURL},
         });

@@ -5,6 +5,7 @@
 #include "CatalogService.h"
 #include "QiroAppDelegate.h"
 #include "WallpaperManager.h"
+#include "WallpaperTitle.h"
 #include "WindowOpener.h"
 
 #include <QCoreApplication>
@@ -33,8 +34,7 @@ QString PopoverModel::currentTitle() const
     const bool english = AppLocalization::shared().isEnglish();
     for (const WallpaperItem &item : items) {
         if (item.id == id)
-            return item.isImported() ? item.localizedTitle(english)
-                                     : item.vol + QStringLiteral(" · ") + item.localizedTitle(english);
+            return cardTitle(item, english);
     }
     return {};
 }
