@@ -87,17 +87,16 @@ private Q_SLOTS:
 
         const QJsonObject expected{
             {"type", "event"},
-            {"payload",
-             QJsonObject{{"website", kWebsite},
-                         {"hostname", kHostname},
-                         {"screen", "1920x1080"},
-                         {"language", "en-GB"},
-                         {"title", "Qiro macOS App"},
-                         {"url", "/app"},
-                         {"referrer", ""},
-                         {"id", service->installID()},
-                         {"name", "app_wallpaper_apply"},
-                         {"data", QJsonObject{{"wallpaper_id", "w1"}, {"count", 3}}}}},
+            {"payload", QJsonObject{{"website", kWebsite},
+                                    {"hostname", kHostname},
+                                    {"screen", "1920x1080"},
+                                    {"language", "en-GB"},
+                                    {"title", "Qiro macOS App"},
+                                    {"url", "/app"},
+                                    {"referrer", ""},
+                                    {"id", service->installID()},
+                                    {"name", "app_wallpaper_apply"},
+                                    {"data", QJsonObject{{"wallpaper_id", "w1"}, {"count", 3}}}}},
         };
         // Compact JSON, exactly these members.
         QCOMPARE(request.body, QJsonDocument(expected).toJson(QJsonDocument::Compact));
@@ -183,13 +182,13 @@ private Q_SLOTS:
         // Each reply, and the token the next event must carry.
         const QList<QPair<CannedReply, QByteArray>> steps{
             {{200, "{\"cache\":\"tok-1\"}"}, "tok-1"},
-            {{200, "{\"cache\":\"\"}"}, "tok-1"},          // empty: kept
-            {{200, "{\"other\":1}"}, "tok-1"},           // absent: kept
-            {{200, "{\"cache\":5}"}, "tok-1"},           // not text: kept
+            {{200, "{\"cache\":\"\"}"}, "tok-1"}, // empty: kept
+            {{200, "{\"other\":1}"}, "tok-1"},    // absent: kept
+            {{200, "{\"cache\":5}"}, "tok-1"},    // not text: kept
             {{200, "not json"}, "tok-1"},
-            {{500, "{\"cache\":\"tok-err\"}"}, "tok-1"},   // failed status: ignored
-            {{200, "{\"cache\":\"a\\r\\nX-Evil: 1\"}"}, "tok-1"}, // control characters: ignored
-            {{200, "{\"cache\":\"t\\u00e9\"}"}, "tok-1"},   // not ASCII: ignored
+            {{500, "{\"cache\":\"tok-err\"}"}, "tok-1"},           // failed status: ignored
+            {{200, "{\"cache\":\"a\\r\\nX-Evil: 1\"}"}, "tok-1"},  // control characters: ignored
+            {{200, "{\"cache\":\"t\\u00e9\"}"}, "tok-1"},          // not ASCII: ignored
             {{200, "{\"cache\":\"" + longToken + "\"}"}, "tok-1"}, // too long: ignored
             {{202, "{\"cache\":\"tok-2\"}"}, "tok-2"},
         };
@@ -422,14 +421,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected"); // empty: none
-        QTest::newRow("major only") << "12" << "12.0.0";
-        QTest::newRow("major.minor") << "22.04" << "22.4.0";
-        QTest::newRow("three") << "14.2.1" << "14.2.1";
-        QTest::newRow("more parts") << "1.2.3.4" << "1.2.3";
-        QTest::newRow("kernel") << "6.1.0-18-amd64" << "6.1.0";
-        QTest::newRow("suffix") << "13.5rc1" << "13.5.0";
-        QTest::newRow("not a number") << "unknown" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("major only") << "12"
+                                    << "12.0.0";
+        QTest::newRow("major.minor") << "22.04"
+                                     << "22.4.0";
+        QTest::newRow("three") << "14.2.1"
+                               << "14.2.1";
+        QTest::newRow("more parts") << "1.2.3.4"
+                                    << "1.2.3";
+        QTest::newRow("kernel") << "6.1.0-18-amd64"
+                                << "6.1.0";
+        QTest::newRow("suffix") << "13.5rc1"
+                                << "13.5.0";
+        QTest::newRow("not a number") << "unknown"
+                                      << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void osVersionText()

@@ -51,14 +51,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("deviceID");
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("bucket");
-        QTest::newRow("worked example") << "Device-1" << "classic_collection" << 94;
-        QTest::newRow("device id case does not matter") << "DEVICE-1" << "classic_collection" << 94;
-        QTest::newRow("key case matters") << "device-1" << "Classic_Collection" << 46;
-        QTest::newRow("other device") << "device-2" << "classic_collection" << 24;
-        QTest::newRow("update key 1.2.0") << "Device-1" << "app_update:1.2.0" << 32;
-        QTest::newRow("update key 1.3.0") << "Device-1" << "app_update:1.3.0" << 55;
-        QTest::newRow("bucket 0") << "dev-112" << "classic_collection" << 0;
-        QTest::newRow("bucket 99") << "dev-20" << "classic_collection" << 99;
+        QTest::newRow("worked example") << "Device-1"
+                                        << "classic_collection" << 94;
+        QTest::newRow("device id case does not matter") << "DEVICE-1"
+                                                        << "classic_collection" << 94;
+        QTest::newRow("key case matters") << "device-1"
+                                          << "Classic_Collection" << 46;
+        QTest::newRow("other device") << "device-2"
+                                      << "classic_collection" << 24;
+        QTest::newRow("update key 1.2.0") << "Device-1"
+                                          << "app_update:1.2.0" << 32;
+        QTest::newRow("update key 1.3.0") << "Device-1"
+                                          << "app_update:1.3.0" << 55;
+        QTest::newRow("bucket 0") << "dev-112"
+                                  << "classic_collection" << 0;
+        QTest::newRow("bucket 99") << "dev-20"
+                                   << "classic_collection" << 99;
     }
     void bucket()
     {
@@ -95,23 +103,34 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("allow");
         QTest::addColumn<bool>("enabled");
         // Buckets for classic_collection: dev-114 is 29, dev-101 is 30, Device-1 is 94.
-        QTest::newRow("bucket 29 at 30%") << "dev-114" << "1.5.0" << qint64(30) << "" << QStringList() << true;
-        QTest::newRow("bucket 30 at 30%") << "dev-101" << "1.5.0" << qint64(30) << "" << QStringList() << false;
-        QTest::newRow("bucket 0 at 0%") << "dev-112" << "1.5.0" << qint64(0) << "" << QStringList() << false;
-        QTest::newRow("negative percent") << "dev-112" << "1.5.0" << qint64(-5) << "" << QStringList() << false;
-        QTest::newRow("bucket 99 at 100%") << "dev-20" << "1.5.0" << qint64(100) << "" << QStringList() << true;
-        QTest::newRow("above 100%") << "dev-20" << "1.5.0" << qint64(250) << "" << QStringList() << true;
-        QTest::newRow("allow-listed at 0%") << "Device-1" << "1.5.0" << qint64(0) << "" << QStringList{" device-1 "}
-                                            << true;
+        QTest::newRow("bucket 29 at 30%") << "dev-114"
+                                          << "1.5.0" << qint64(30) << "" << QStringList() << true;
+        QTest::newRow("bucket 30 at 30%") << "dev-101"
+                                          << "1.5.0" << qint64(30) << "" << QStringList() << false;
+        QTest::newRow("bucket 0 at 0%") << "dev-112"
+                                        << "1.5.0" << qint64(0) << "" << QStringList() << false;
+        QTest::newRow("negative percent") << "dev-112"
+                                          << "1.5.0" << qint64(-5) << "" << QStringList() << false;
+        QTest::newRow("bucket 99 at 100%") << "dev-20"
+                                           << "1.5.0" << qint64(100) << "" << QStringList() << true;
+        QTest::newRow("above 100%") << "dev-20"
+                                    << "1.5.0" << qint64(250) << "" << QStringList() << true;
+        QTest::newRow("allow-listed at 0%") << "Device-1"
+                                            << "1.5.0" << qint64(0) << "" << QStringList{" device-1 "} << true;
         QTest::newRow("minimum equal after dropping beta")
-            << "dev-20" << "1.5.0" << qint64(100) << "1.5.0" << QStringList() << true;
+            << "dev-20"
+            << "1.5.0" << qint64(100) << "1.5.0" << QStringList() << true;
         QTest::newRow("below minimum beats allow-list and 100%")
-            << "Device-1" << "1.4.9" << qint64(100) << "1.5.0" << QStringList{"Device-1"} << false;
+            << "Device-1"
+            << "1.4.9" << qint64(100) << "1.5.0" << QStringList{"Device-1"} << false;
         QTest::newRow("numeric comparison 1.10.0 above 1.9.2")
-            << "dev-20" << "1.10.0" << qint64(100) << "1.9.2" << QStringList() << true;
+            << "dev-20"
+            << "1.10.0" << qint64(100) << "1.9.2" << QStringList() << true;
         QTest::newRow("numeric comparison 1.9.2 below 1.10.0")
-            << "dev-20" << "1.9.2" << qint64(100) << "1.10.0" << QStringList() << false;
-        QTest::newRow("empty minimum ignored") << "dev-20" << "0.1" << qint64(100) << "" << QStringList() << true;
+            << "dev-20"
+            << "1.9.2" << qint64(100) << "1.10.0" << QStringList() << false;
+        QTest::newRow("empty minimum ignored") << "dev-20"
+                                               << "0.1" << qint64(100) << "" << QStringList() << true;
     }
     void featureDecision()
     {
@@ -185,24 +204,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("offered");
         // `current` is the application's version without its pre-release
         // suffix. Device-1's buckets: app_update:1.2.0 is 32, app_update:1.3.0 is 55.
-        QTest::newRow("no rule") << "1.0.0" << "1.2.0" << false << "" << qint64(0) << QStringList() << "1.2.0";
-        QTest::newRow("no latest") << "1.0.0" << "" << false << "" << qint64(0) << QStringList() << "";
-        QTest::newRow("equal to current") << "1.5.0" << "1.5.0" << true << "" << qint64(100) << QStringList() << "";
-        QTest::newRow("below current") << "1.5.0" << "1.4.10" << false << "" << qint64(100) << QStringList() << "";
-        QTest::newRow("numeric above current")
-            << "1.9.2" << "1.10.0" << false << "" << qint64(0) << QStringList() << "1.10.0";
-        QTest::newRow("bucket 32 below 50") << "1.0.0" << "1.2.0" << true << "" << qint64(50) << QStringList()
-                                            << "1.2.0";
-        QTest::newRow("bucket 55 not below 50") << "1.0.0" << "1.3.0" << true << "" << qint64(50) << QStringList()
-                                                << "";
-        QTest::newRow("rule names this version")
-            << "1.0.0" << "1.3.0" << true << "1.3.0" << qint64(50) << QStringList() << "";
+        QTest::newRow("no rule") << "1.0.0"
+                                 << "1.2.0" << false << "" << qint64(0) << QStringList() << "1.2.0";
+        QTest::newRow("no latest") << "1.0.0"
+                                   << "" << false << "" << qint64(0) << QStringList() << "";
+        QTest::newRow("equal to current") << "1.5.0"
+                                          << "1.5.0" << true << "" << qint64(100) << QStringList() << "";
+        QTest::newRow("below current") << "1.5.0"
+                                       << "1.4.10" << false << "" << qint64(100) << QStringList() << "";
+        QTest::newRow("numeric above current") << "1.9.2"
+                                               << "1.10.0" << false << "" << qint64(0) << QStringList() << "1.10.0";
+        QTest::newRow("bucket 32 below 50") << "1.0.0"
+                                            << "1.2.0" << true << "" << qint64(50) << QStringList() << "1.2.0";
+        QTest::newRow("bucket 55 not below 50") << "1.0.0"
+                                                << "1.3.0" << true << "" << qint64(50) << QStringList() << "";
+        QTest::newRow("rule names this version") << "1.0.0"
+                                                 << "1.3.0" << true << "1.3.0" << qint64(50) << QStringList() << "";
         QTest::newRow("rule names another version")
-            << "1.0.0" << "1.3.0" << true << "1.2.0" << qint64(0) << QStringList() << "1.3.0";
-        QTest::newRow("allow-listed at 0%")
-            << "1.0.0" << "1.3.0" << true << "" << qint64(0) << QStringList{"DEVICE-1"} << "1.3.0";
-        QTest::newRow("100%") << "1.0.0" << "1.3.0" << true << "" << qint64(100) << QStringList() << "1.3.0";
-        QTest::newRow("0% holds back") << "1.0.0" << "1.2.0" << true << "" << qint64(0) << QStringList() << "";
+            << "1.0.0"
+            << "1.3.0" << true << "1.2.0" << qint64(0) << QStringList() << "1.3.0";
+        QTest::newRow("allow-listed at 0%") << "1.0.0"
+                                            << "1.3.0" << true << "" << qint64(0) << QStringList{"DEVICE-1"} << "1.3.0";
+        QTest::newRow("100%") << "1.0.0"
+                              << "1.3.0" << true << "" << qint64(100) << QStringList() << "1.3.0";
+        QTest::newRow("0% holds back") << "1.0.0"
+                                       << "1.2.0" << true << "" << qint64(0) << QStringList() << "";
     }
     void updateOffer()
     {
@@ -235,12 +261,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pageURL");
         QTest::addColumn<QString>("opened");
         QTest::newRow("absent") << QString() << "https://home.example/";
-        QTest::newRow("empty") << "" << "https://home.example/";
-        QTest::newRow("https page") << "https://dl.example/qiro?v=2" << "https://dl.example/qiro?v=2";
-        QTest::newRow("http page") << "http://dl.example/" << "http://dl.example/";
-        QTest::newRow("script is not opened") << "javascript:alert(1)" << "https://home.example/";
-        QTest::newRow("file is not opened") << "file:///etc/passwd" << "https://home.example/";
-        QTest::newRow("does not parse") << "https://dl example/" << "https://home.example/";
+        QTest::newRow("empty") << ""
+                               << "https://home.example/";
+        QTest::newRow("https page") << "https://dl.example/qiro?v=2"
+                                    << "https://dl.example/qiro?v=2";
+        QTest::newRow("http page") << "http://dl.example/"
+                                   << "http://dl.example/";
+        QTest::newRow("script is not opened") << "javascript:alert(1)"
+                                              << "https://home.example/";
+        QTest::newRow("file is not opened") << "file:///etc/passwd"
+                                            << "https://home.example/";
+        QTest::newRow("does not parse") << "https://dl example/"
+                                        << "https://home.example/";
     }
     void updatePage()
     {
@@ -266,16 +298,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("chinese");
         const auto follow = DevRolloutSimulation::followCloud;
         // Device-1 is in bucket 94 of classic_collection.
-        QTest::newRow("no rule") << false << qint64(0) << QStringList() << false << follow
-                                 << "Default ON (Bucket #94)" << "默认全量开启（桶 #94）";
+        QTest::newRow("no rule") << false << qint64(0) << QStringList() << false << follow << "Default ON (Bucket #94)"
+                                 << "默认全量开启（桶 #94）";
         QTest::newRow("no rule, simulated") << false << qint64(0) << QStringList() << true
                                             << DevRolloutSimulation::forceOff << "Default ON (Bucket #94)"
                                             << "默认全量开启（桶 #94）";
         QTest::newRow("holdout") << true << qint64(30) << QStringList() << false << follow
-                                 << "Holdout (Cloud 30%, Bucket #94)" << "未命中对照组（云端 30% · 本机桶 #94）";
-        QTest::newRow("enabled, clamped") << true << qint64(140) << QStringList() << false << follow
-                                          << "Enabled (Cloud 100%, Bucket #94)"
-                                          << "灰度命中（云端 100% · 本机桶 #94）";
+                                 << "Holdout (Cloud 30%, Bucket #94)"
+                                 << "未命中对照组（云端 30% · 本机桶 #94）";
+        QTest::newRow("enabled, clamped")
+            << true << qint64(140) << QStringList() << false << follow << "Enabled (Cloud 100%, Bucket #94)"
+            << "灰度命中（云端 100% · 本机桶 #94）";
         QTest::newRow("allow-listed") << true << qint64(-3) << QStringList{"device-1"} << false << follow
                                       << "Enabled via Whitelist (Cloud 0%, Bucket #94)"
                                       << "白名单命中（云端灰度 0% · 本机桶 #94）";
@@ -285,10 +318,10 @@ private Q_SLOTS:
         QTest::newRow("simulated on") << true << qint64(0) << QStringList() << true << DevRolloutSimulation::forceOn
                                       << "Simulated: ON (Cloud 0%, Bucket #94)"
                                       << "本地模拟：已命中（云端 0% · 桶 #94）";
-        QTest::newRow("release ignores simulation") << true << qint64(30) << QStringList() << false
-                                                    << DevRolloutSimulation::forceOn
-                                                    << "Holdout (Cloud 30%, Bucket #94)"
-                                                    << "未命中对照组（云端 30% · 本机桶 #94）";
+        QTest::newRow("release ignores simulation")
+            << true << qint64(30) << QStringList() << false << DevRolloutSimulation::forceOn
+            << "Holdout (Cloud 30%, Bucket #94)"
+            << "未命中对照组（云端 30% · 本机桶 #94）";
     }
     void summary()
     {

@@ -108,6 +108,7 @@ public:
     }
     QString url(const QString &path) const { return m_server.url(path).toString(); }
     QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.port()); }
+
 private:
     QNetworkAccessManager &m_client;
     LoopbackServer m_server;
@@ -137,18 +138,13 @@ protected:
 // with indentation so its bytes differ from any re-encoding.
 QByteArray catalogDocument(const QString &updatedAt, const QJsonObject &extra = {})
 {
-    QJsonObject stage{{"index", 0},          {"time", "06:00"},    {"hour", 6},
-                      {"label", "黎明"},     {"desc", "第一缕光"}, {"previewURL", "previews/a0.jpg"}};
-    QJsonObject wallpaper{{"id", "a"},
-                          {"vol", "Vol.1"},
-                          {"title", "标题"},
-                          {"subtitle", "副标题"},
-                          {"location", "地点"},
-                          {"heroIndex", 0},
-                          {"stageCount", 1},
-                          {"thumbURL", "thumbs/a.jpg"},
-                          {"heicURL", ""},
-                          {"stages", QJsonArray{stage}}};
+    QJsonObject stage{{"index", 0},      {"time", "06:00"},    {"hour", 6},
+                      {"label", "黎明"}, {"desc", "第一缕光"}, {"previewURL", "previews/a0.jpg"}};
+    QJsonObject wallpaper{{"id", "a"},          {"vol", "Vol.1"},
+                          {"title", "标题"},    {"subtitle", "副标题"},
+                          {"location", "地点"}, {"heroIndex", 0},
+                          {"stageCount", 1},    {"thumbURL", "thumbs/a.jpg"},
+                          {"heicURL", ""},      {"stages", QJsonArray{stage}}};
     QJsonObject pair = wallpaper;
     pair.insert("id", "pair");
     pair.insert("mode", "appearance");
@@ -178,7 +174,8 @@ QString cacheFile()
     return AppPaths::appSupportFolder() + QStringLiteral("/catalog_cache.json");
 }
 
-const QString unreachable = QStringLiteral("Unable to reach the wallpaper catalog. Check your network and click Reload.");
+const QString unreachable =
+    QStringLiteral("Unable to reach the wallpaper catalog. Check your network and click Reload.");
 
 // One test's world: a temporary home with English texts, a fake clock, the
 // loopback network and a built-in catalog file of its own.
@@ -249,7 +246,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("cache");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("label");
-        QTest::newRow("no cache file") << QByteArray() << "en" << "Bundled · Syncing Cloud";
+        QTest::newRow("no cache file") << QByteArray() << "en"
+                                       << "Bundled · Syncing Cloud";
         QTest::newRow("cache is not JSON") << QByteArray("{\"version\": 3, \"upd") << "en"
                                            << "Bundled · Syncing Cloud";
         QTest::newRow("cache misses a key") << QByteArray("{\"version\": 3, \"wallpapers\": []}") << "zh"
@@ -269,8 +267,7 @@ private Q_SLOTS:
         QCOMPARE(service->sourceLabel(), label);
         QCOMPARE(service->catalogOrigin(), CatalogOrigin::builtIn);
         // Resolved against the build's default address on the catalog host.
-        QCOMPARE(service->catalog()->wallpapers[0].thumbURL,
-                 QString("https://catalog.qiro.invalid/qiro/thumbs/a.jpg"));
+        QCOMPARE(service->catalog()->wallpapers[0].thumbURL, QString("https://catalog.qiro.invalid/qiro/thumbs/a.jpg"));
         // The built-in catalog's update offer is not evaluated.
         QVERIFY(!service->availableUpdateVersion());
         QVERIFY(!Settings().contains("lastClassicRolloutEnabled_v1"));
@@ -447,27 +444,26 @@ private Q_SLOTS:
                                          << QStringList{h + "/qiro/catalog_v3.json", h + "/qiro/catalog_v2.json"};
         QTest::newRow("dev default") << "" << true << h + "/qiro/dev/catalog_v2.json"
                                      << QStringList{h + "/qiro/dev/catalog_v2.json"};
-        QTest::newRow("release ignores first address") << h + "/qiro/catalog.json" << false
-                                                       << h + "/qiro/catalog_v3.json"
-                                                       << QStringList{h + "/qiro/catalog_v3.json",
-                                                                      h + "/qiro/catalog_v2.json"};
+        QTest::newRow("release ignores first address")
+            << h + "/qiro/catalog.json" << false << h + "/qiro/catalog_v3.json"
+            << QStringList{h + "/qiro/catalog_v3.json", h + "/qiro/catalog_v2.json"};
         QTest::newRow("release ignores v2") << h + "/qiro/catalog_v2.json" << false << h + "/qiro/catalog_v3.json"
                                             << QStringList{h + "/qiro/catalog_v3.json", h + "/qiro/catalog_v2.json"};
         QTest::newRow("dev ignores v2") << h + "/qiro/catalog_v2.json" << true << h + "/qiro/dev/catalog_v2.json"
                                         << QStringList{h + "/qiro/dev/catalog_v2.json"};
-        QTest::newRow("dev ignores release default") << h + "/qiro/catalog_v3.json" << true
-                                                     << h + "/qiro/dev/catalog_v2.json"
-                                                     << QStringList{h + "/qiro/dev/catalog_v2.json"};
-        QTest::newRow("release takes dev address") << h + "/qiro/dev/catalog_v2.json" << false
-                                                   << h + "/qiro/dev/catalog_v2.json"
-                                                   << QStringList{h + "/qiro/dev/catalog_v2.json"};
+        QTest::newRow("dev ignores release default")
+            << h + "/qiro/catalog_v3.json" << true << h + "/qiro/dev/catalog_v2.json"
+            << QStringList{h + "/qiro/dev/catalog_v2.json"};
+        QTest::newRow("release takes dev address")
+            << h + "/qiro/dev/catalog_v2.json" << false << h + "/qiro/dev/catalog_v2.json"
+            << QStringList{h + "/qiro/dev/catalog_v2.json"};
         QTest::newRow("other host, no second candidate")
             << "https://mirror.example/qiro/catalog_v3.json" << false << "https://mirror.example/qiro/catalog_v3.json"
             << QStringList{"https://mirror.example/qiro/catalog_v3.json"};
         QTest::newRow("file URL") << "file:///srv/cat.json" << false << "file:///srv/cat.json"
                                   << QStringList{"file:///srv/cat.json"};
-        QTest::newRow("placeholder host") << "https://placeholder.invalid/c.json" << false
-                                          << "https://placeholder.invalid/c.json" << none;
+        QTest::newRow("placeholder host")
+            << "https://placeholder.invalid/c.json" << false << "https://placeholder.invalid/c.json" << none;
         QTest::newRow("does not parse") << "https://bad host/c.json" << false << "https://bad host/c.json" << none;
     }
     void addressRules()
@@ -496,29 +492,41 @@ private Q_SLOTS:
         const QString cat = "https://cdn.example/qiro/catalog_v3.json";
         QTest::newRow("no base: folder of the catalog") << QString() << cat << "thumbs/a.jpg"
                                                         << "https://cdn.example/qiro/thumbs/a.jpg";
-        QTest::newRow("empty base") << "" << cat << "a.jpg" << "https://cdn.example/qiro/a.jpg";
+        QTest::newRow("empty base") << "" << cat << "a.jpg"
+                                    << "https://cdn.example/qiro/a.jpg";
         QTest::newRow("catalog address ending in a slash") << QString() << "https://cdn.example/qiro/catalog/"
-                                                            << "thumbs/a.jpg" << "https://cdn.example/qiro/thumbs/a.jpg";
+                                                           << "thumbs/a.jpg"
+                                                           << "https://cdn.example/qiro/thumbs/a.jpg";
         QTest::newRow("catalog address with a query") << QString() << "https://cdn.example/qiro/c.json?v=2"
-                                                      << "a.jpg" << "https://cdn.example/qiro/a.jpg";
+                                                      << "a.jpg"
+                                                      << "https://cdn.example/qiro/a.jpg";
         QTest::newRow("base gets its slash") << "https://img.example/set" << cat << "a.jpg"
                                              << "https://img.example/set/a.jpg";
         QTest::newRow("base with slash") << "https://img.example/set/" << cat << "a.jpg"
                                          << "https://img.example/set/a.jpg";
         QTest::newRow("base does not parse") << "https://img example/" << cat << "a.jpg"
                                              << "https://cdn.example/qiro/a.jpg";
-        QTest::newRow("root-relative") << QString() << cat << "/img/a.jpg" << "https://cdn.example/img/a.jpg";
-        QTest::newRow("parent folder") << QString() << cat << "../a.jpg" << "https://cdn.example/a.jpg";
-        QTest::newRow("https stays") << QString() << cat << "https://x.example/a.jpg" << "https://x.example/a.jpg";
-        QTest::newRow("http stays") << QString() << cat << "http://x.example/a b.jpg" << "http://x.example/a b.jpg";
-        QTest::newRow("file stays") << QString() << cat << "file:///pics/a.jpg" << "file:///pics/a.jpg";
+        QTest::newRow("root-relative") << QString() << cat << "/img/a.jpg"
+                                       << "https://cdn.example/img/a.jpg";
+        QTest::newRow("parent folder") << QString() << cat << "../a.jpg"
+                                       << "https://cdn.example/a.jpg";
+        QTest::newRow("https stays") << QString() << cat << "https://x.example/a.jpg"
+                                     << "https://x.example/a.jpg";
+        QTest::newRow("http stays") << QString() << cat << "http://x.example/a b.jpg"
+                                    << "http://x.example/a b.jpg";
+        QTest::newRow("file stays") << QString() << cat << "file:///pics/a.jpg"
+                                    << "file:///pics/a.jpg";
         QTest::newRow("prefix is case-sensitive") << QString() << cat << "HTTPS://x.example/a.jpg"
                                                   << "https://x.example/a.jpg";
-        QTest::newRow("does not parse stays") << QString() << cat << "a b.jpg" << "a b.jpg";
-        QTest::newRow("file catalog") << QString() << "file:///srv/qiro/cat.json" << "previews/a 0.jpg"
+        QTest::newRow("does not parse stays") << QString() << cat << "a b.jpg"
+                                              << "a b.jpg";
+        QTest::newRow("file catalog") << QString() << "file:///srv/qiro/cat.json"
+                                      << "previews/a 0.jpg"
                                       << "file:///srv/qiro/previews/a%200.jpg";
-        QTest::newRow("file base taken literally") << "file:///srv/pics" << "https://cdn.example/c.json"
-                                                   << "a?b#c.jpg" << "file:///srv/pics/a%3Fb%23c.jpg";
+        QTest::newRow("file base taken literally") << "file:///srv/pics"
+                                                   << "https://cdn.example/c.json"
+                                                   << "a?b#c.jpg"
+                                                   << "file:///srv/pics/a%3Fb%23c.jpg";
     }
     void resolution()
     {
@@ -575,8 +583,7 @@ private Q_SLOTS:
         // A file that went away is a failed candidate; the local catalog stays.
         QFile::remove(path);
         QCoro::waitFor(service->refresh(false));
-        QCOMPARE(service->errorMessage(),
-                 std::optional<QString>("Failed to sync catalog: The file does not exist."));
+        QCOMPARE(service->errorMessage(), std::optional<QString>("Failed to sync catalog: The file does not exist."));
         QCOMPARE(service->sourceLabel(), QString("Local Catalog"));
         QCOMPARE(service->updatedAt(), QString("local"));
     }
@@ -591,10 +598,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("updatedAt");
         QTest::addColumn<QString>("error");
         const QString cannotConnect = "Failed to sync catalog: Could not connect to the server.";
-        QTest::newRow("cache file") << "cache" << "Cached Catalog" << "cached" << cannotConnect;
-        QTest::newRow("network") << "network" << "127.0.0.1" << "served" << cannotConnect;
-        QTest::newRow("local file") << "file" << "Local Catalog" << "local" << cannotConnect;
-        QTest::newRow("built-in") << "builtin" << "Bundled (Offline)" << "builtin" << QString();
+        QTest::newRow("cache file") << "cache"
+                                    << "Cached Catalog"
+                                    << "cached" << cannotConnect;
+        QTest::newRow("network") << "network"
+                                 << "127.0.0.1"
+                                 << "served" << cannotConnect;
+        QTest::newRow("local file") << "file"
+                                    << "Local Catalog"
+                                    << "local" << cannotConnect;
+        QTest::newRow("built-in") << "builtin"
+                                  << "Bundled (Offline)"
+                                  << "builtin" << QString();
     }
     void failedRefreshKeepsAFetchedCatalog()
     {
@@ -662,7 +677,8 @@ private Q_SLOTS:
         QTest::newRow("not found") << 404 << good << 0 << "Failed to sync catalog: The server returned a bad response.";
         QTest::newRow("server error with a catalog")
             << 500 << good << 0 << "Failed to sync catalog: The server returned a bad response.";
-        QTest::newRow("stalls past the time-out") << 200 << good << 1500 << "Failed to sync catalog: The request timed out.";
+        QTest::newRow("stalls past the time-out")
+            << 200 << good << 1500 << "Failed to sync catalog: The request timed out.";
         QTest::newRow("too large") << 200 << good + QByteArray(70000, ' ') << 0
                                    << "Failed to sync catalog: The resource exceeds the maximum size allowed.";
         QTest::newRow("does not decode") << 200 << QByteArray("{\"version\": 1}") << 0 << "Failed to sync catalog: ";
@@ -706,10 +722,10 @@ private Q_SLOTS:
         QVERIFY(!service->availableUpdateVersion());
 
         QJsonObject listed = heldBack;
-        listed.insert("rollouts", QJsonObject{{"updateRollout", QJsonObject{{"percent", 0},
-                                                                            {"allowDevices", QJsonArray{device.toUpper()}}}},
-                                              {"features", QJsonObject{{"classic_collection",
-                                                                        QJsonObject{{"percent", 0}}}}}});
+        listed.insert(
+            "rollouts",
+            QJsonObject{{"updateRollout", QJsonObject{{"percent", 0}, {"allowDevices", QJsonArray{device.toUpper()}}}},
+                        {"features", QJsonObject{{"classic_collection", QJsonObject{{"percent", 0}}}}}});
         host.set("/c.json", CatalogHost::route(200, catalogDocument("listed", listed)));
         QSignalSpy visible(service.get(), &CatalogService::visibleWallpapersChanged);
         QCoro::waitFor(service->refresh(false));

@@ -208,14 +208,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("order");
-        QTest::newRow("numeric runs") << "1.10.0" << "1.9.2" << 1;
-        QTest::newRow("equal") << "1.2.0" << "1.2.0" << 0;
-        QTest::newRow("patch") << "1.2.0" << "1.2.1" << -1;
-        QTest::newRow("prefix is lower") << "1.2" << "1.2.0" << -1;
-        QTest::newRow("leading zeros") << "1.02" << "1.2" << 0;
-        QTest::newRow("big numbers") << "1.100000000000000000001" << "1.99" << 1;
-        QTest::newRow("letters") << "1.0b" << "1.0a" << 1;
-        QTest::newRow("empty") << "" << "0" << -1;
+        QTest::newRow("numeric runs") << "1.10.0"
+                                      << "1.9.2" << 1;
+        QTest::newRow("equal") << "1.2.0"
+                               << "1.2.0" << 0;
+        QTest::newRow("patch") << "1.2.0"
+                               << "1.2.1" << -1;
+        QTest::newRow("prefix is lower") << "1.2"
+                                         << "1.2.0" << -1;
+        QTest::newRow("leading zeros") << "1.02"
+                                       << "1.2" << 0;
+        QTest::newRow("big numbers") << "1.100000000000000000001"
+                                     << "1.99" << 1;
+        QTest::newRow("letters") << "1.0b"
+                                 << "1.0a" << 1;
+        QTest::newRow("empty") << ""
+                               << "0" << -1;
     }
     void versionComparison()
     {

@@ -34,7 +34,10 @@ QByteArray rotatedJpeg()
             raw.setPixelColor(x, y, Qt::red);
     QByteArray jpeg = encodeJpeg(raw, 95);
     QByteArray app1 = QByteArray::fromHex("FFE10022") + QByteArray("Exif\0\0", 6)
-                      + QByteArray::fromHex("4D4D002A00000008" "0001" "011200030000000100060000" "00000000");
+                      + QByteArray::fromHex("4D4D002A00000008"
+                                            "0001"
+                                            "011200030000000100060000"
+                                            "00000000");
     jpeg.insert(2, app1);
     return jpeg;
 }
@@ -43,8 +46,16 @@ QByteArray rotatedJpeg()
 QByteArray multiPageTiff(const QList<QPair<QSize, QColor>> &pages)
 {
     QByteArray out("II*\0\0\0\0\0", 8);
-    auto put16 = [&](quint16 v) { char b[2]; qToLittleEndian(v, b); out.append(b, 2); };
-    auto put32 = [&](quint32 v) { char b[4]; qToLittleEndian(v, b); out.append(b, 4); };
+    auto put16 = [&](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        out.append(b, 2);
+    };
+    auto put32 = [&](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    };
     auto patch32 = [&](qsizetype at, quint32 v) { qToLittleEndian(v, out.data() + at); };
     qsizetype linkAt = 4;
     for (const auto &[size, colour] : pages) {
@@ -55,14 +66,23 @@ QByteArray multiPageTiff(const QList<QPair<QSize, QColor>> &pages)
             out.append(char(colour.blue()));
         }
         const quint32 bits = quint32(out.size());
-        put16(8); put16(8); put16(8);
-        if (out.size() % 2) out.append('\0');
+        put16(8);
+        put16(8);
+        put16(8);
+        if (out.size() % 2)
+            out.append('\0');
         patch32(linkAt, quint32(out.size()));
         const quint16 entries = 10;
         put16(entries);
         auto entry = [&](quint16 tag, quint16 type, quint32 count, quint32 value) {
-            put16(tag); put16(type); put32(count);
-            if (type == 3 && count == 1) { put16(quint16(value)); put16(0); } else put32(value);
+            put16(tag);
+            put16(type);
+            put32(count);
+            if (type == 3 && count == 1) {
+                put16(quint16(value));
+                put16(0);
+            } else
+                put32(value);
         };
         entry(256, 4, 1, quint32(size.width()));
         entry(257, 4, 1, quint32(size.height()));
@@ -203,7 +223,11 @@ private Q_SLOTS:
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"stage.jpg"});
 
         // A failed write leaves the good file as it was.
-        const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        const QByteArray before = [&] {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
         QVERIFY(!writeJpeg(QImage(), path, 85));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));

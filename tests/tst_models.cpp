@@ -26,8 +26,8 @@ namespace {
 
 QJsonObject stageJson(int index, double hour)
 {
-    return QJsonObject{{"index", index},          {"time", "06:00"},      {"hour", hour},
-                       {"label", "清晨"},          {"desc", "晨光"},        {"previewURL", "p/" + QString::number(index)}};
+    return QJsonObject{{"index", index},  {"time", "06:00"}, {"hour", hour},
+                       {"label", "清晨"}, {"desc", "晨光"},  {"previewURL", "p/" + QString::number(index)}};
 }
 
 // A wallpaper with only the required keys.
@@ -84,7 +84,8 @@ QJsonObject fullCatalogJson()
     c["featuredIDs"] = QJsonArray{"vol05_fuji"};
     c["rollouts"] = QJsonObject{
         {"updateRollout",
-         QJsonObject{{"version", "1.2.0"}, {"percent", 30}, {"zorvoPhasedHours", 48}, {"allowDevices", QJsonArray{"d1"}}}},
+         QJsonObject{
+             {"version", "1.2.0"}, {"percent", 30}, {"zorvoPhasedHours", 48}, {"allowDevices", QJsonArray{"d1"}}}},
         {"features", QJsonObject{{"classic_collection", QJsonObject{{"percent", 100}, {"minAppVersion", "1.1"}}},
                                  {"other", QJsonObject{{"percent", 0}, {"allowDevices", QJsonArray{}}}}}}};
     return c;
@@ -207,13 +208,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("en");
         QTest::addColumn<QString>("zh");
         // 2024-01-01 was a Monday.
-        QTest::newRow("monday") << QDate(2024, 1, 1) << 2 << "Mon" << "周一";
-        QTest::newRow("tuesday") << QDate(2024, 1, 2) << 3 << "Tue" << "周二";
-        QTest::newRow("wednesday") << QDate(2024, 1, 3) << 4 << "Wed" << "周三";
-        QTest::newRow("thursday") << QDate(2024, 1, 4) << 5 << "Thu" << "周四";
-        QTest::newRow("friday") << QDate(2024, 1, 5) << 6 << "Fri" << "周五";
-        QTest::newRow("saturday") << QDate(2024, 1, 6) << 7 << "Sat" << "周六";
-        QTest::newRow("sunday") << QDate(2024, 1, 7) << 1 << "Sun" << "周日";
+        QTest::newRow("monday") << QDate(2024, 1, 1) << 2 << "Mon"
+                                << "周一";
+        QTest::newRow("tuesday") << QDate(2024, 1, 2) << 3 << "Tue"
+                                 << "周二";
+        QTest::newRow("wednesday") << QDate(2024, 1, 3) << 4 << "Wed"
+                                   << "周三";
+        QTest::newRow("thursday") << QDate(2024, 1, 4) << 5 << "Thu"
+                                  << "周四";
+        QTest::newRow("friday") << QDate(2024, 1, 5) << 6 << "Fri"
+                                << "周五";
+        QTest::newRow("saturday") << QDate(2024, 1, 6) << 7 << "Sat"
+                                  << "周六";
+        QTest::newRow("sunday") << QDate(2024, 1, 7) << 1 << "Sun"
+                                << "周日";
     }
     void weekdays()
     {
@@ -263,10 +271,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("en");
         QTest::addColumn<QString>("zh");
         // Counts: total 0, favorites 12, custom -2, weekly 3.
-        QTest::newRow("all") << AutoRotatePool::randomAll << "All 0 wallpapers" << "全部 0 套不重复";
-        QTest::newRow("favorites") << AutoRotatePool::favorites << "12 favorited" << "已收藏 12 套";
-        QTest::newRow("custom") << AutoRotatePool::custom << "-2 selected" << "已自选 -2 套";
-        QTest::newRow("weekly") << AutoRotatePool::weeklyPlan << "3/7 days set" << "已排 3/7 天";
+        QTest::newRow("all") << AutoRotatePool::randomAll << "All 0 wallpapers"
+                             << "全部 0 套不重复";
+        QTest::newRow("favorites") << AutoRotatePool::favorites << "12 favorited"
+                                   << "已收藏 12 套";
+        QTest::newRow("custom") << AutoRotatePool::custom << "-2 selected"
+                                << "已自选 -2 套";
+        QTest::newRow("weekly") << AutoRotatePool::weeklyPlan << "3/7 days set"
+                                << "已排 3/7 天";
     }
     void poolSubtitles()
     {
@@ -302,17 +314,16 @@ private Q_SLOTS:
         QFETCH(int, expected);
         // The wallpaper with the mode is the second of two: one bad wallpaper
         // rejects the whole document, and so the whole imports index.
-        const QJsonObject doc = withValueAt(catalogJson({minimalItemJson("a"), minimalItemJson("b")}),
-                                            "wallpapers[1].mode", mode);
+        const QJsonObject doc =
+            withValueAt(catalogJson({minimalItemJson("a"), minimalItemJson("b")}), "wallpapers[1].mode", mode);
         const Result<WallpaperCatalog> catalog = WallpaperCoding::decodeCatalog(bytes(doc));
         QCOMPARE(catalog.ok(), decodes);
-        const Result<QList<WallpaperItem>> imports = WallpaperCoding::decodeWallpaperItems(
-            QJsonDocument(doc.value("wallpapers").toArray()).toJson());
+        const Result<QList<WallpaperItem>> imports =
+            WallpaperCoding::decodeWallpaperItems(QJsonDocument(doc.value("wallpapers").toArray()).toJson());
         QCOMPARE(imports.ok(), decodes);
         if (!decodes) {
             QCOMPARE(catalog.error().domain, WallpaperCoding::errorDomain);
-            QVERIFY2(catalog.error().description.contains("wallpapers[1].mode"),
-                     why(catalog));
+            QVERIFY2(catalog.error().description.contains("wallpapers[1].mode"), why(catalog));
             return;
         }
         const std::optional<WallpaperMode> got = catalog->wallpapers.at(1).mode;
@@ -325,7 +336,8 @@ private Q_SLOTS:
         QJsonObject json = minimalItemJson("abc");
         json["fileSizeBytes"] = QJsonValue::Null;
         json["stageCount"] = 3;
-        json["stages"] = QJsonArray{stageJson(0, 1), stageJson(1, 2), stageJson(2, 3), stageJson(3, 4), stageJson(4, 5)};
+        json["stages"] =
+            QJsonArray{stageJson(0, 1), stageJson(1, 2), stageJson(2, 3), stageJson(3, 4), stageJson(4, 5)};
         const WallpaperItem w = decodedItem(json);
         QCOMPARE(w.fileSizeBytes, 0);
         QCOMPARE(w.heicFileName, QString("77a77e7dd4ee501a.heic"));
@@ -412,8 +424,8 @@ private Q_SLOTS:
         QTest::newRow("wallpaper not an object") << "wallpapers[1]" << QJsonValue("x") << int(C::wrongType);
         QTest::newRow("heroIndex 1.5") << "wallpapers[1].heroIndex" << QJsonValue(1.5) << int(C::invalidValue);
         QTest::newRow("stageCount text") << "wallpapers[1].stageCount" << QJsonValue("2") << int(C::wrongType);
-        QTest::newRow("fileSizeBytes 1e300") << "wallpapers[1].fileSizeBytes" << QJsonValue(1e300)
-                                             << int(C::invalidValue);
+        QTest::newRow("fileSizeBytes 1e300")
+            << "wallpapers[1].fileSizeBytes" << QJsonValue(1e300) << int(C::invalidValue);
         QTest::newRow("isLocalImport text") << "wallpapers[1].isLocalImport" << QJsonValue("true") << int(C::wrongType);
         QTest::newRow("titleEn number") << "wallpapers[0].titleEn" << QJsonValue(5) << int(C::wrongType);
         QTest::newRow("stage previewURL") << "wallpapers[0].stages[1].previewURL" << removed << int(C::missingKey);
@@ -422,8 +434,8 @@ private Q_SLOTS:
         QTest::newRow("update rule percent") << "rollouts.updateRollout.percent" << removed << int(C::missingKey);
         QTest::newRow("feature rule percent") << "rollouts.features.other.percent" << removed << int(C::missingKey);
         QTest::newRow("features a list") << "rollouts.features" << QJsonValue(QJsonArray{}) << int(C::wrongType);
-        QTest::newRow("allowDevices text") << "rollouts.updateRollout.allowDevices" << QJsonValue("d1")
-                                           << int(C::wrongType);
+        QTest::newRow("allowDevices text")
+            << "rollouts.updateRollout.allowDevices" << QJsonValue("d1") << int(C::wrongType);
     }
     void rejectsTheWholeDocument()
     {
@@ -564,14 +576,17 @@ private Q_SLOTS:
         QTest::newRow("table") << "vol05_fuji" << none << none << false << "Mount Fuji Reflection"
                                << "Japan · Lake Kawaguchi";
         QTest::newRow("empty English") << "vol05_fuji" << QJsonValue("") << QJsonValue("") << false
-                                       << "Mount Fuji Reflection" << "Japan · Lake Kawaguchi";
+                                       << "Mount Fuji Reflection"
+                                       << "Japan · Lake Kawaguchi";
         QTest::newRow("own English") << "vol05_fuji" << QJsonValue("Fuji") << QJsonValue("Here") << false << "Fuji"
                                      << "Here";
         QTest::newRow("letters") << "vol19_blacksand" << none << none << false << "Reynisfjara Black Sand"
                                  << "Iceland · Vík";
         QTest::newRow("letters 2") << "vol34_kirkjufell_kirkjufellsfoss" << none << none << false
-                                   << "Kirkjufell & Falls" << "Iceland · Snæfellsnes";
-        QTest::newRow("not in table") << "vol51_lake_louise" << none << none << false << "Lake Louise" << "地点";
+                                   << "Kirkjufell & Falls"
+                                   << "Iceland · Snæfellsnes";
+        QTest::newRow("not in table") << "vol51_lake_louise" << none << none << false << "Lake Louise"
+                                      << "地点";
         QTest::newRow("imported") << "vol05_fuji" << QJsonValue("Fuji") << QJsonValue("Here") << true << "标题"
                                   << "地点";
     }
@@ -614,15 +629,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("title");
-        QTest::newRow("vol and underscores") << "vol51_lake_louise" << "Lake Louise";
-        QTest::newRow("upper VOL and dashes") << "VOL7-mont-blanc" << "Mont Blanc";
-        QTest::newRow("no prefix") << "sunrise" << "Sunrise";
-        QTest::newRow("nothing left") << "vol12" << "vol12";
-        QTest::newRow("only separators left") << "vol12__-" << "vol12__-";
-        QTest::newRow("empty pieces dropped") << "vol3__north--cape" << "North Cape";
-        QTest::newRow("rest unchanged") << "vol3_mcKinley_USA" << "McKinley USA";
-        QTest::newRow("full upper-casing") << "ßee_élan" << "SSee Élan";
-        QTest::newRow("vol not followed by digits") << "volcano_bay" << "Volcano Bay";
+        QTest::newRow("vol and underscores") << "vol51_lake_louise"
+                                             << "Lake Louise";
+        QTest::newRow("upper VOL and dashes") << "VOL7-mont-blanc"
+                                              << "Mont Blanc";
+        QTest::newRow("no prefix") << "sunrise"
+                                   << "Sunrise";
+        QTest::newRow("nothing left") << "vol12"
+                                      << "vol12";
+        QTest::newRow("only separators left") << "vol12__-"
+                                              << "vol12__-";
+        QTest::newRow("empty pieces dropped") << "vol3__north--cape"
+                                              << "North Cape";
+        QTest::newRow("rest unchanged") << "vol3_mcKinley_USA"
+                                        << "McKinley USA";
+        QTest::newRow("full upper-casing") << "ßee_élan"
+                                           << "SSee Élan";
+        QTest::newRow("vol not followed by digits") << "volcano_bay"
+                                                    << "Volcano Bay";
     }
     void titleFromSlug()
     {
@@ -678,11 +702,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("english"); // "-": no text
         QTest::addColumn<QString>("chinese");
         const QJsonValue none(QJsonValue::Undefined);
-        QTest::newRow("both") << QJsonValue("小明") << QJsonValue("Ming") << "Ming" << "小明";
-        QTest::newRow("empty English") << QJsonValue("小明") << QJsonValue("") << "小明" << "小明";
-        QTest::newRow("only English") << none << QJsonValue("Ming") << "Ming" << "-";
-        QTest::newRow("both empty") << QJsonValue("") << QJsonValue("") << "-" << "-";
-        QTest::newRow("none") << none << none << "-" << "-";
+        QTest::newRow("both") << QJsonValue("小明") << QJsonValue("Ming") << "Ming"
+                              << "小明";
+        QTest::newRow("empty English") << QJsonValue("小明") << QJsonValue("") << "小明"
+                                       << "小明";
+        QTest::newRow("only English") << none << QJsonValue("Ming") << "Ming"
+                                      << "-";
+        QTest::newRow("both empty") << QJsonValue("") << QJsonValue("") << "-"
+                                    << "-";
+        QTest::newRow("none") << none << none << "-"
+                              << "-";
     }
     void wishedBy()
     {
@@ -704,13 +733,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("desc");
         const QString night = "Quiet starry night · Dark-mode friendly";
         QTest::newRow("3.99") << 3.99 << "Midnight Stars" << night;
-        QTest::newRow("4.0") << 4.0 << "Soft Dawn" << "Muted morning glow · Gentle eye-comfort palette";
-        QTest::newRow("7.99") << 7.99 << "Soft Dawn" << "Muted morning glow · Gentle eye-comfort palette";
-        QTest::newRow("8") << 8.0 << "Soft Daylight" << "Soft low-glare daylight · Comfortable for long sessions";
-        QTest::newRow("11") << 11.0 << "Crisp Midday" << "Clear balanced daylight · Crisp & understated";
-        QTest::newRow("16") << 16.0 << "Golden Sunset" << "Warm golden-hour clouds · Calm evening glow";
-        QTest::newRow("19.49") << 19.49 << "Golden Sunset" << "Warm golden-hour clouds · Calm evening glow";
-        QTest::newRow("19.5") << 19.5 << "Blue Hour" << "Deep indigo twilight · Refined & serene";
+        QTest::newRow("4.0") << 4.0 << "Soft Dawn"
+                             << "Muted morning glow · Gentle eye-comfort palette";
+        QTest::newRow("7.99") << 7.99 << "Soft Dawn"
+                              << "Muted morning glow · Gentle eye-comfort palette";
+        QTest::newRow("8") << 8.0 << "Soft Daylight"
+                           << "Soft low-glare daylight · Comfortable for long sessions";
+        QTest::newRow("11") << 11.0 << "Crisp Midday"
+                            << "Clear balanced daylight · Crisp & understated";
+        QTest::newRow("16") << 16.0 << "Golden Sunset"
+                            << "Warm golden-hour clouds · Calm evening glow";
+        QTest::newRow("19.49") << 19.49 << "Golden Sunset"
+                               << "Warm golden-hour clouds · Calm evening glow";
+        QTest::newRow("19.5") << 19.5 << "Blue Hour"
+                              << "Deep indigo twilight · Refined & serene";
         QTest::newRow("22.0") << 22.0 << "Starry Night" << night;
         QTest::newRow("22.5") << 22.5 << "Starry Night" << night;
         QTest::newRow("23.5") << 23.5 << "Midnight Stars" << night;
@@ -753,21 +789,38 @@ private Q_SLOTS:
         QTest::addColumn<bool>("imported");
         QTest::addColumn<WallpaperRegion>("region");
         const QJsonValue none(QJsonValue::Undefined);
-        QTest::newRow("imported in China") << "imp1" << "家" << "中国 · 北京" << none << true << WallpaperRegion::other;
-        QTest::newRow("table wins") << "vol15_baikal" << "长城" << "中国" << none << false << WallpaperRegion::other;
-        QTest::newRow("English location") << "x1" << "海" << "海边" << QJsonValue("Iceland · South") << false
-                                          << WallpaperRegion::nordic;
-        QTest::newRow("ignoring case") << "x2" << "海" << "海边" << QJsonValue("ICELAND") << false
-                                       << WallpaperRegion::nordic;
-        QTest::newRow("china list first") << "x3" << "日本" << "中国" << none << false << WallpaperRegion::china;
-        QTest::newRow("japan before europe") << "x4" << "Alps" << "富士" << none << false << WallpaperRegion::japan;
-        QTest::newRow("word order inside text") << "x5" << "Norway" << "瑞士" << none << false
-                                                << WallpaperRegion::nordic;
-        QTest::newRow("UK inside a word") << "x6" << "Ukulele" << "海" << none << false << WallpaperRegion::europe;
-        QTest::newRow("no word") << "x7" << "海" << "海边" << none << false << WallpaperRegion::other;
+        QTest::newRow("imported in China") << "imp1"
+                                           << "家"
+                                           << "中国 · 北京" << none << true << WallpaperRegion::other;
+        QTest::newRow("table wins") << "vol15_baikal"
+                                    << "长城"
+                                    << "中国" << none << false << WallpaperRegion::other;
+        QTest::newRow("English location")
+            << "x1"
+            << "海"
+            << "海边" << QJsonValue("Iceland · South") << false << WallpaperRegion::nordic;
+        QTest::newRow("ignoring case") << "x2"
+                                       << "海"
+                                       << "海边" << QJsonValue("ICELAND") << false << WallpaperRegion::nordic;
+        QTest::newRow("china list first") << "x3"
+                                          << "日本"
+                                          << "中国" << none << false << WallpaperRegion::china;
+        QTest::newRow("japan before europe") << "x4"
+                                             << "Alps"
+                                             << "富士" << none << false << WallpaperRegion::japan;
+        QTest::newRow("word order inside text") << "x5"
+                                                << "Norway"
+                                                << "瑞士" << none << false << WallpaperRegion::nordic;
+        QTest::newRow("UK inside a word") << "x6"
+                                          << "Ukulele"
+                                          << "海" << none << false << WallpaperRegion::europe;
+        QTest::newRow("no word") << "x7"
+                                 << "海"
+                                 << "海边" << none << false << WallpaperRegion::other;
         // Only the raw fields count, not the English fallback from the id.
-        QTest::newRow("fallback not used") << "vol99_japan_trip" << "海" << "海边" << none << false
-                                           << WallpaperRegion::other;
+        QTest::newRow("fallback not used") << "vol99_japan_trip"
+                                           << "海"
+                                           << "海边" << none << false << WallpaperRegion::other;
     }
     void classify()
     {
@@ -840,10 +893,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("name");
-        QTest::newRow("abc") << "abc" << "77a77e7dd4ee501a.heic";
-        QTest::newRow("empty") << "" << "c9ca4cfff960f68e.heic";
-        QTest::newRow("UTF-8") << "雪山" << "9dfc234ce87e909d.heic";
-        QTest::newRow("catalog id") << "vol05_fuji" << "29d2b76ec09e041a.heic";
+        QTest::newRow("abc") << "abc"
+                             << "77a77e7dd4ee501a.heic";
+        QTest::newRow("empty") << ""
+                               << "c9ca4cfff960f68e.heic";
+        QTest::newRow("UTF-8") << "雪山"
+                               << "9dfc234ce87e909d.heic";
+        QTest::newRow("catalog id") << "vol05_fuji"
+                                    << "29d2b76ec09e041a.heic";
     }
     void cacheFileNames()
     {

@@ -69,12 +69,23 @@ std::optional<QStringList> parseExec(const QString &value)
         if (++i >= value.size())
             return std::nullopt;
         switch (value.at(i).toLatin1()) {
-        case 's': unescaped += QLatin1Char(' '); break;
-        case 'n': unescaped += QLatin1Char('\n'); break;
-        case 't': unescaped += QLatin1Char('\t'); break;
-        case 'r': unescaped += QLatin1Char('\r'); break;
-        case '\\': unescaped += QLatin1Char('\\'); break;
-        default: return std::nullopt;
+        case 's':
+            unescaped += QLatin1Char(' ');
+            break;
+        case 'n':
+            unescaped += QLatin1Char('\n');
+            break;
+        case 't':
+            unescaped += QLatin1Char('\t');
+            break;
+        case 'r':
+            unescaped += QLatin1Char('\r');
+            break;
+        case '\\':
+            unescaped += QLatin1Char('\\');
+            break;
+        default:
+            return std::nullopt;
         }
     }
     static const QString reserved = QStringLiteral("\t\n\"'\\><~|&;$*?#()`");
@@ -258,18 +269,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("execLine"); // as it stands in the file
-        QTest::newRow("plain") << "/usr/bin/qiro" << "/usr/bin/qiro";
-        QTest::newRow("space") << "/opt/My Apps/qiro" << "\"/opt/My Apps/qiro\"";
-        QTest::newRow("double quote") << "/opt/a\"b/qiro" << "\"/opt/a\\\\\"b/qiro\"";
-        QTest::newRow("single quote") << "/opt/it's/qiro" << "\"/opt/it's/qiro\"";
-        QTest::newRow("dollar") << "/opt/$HOME/qiro" << "\"/opt/\\\\$HOME/qiro\"";
-        QTest::newRow("backtick") << "/opt/`id`/qiro" << "\"/opt/\\\\`id\\\\`/qiro\"";
-        QTest::newRow("backslash") << "/opt/back\\slash/qiro" << "\"/opt/back\\\\\\\\slash/qiro\"";
-        QTest::newRow("percent") << "/opt/100%/qiro" << "/opt/100%%/qiro";
-        QTest::newRow("percent and space") << "/opt/50% off/%f" << "\"/opt/50%% off/%%f\"";
-        QTest::newRow("semicolon and hash") << "/opt/a;b#c/qiro" << "\"/opt/a;b#c/qiro\"";
-        QTest::newRow("tab") << "/opt/a\tb/qiro" << "\"/opt/a\\tb/qiro\"";
-        QTest::newRow("chinese") << "/opt/壁纸/qiro" << "/opt/壁纸/qiro";
+        QTest::newRow("plain") << "/usr/bin/qiro"
+                               << "/usr/bin/qiro";
+        QTest::newRow("space") << "/opt/My Apps/qiro"
+                               << "\"/opt/My Apps/qiro\"";
+        QTest::newRow("double quote") << "/opt/a\"b/qiro"
+                                      << "\"/opt/a\\\\\"b/qiro\"";
+        QTest::newRow("single quote") << "/opt/it's/qiro"
+                                      << "\"/opt/it's/qiro\"";
+        QTest::newRow("dollar") << "/opt/$HOME/qiro"
+                                << "\"/opt/\\\\$HOME/qiro\"";
+        QTest::newRow("backtick") << "/opt/`id`/qiro"
+                                  << "\"/opt/\\\\`id\\\\`/qiro\"";
+        QTest::newRow("backslash") << "/opt/back\\slash/qiro"
+                                   << "\"/opt/back\\\\\\\\slash/qiro\"";
+        QTest::newRow("percent") << "/opt/100%/qiro"
+                                 << "/opt/100%%/qiro";
+        QTest::newRow("percent and space") << "/opt/50% off/%f"
+                                           << "\"/opt/50%% off/%%f\"";
+        QTest::newRow("semicolon and hash") << "/opt/a;b#c/qiro"
+                                            << "\"/opt/a;b#c/qiro\"";
+        QTest::newRow("tab") << "/opt/a\tb/qiro"
+                             << "\"/opt/a\\tb/qiro\"";
+        QTest::newRow("chinese") << "/opt/壁纸/qiro"
+                                 << "/opt/壁纸/qiro";
     }
 
     void execQuoting()
@@ -295,7 +318,8 @@ private Q_SLOTS:
         if (!bus.isConnected())
             QSKIP("no session bus (run the tests inside dbus-run-session)");
         // A stand-in logind that owns the well-known name on the private bus.
-        QDBusConnection logind = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-logind"));
+        QDBusConnection logind =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-logind"));
         QVERIFY(logind.isConnected());
         QVERIFY(logind.registerService(QStringLiteral("org.freedesktop.login1")));
         QDBusConnection impostor =
@@ -400,8 +424,8 @@ private Q_SLOTS:
         // Fixed values: the numbers must not change between runs or versions.
         QCOMPARE(Displays::screenNumberFor(QStringLiteral("DP-1")), quint32(498784119));
         QCOMPARE(Displays::screenNumberFor(QString()), quint32(0));
-        const QStringList names{"DP-1", "DP-2", "DP-3", "HDMI-A-1", "HDMI-A-2", "eDP-1", "DVI-D-1", "VGA-1",
-                                "DP-1-1", "DP-1-2", "Virtual-1", "XWAYLAND0"};
+        const QStringList names{"DP-1",    "DP-2",  "DP-3",   "HDMI-A-1", "HDMI-A-2",  "eDP-1",
+                                "DVI-D-1", "VGA-1", "DP-1-1", "DP-1-2",   "Virtual-1", "XWAYLAND0"};
         QSet<quint32> numbers;
         for (const QString &name : names) {
             const quint32 n = Displays::screenNumberFor(name);

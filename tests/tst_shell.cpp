@@ -130,7 +130,8 @@ private Q_SLOTS:
         QiroAppDelegate delegate;
         delegate.applicationDidFinishLaunching();
         QTRY_COMPARE(collector.requests.size(), 1);
-        const QJsonObject payload = QJsonDocument::fromJson(collector.requests[0].body).object().value("payload").toObject();
+        const QJsonObject payload =
+            QJsonDocument::fromJson(collector.requests[0].body).object().value("payload").toObject();
         QCOMPARE(payload.value("name").toString(), QString("app_launch"));
         QCOMPARE(payload.value("data").toObject().value("engine_mode").toString(), QString("app_clock"));
     }

@@ -202,8 +202,8 @@ private Q_SLOTS:
                                        << QByteArray("0") << QByteArray("0");
         QTest::newRow("fractional hour") << StoreKeys::rotateHour << QByteArray("7.9") << QByteArray("rotateHour")
                                          << QByteArray("7") << QByteArray("7");
-        QTest::newRow("hour as text") << StoreKeys::rotateHour << QByteArray("\"12abc\"")
-                                      << QByteArray("rotateHour") << QByteArray("12") << QByteArray("12");
+        QTest::newRow("hour as text") << StoreKeys::rotateHour << QByteArray("\"12abc\"") << QByteArray("rotateHour")
+                                      << QByteArray("12") << QByteArray("12");
         QTest::newRow("hour holding no number") << StoreKeys::rotateHour << QByteArray("[\"x\"]")
                                                 << QByteArray("rotateHour") << QByteArray("0") << QByteArray("0");
         QTest::newRow("minute above 59") << StoreKeys::rotateMinute << QByteArray("75") << QByteArray("rotateMinute")
@@ -221,17 +221,16 @@ private Q_SLOTS:
         QTest::newRow("anchor 0") << StoreKeys::lastAutoRotateDate << QByteArray("0")
                                   << QByteArray("lastAutoRotateDate") << QByteArray("null") << QByteArray("0");
         QTest::newRow("negative anchor") << StoreKeys::lastAutoRotateDate << QByteArray("-5")
-                                         << QByteArray("lastAutoRotateDate") << QByteArray("null")
-                                         << QByteArray("-5");
-        QTest::newRow("anchor beyond any date") << StoreKeys::lastAutoRotateDate << QByteArray("1e300")
-                                                << QByteArray("lastAutoRotateDate") << QByteArray("null")
-                                                << QByteArray("1e300");
-        QTest::newRow("unknown schedule") << StoreKeys::autoRotateSchedule << QByteArray("\"hourly\"")
-                                          << QByteArray("autoRotateSchedule") << QByteArray("\"daily\"")
-                                          << QByteArray("\"hourly\"");
-        QTest::newRow("schedule of another type") << StoreKeys::autoRotateSchedule << QByteArray("3")
-                                                  << QByteArray("autoRotateSchedule") << QByteArray("\"daily\"")
-                                                  << QByteArray("3");
+                                         << QByteArray("lastAutoRotateDate") << QByteArray("null") << QByteArray("-5");
+        QTest::newRow("anchor beyond any date")
+            << StoreKeys::lastAutoRotateDate << QByteArray("1e300") << QByteArray("lastAutoRotateDate")
+            << QByteArray("null") << QByteArray("1e300");
+        QTest::newRow("unknown schedule")
+            << StoreKeys::autoRotateSchedule << QByteArray("\"hourly\"") << QByteArray("autoRotateSchedule")
+            << QByteArray("\"daily\"") << QByteArray("\"hourly\"");
+        QTest::newRow("schedule of another type")
+            << StoreKeys::autoRotateSchedule << QByteArray("3") << QByteArray("autoRotateSchedule")
+            << QByteArray("\"daily\"") << QByteArray("3");
         QTest::newRow("schedule") << StoreKeys::autoRotateSchedule << QByteArray("\"customInterval\"")
                                   << QByteArray("autoRotateSchedule") << QByteArray("\"customInterval\"")
                                   << QByteArray("\"customInterval\"");
@@ -240,35 +239,35 @@ private Q_SLOTS:
                               << QByteArray("\"weekly_plan\"");
         QTest::newRow("engine") << StoreKeys::engineMode << QByteArray("\"app_clock\"") << QByteArray("engineMode")
                                 << QByteArray("\"app_clock\"") << QByteArray("\"app_clock\"");
-        QTest::newRow("engine in other case") << StoreKeys::engineMode << QByteArray("\"App_Clock\"")
-                                              << QByteArray("engineMode") << QByteArray("\"macos_native\"")
-                                              << QByteArray("\"App_Clock\"");
+        QTest::newRow("engine in other case")
+            << StoreKeys::engineMode << QByteArray("\"App_Clock\"") << QByteArray("engineMode")
+            << QByteArray("\"macos_native\"") << QByteArray("\"App_Clock\"");
         QTest::newRow("locked mode") << StoreKeys::activeApplyMode << QByteArray("\"locked\"")
                                      << QByteArray("activeApplyMode") << QByteArray("\"locked\"")
                                      << QByteArray("\"locked\"");
-        QTest::newRow("locked stage, no range check") << StoreKeys::lockedStageIndex << QByteArray("42")
-                                                      << QByteArray("lockedStageIndex") << QByteArray("42")
-                                                      << QByteArray("42");
+        QTest::newRow("locked stage, no range check")
+            << StoreKeys::lockedStageIndex << QByteArray("42") << QByteArray("lockedStageIndex") << QByteArray("42")
+            << QByteArray("42");
         QTest::newRow("active id") << StoreKeys::activeWallpaperID << QByteArray("\"w1\"")
                                    << QByteArray("activeWallpaperID") << QByteArray("\"w1\"") << QByteArray("\"w1\"");
-        QTest::newRow("active id that is no text") << StoreKeys::activeWallpaperID << QByteArray("{\"a\":1}")
-                                                   << QByteArray("activeWallpaperID") << QByteArray("\"\"")
-                                                   << QByteArray();
+        QTest::newRow("active id that is no text")
+            << StoreKeys::activeWallpaperID << QByteArray("{\"a\":1}") << QByteArray("activeWallpaperID")
+            << QByteArray("\"\"") << QByteArray();
         QTest::newRow("all screens off") << StoreKeys::applyToAllScreens << QByteArray("false")
                                          << QByteArray("applyToAllScreens") << QByteArray("false")
                                          << QByteArray("false");
-        QTest::newRow("all screens as text NO") << StoreKeys::applyToAllScreens << QByteArray("\"NO\"")
-                                                << QByteArray("applyToAllScreens") << QByteArray("false")
-                                                << QByteArray("false");
-        QTest::newRow("shuffle as number") << StoreKeys::shuffleFavoritesOnly << QByteArray("2")
-                                           << QByteArray("shuffleFavoritesOnly") << QByteArray("true")
-                                           << QByteArray("true");
+        QTest::newRow("all screens as text NO")
+            << StoreKeys::applyToAllScreens << QByteArray("\"NO\"") << QByteArray("applyToAllScreens")
+            << QByteArray("false") << QByteArray("false");
+        QTest::newRow("shuffle as number")
+            << StoreKeys::shuffleFavoritesOnly << QByteArray("2") << QByteArray("shuffleFavoritesOnly")
+            << QByteArray("true") << QByteArray("true");
         QTest::newRow("favourites unsorted with a repeat")
             << StoreKeys::favoriteIDs << QByteArray("[\"b\",\"a\",\"b\",\"B\"]") << QByteArray("favoriteIDs")
             << QByteArray("[\"B\",\"a\",\"b\"]") << QByteArray("[\"B\",\"a\",\"b\"]");
-        QTest::newRow("favourites holding a number") << StoreKeys::favoriteIDs << QByteArray("[\"a\",1]")
-                                                     << QByteArray("favoriteIDs") << QByteArray("[]")
-                                                     << QByteArray("[\"a\",1]");
+        QTest::newRow("favourites holding a number")
+            << StoreKeys::favoriteIDs << QByteArray("[\"a\",1]") << QByteArray("favoriteIDs") << QByteArray("[]")
+            << QByteArray("[\"a\",1]");
         QTest::newRow("favourites as text") << StoreKeys::favoriteIDs << QByteArray("\"a\"")
                                             << QByteArray("favoriteIDs") << QByteArray("[]") << QByteArray("\"a\"");
         QTest::newRow("custom album") << StoreKeys::customRotateIDs << QByteArray("[\"z\",\"y\"]")
@@ -281,12 +280,12 @@ private Q_SLOTS:
         QTest::newRow("weekly plan with a value that is no text")
             << StoreKeys::weekdayAssignments << QByteArray("{\"3\":\"a\",\"4\":7}") << QByteArray("weekdayAssignments")
             << QByteArray("{}") << QByteArray("{\"3\":\"a\",\"4\":7}");
-        QTest::newRow("weekly plan as array") << StoreKeys::weekdayAssignments << QByteArray("[\"a\"]")
-                                              << QByteArray("weekdayAssignments") << QByteArray("{}")
-                                              << QByteArray("[\"a\"]");
-        QTest::newRow("screen assignments") << StoreKeys::screenAssignments << QByteArray("{\"DP-1\":\"a\"}")
-                                            << QByteArray("screenAssignments") << QByteArray("{\"DP-1\":\"a\"}")
-                                            << QByteArray("{\"DP-1\":\"a\"}");
+        QTest::newRow("weekly plan as array")
+            << StoreKeys::weekdayAssignments << QByteArray("[\"a\"]") << QByteArray("weekdayAssignments")
+            << QByteArray("{}") << QByteArray("[\"a\"]");
+        QTest::newRow("screen assignments")
+            << StoreKeys::screenAssignments << QByteArray("{\"DP-1\":\"a\"}") << QByteArray("screenAssignments")
+            << QByteArray("{\"DP-1\":\"a\"}") << QByteArray("{\"DP-1\":\"a\"}");
         QTest::newRow("screen assignments of another type")
             << StoreKeys::screenAssignments << QByteArray("{\"DP-1\":1}") << QByteArray("screenAssignments")
             << QByteArray("{}") << QByteArray("{\"DP-1\":1}");
@@ -460,8 +459,8 @@ private Q_SLOTS:
             return QJsonObject{{"wallpaper_id", id}, {"vol", vol}, {"action", action}, {"lang", "en"}};
         };
         QCOMPARE(f.sent("app_wallpaper_favorite"),
-                 QList<QJsonObject>({event("b", "VOL.2", "add"), event("a", "VOL.1", "add"),
-                                     event("a", "VOL.1", "remove")}));
+                 QList<QJsonObject>(
+                     {event("b", "VOL.2", "add"), event("a", "VOL.1", "add"), event("a", "VOL.1", "remove")}));
         QTRY_COMPARE(f.server.requests.size(), 3);
     }
 

@@ -13,9 +13,9 @@ namespace {
 
 QJsonObject wallpaper(const QString &id, const QString &title, const QString &location)
 {
-    return QJsonObject{{"id", id},          {"vol", "VOL"},      {"title", title}, {"subtitle", "副标题"},
-                       {"location", location}, {"heroIndex", 0}, {"stageCount", 4}, {"thumbURL", "t.jpg"},
-                       {"stages", QJsonArray{}}};
+    return QJsonObject{
+        {"id", id},       {"vol", "VOL"},    {"title", title},      {"subtitle", "副标题"},  {"location", location},
+        {"heroIndex", 0}, {"stageCount", 4}, {"thumbURL", "t.jpg"}, {"stages", QJsonArray{}}};
 }
 
 QString writeCatalog(const TempHome &home, const QJsonArray &wallpapers, const QString &name = "catalog.json")
@@ -84,12 +84,13 @@ private Q_SLOTS:
 
         const ToolRun en = runTool({"catalog", "texts", path, "--lang", "en"});
         QCOMPARE(en.status, 0);
-        QCOMPARE(en.out.split('\n', Qt::SkipEmptyParts),
-                 (QStringList{
-                     "vol05_fuji\tMount Fuji Reflection\t4-stage solar dynamic wallpaper\tJapan · Lake Kawaguchi\tjapan",
-                     "vol60_glacier\tGlacier\t4-stage solar dynamic wallpaper\tIceland · South\tnordic",
-                     "imp\t我的 照片\tImported local wallpaper\t家\tother",
-                 }));
+        QCOMPARE(
+            en.out.split('\n', Qt::SkipEmptyParts),
+            (QStringList{
+                "vol05_fuji\tMount Fuji Reflection\t4-stage solar dynamic wallpaper\tJapan · Lake Kawaguchi\tjapan",
+                "vol60_glacier\tGlacier\t4-stage solar dynamic wallpaper\tIceland · South\tnordic",
+                "imp\t我的 照片\tImported local wallpaper\t家\tother",
+            }));
         const ToolRun zh = runTool({"catalog", "texts", path, "--lang", "zh"});
         QCOMPARE(zh.out.split('\n').first(), QString("vol05_fuji\t富士山\t副标题\t日本\tjapan"));
         // Without --lang, the interface language.

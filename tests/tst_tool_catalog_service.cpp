@@ -10,9 +10,7 @@
 
 #include <memory>
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 class TestToolCatalogService : public QObject
 {

@@ -135,9 +135,10 @@ private Q_SLOTS:
         using O = UpdateCheckResult::Outcome;
         const QUrl download("https://qiro.example/download");
 
-        QTest::newRow("newer") << 200
-                               << QByteArray("{\"latestAppVersion\":\"1.10.0\",\"downloadPageURL\":\"https://qiro.example/download\"}")
-                               << int(O::updateAvailable) << "1.10.0" << download;
+        QTest::newRow("newer")
+            << 200
+            << QByteArray("{\"latestAppVersion\":\"1.10.0\",\"downloadPageURL\":\"https://qiro.example/download\"}")
+            << int(O::updateAvailable) << "1.10.0" << download;
         QTest::newRow("newer, page not on the web")
             << 200 << QByteArray("{\"latestAppVersion\":\"9.0.0\",\"downloadPageURL\":\"file:///etc/passwd\"}")
             << int(O::updateAvailable) << "9.0.0" << QUrl();
@@ -148,15 +149,15 @@ private Q_SLOTS:
                                         << int(O::updateAvailable) << "9.0.0" << QUrl();
         QTest::newRow("same") << 200 << ("{\"latestAppVersion\":\"" + AppVersion::comparableCurrent().toUtf8() + "\"}")
                               << int(O::upToDate) << AppVersion::comparableCurrent() << QUrl();
-        QTest::newRow("older") << 200 << QByteArray("{\"latestAppVersion\":\"0.9.12\"}") << int(O::upToDate)
-                               << "0.9.12" << QUrl();
+        QTest::newRow("older") << 200 << QByteArray("{\"latestAppVersion\":\"0.9.12\"}") << int(O::upToDate) << "0.9.12"
+                               << QUrl();
         QTest::newRow("not JSON") << 200 << QByteArray("<html>") << int(O::failed) << "" << QUrl();
         QTest::newRow("no version") << 200 << QByteArray("{\"downloadPageURL\":\"https://x.example\"}")
                                     << int(O::failed) << "" << QUrl();
-        QTest::newRow("version not text") << 200 << QByteArray("{\"latestAppVersion\":2}") << int(O::failed)
-                                          << "" << QUrl();
-        QTest::newRow("server error") << 503 << QByteArray("{\"latestAppVersion\":\"9.0.0\"}") << int(O::failed)
-                                      << "" << QUrl();
+        QTest::newRow("version not text")
+            << 200 << QByteArray("{\"latestAppVersion\":2}") << int(O::failed) << "" << QUrl();
+        QTest::newRow("server error") << 503 << QByteArray("{\"latestAppVersion\":\"9.0.0\"}") << int(O::failed) << ""
+                                      << QUrl();
     }
 
     void feedCheck()
@@ -303,7 +304,8 @@ private Q_SLOTS:
         clock.advance(24 * 3600 - 1);
         QVERIFY(!updater.checkInBackgroundIfDue());
         clock.advance(1);
-        server.setDefaultReply({200, "{\"latestAppVersion\":\"99.0.0\",\"downloadPageURL\":\"https://qiro.example/\"}"});
+        server.setDefaultReply(
+            {200, "{\"latestAppVersion\":\"99.0.0\",\"downloadPageURL\":\"https://qiro.example/\"}"});
         QVERIFY(updater.checkInBackgroundIfDue());
         QVERIFY(finished.wait(5000));
         QCOMPARE(resultOf(finished).outcome, UpdateCheckResult::Outcome::updateAvailable);

@@ -121,9 +121,8 @@ void QiroApp::buildTray()
             m_gallery->requestActivate();
         updateController().checkForUpdates();
     });
-    connect(&updates, &UpdateController::canCheckForUpdatesChanged, this, [this] {
-        m_checkForUpdates->setEnabled(updateController().canCheckForUpdates());
-    });
+    connect(&updates, &UpdateController::canCheckForUpdatesChanged, this,
+            [this] { m_checkForUpdates->setEnabled(updateController().canCheckForUpdates()); });
     m_checkForUpdates->setEnabled(updates.canCheckForUpdates());
     retitleTrayCommands();
     m_tray->setContextMenu(m_trayMenu.get());
@@ -138,7 +137,7 @@ void QiroApp::retitleTrayCommands()
 {
     if (m_checkForUpdates)
         m_checkForUpdates->setText(AppLocalization::shared().isEnglish() ? QStringLiteral("Check for Updates…")
-                                                                          : QStringLiteral("检查更新…"));
+                                                                         : QStringLiteral("检查更新…"));
 }
 
 namespace {

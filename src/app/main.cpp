@@ -22,9 +22,10 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("Qiro desktop wallpapers"));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                        QStringLiteral("Save a picture of the gallery window once its catalog is shown, then quit."),
-                                        QStringLiteral("path"));
+    const QCommandLineOption screenshot(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Save a picture of the gallery window once its catalog is shown, then quit."),
+        QStringLiteral("path"));
     const QCommandLineOption quitAfter(QStringLiteral("quit-after"),
                                        QStringLiteral("Quit after this many milliseconds."), QStringLiteral("ms"));
     parser.addOption(screenshot);

@@ -26,8 +26,8 @@ QString appSupportFolderName()
 
 QString imageCacheSubpath()
 {
-    static const QString path = isDev() ? QStringLiteral("com.qiro.wallpaper.dev/imgcache")
-                                        : QStringLiteral("com.qiro.wallpaper/imgcache");
+    static const QString path =
+        isDev() ? QStringLiteral("com.qiro.wallpaper.dev/imgcache") : QStringLiteral("com.qiro.wallpaper/imgcache");
     return path;
 }
 

@@ -30,10 +30,7 @@ AppLocalization &AppLocalization::shared()
     return *instance;
 }
 
-AppLocalization::AppLocalization(QObject *parent)
-    : QObject(parent), m_language(storedLanguage())
-{
-}
+AppLocalization::AppLocalization(QObject *parent) : QObject(parent), m_language(storedLanguage()) {}
 
 void AppLocalization::setLanguage(AppLanguage language)
 {

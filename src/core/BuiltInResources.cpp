@@ -41,8 +41,8 @@ QString builtInResourcesFolder()
     if (QCoreApplication::instance())
         executableDir = QCoreApplication::applicationDirPath();
     if (!executableDir.isEmpty()) {
-        const QString installed = QDir::cleanPath(
-            executableDir + QLatin1Char('/') + QStringLiteral(QIRO_INSTALLED_RESOURCES_RELATIVE));
+        const QString installed =
+            QDir::cleanPath(executableDir + QLatin1Char('/') + QStringLiteral(QIRO_INSTALLED_RESOURCES_RELATIVE));
         if (holdsCatalog(installed))
             return installed;
     }

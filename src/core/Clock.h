@@ -31,8 +31,7 @@ class FakeClock final : public Clock
 public:
     explicit FakeClock(QDateTime start, QTimeZone zone = QTimeZone::utc())
         : m_zone(std::move(zone)), m_now(start.toTimeZone(m_zone))
-    {
-    }
+    {}
 
     QDateTime now() const override { return m_now; }
     QTimeZone timeZone() const override { return m_zone; }

@@ -51,8 +51,10 @@ QList<E> allCases()
 
 // Enumerations with a table hash by their value, so they can be keys of
 // QHash and members of QSet. Equal cases hash equally.
+// clang-format off
 template <typename E>
     requires std::is_enum_v<E> && requires { EnumTable<E>::cases; }
+// clang-format on
 constexpr size_t qHash(E value, size_t seed = 0) noexcept
 {
     return qHash(static_cast<std::underlying_type_t<E>>(value), seed);

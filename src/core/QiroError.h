@@ -18,8 +18,7 @@ struct QiroError : std::exception
     QiroError() = default;
     QiroError(QString d, int c, QString text)
         : domain(std::move(d)), code(c), description(std::move(text)), m_what(description.toUtf8())
-    {
-    }
+    {}
 
     const char *what() const noexcept override { return m_what.constData(); }
 

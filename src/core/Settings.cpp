@@ -44,8 +44,8 @@ QSettings::Format Settings::jsonFormat()
 
 QString Settings::filePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/qiro/") + AppEnvironment::applicationId() + QStringLiteral(".json");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/qiro/")
+           + AppEnvironment::applicationId() + QStringLiteral(".json");
 }
 
 Settings::Settings()

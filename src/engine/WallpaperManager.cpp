@@ -21,10 +21,10 @@
 const QStringList &StoreKeys::all()
 {
     static const QStringList keys{
-        activeWallpaperID, activeApplyMode,    lockedStageIndex,  engineMode,           applyToAllScreens,
-        favoriteIDs,       autoRotateEnabled,  autoRotateSchedule, autoRotatePool,      customRotateIDs,
-        weekdayAssignments, recentRotatedIDs,  rotateHour,        rotateMinute,         customRotateValue,
-        customRotateUnit,  shuffleFavoritesOnly, lastAutoRotateDate, screenAssignments,
+        activeWallpaperID,  activeApplyMode,      lockedStageIndex,   engineMode,        applyToAllScreens,
+        favoriteIDs,        autoRotateEnabled,    autoRotateSchedule, autoRotatePool,    customRotateIDs,
+        weekdayAssignments, recentRotatedIDs,     rotateHour,         rotateMinute,      customRotateValue,
+        customRotateUnit,   shuffleFavoritesOnly, lastAutoRotateDate, screenAssignments,
     };
     return keys;
 }
@@ -185,8 +185,8 @@ void WallpaperManager::restoreSettings()
     if (present(StoreKeys::shuffleFavoritesOnly))
         setShuffleFavoritesOnly(SV::boolean(stored(StoreKeys::shuffleFavoritesOnly)));
     if (present(StoreKeys::lastAutoRotateDate)) {
-        if (const auto date = anchorFromSeconds(SV::number(stored(StoreKeys::lastAutoRotateDate)),
-                                                m_deps.clock.timeZone()))
+        if (const auto date =
+                anchorFromSeconds(SV::number(stored(StoreKeys::lastAutoRotateDate)), m_deps.clock.timeZone()))
             setLastAutoRotateDate(date);
     }
     if (const auto assignments = SV::textDictionary(stored(StoreKeys::screenAssignments)))

@@ -73,15 +73,20 @@ class WallpaperManager : public QObject
     Q_PROPERTY(bool applyToAllScreens READ applyToAllScreens WRITE setApplyToAllScreens NOTIFY applyToAllScreensChanged)
     Q_PROPERTY(QStringList favoriteIDs READ favoriteIDList NOTIFY favoriteIDsChanged)
     Q_PROPERTY(bool autoRotateEnabled READ autoRotateEnabled WRITE setAutoRotateEnabled NOTIFY autoRotateEnabledChanged)
-    Q_PROPERTY(QString autoRotateSchedule READ autoRotateScheduleRawValue WRITE setAutoRotateScheduleRawValue NOTIFY autoRotateScheduleChanged)
-    Q_PROPERTY(QString autoRotatePool READ autoRotatePoolRawValue WRITE setAutoRotatePoolRawValue NOTIFY autoRotatePoolChanged)
-    Q_PROPERTY(QStringList customRotateIDs READ customRotateIDList WRITE setCustomRotateIDList NOTIFY customRotateIDsChanged)
+    Q_PROPERTY(QString autoRotateSchedule READ autoRotateScheduleRawValue WRITE setAutoRotateScheduleRawValue NOTIFY
+                   autoRotateScheduleChanged)
+    Q_PROPERTY(
+        QString autoRotatePool READ autoRotatePoolRawValue WRITE setAutoRotatePoolRawValue NOTIFY autoRotatePoolChanged)
+    Q_PROPERTY(
+        QStringList customRotateIDs READ customRotateIDList WRITE setCustomRotateIDList NOTIFY customRotateIDsChanged)
     Q_PROPERTY(QVariantMap weekdayAssignments READ weekdayAssignmentsMap NOTIFY weekdayAssignmentsChanged)
     Q_PROPERTY(int rotateHour READ rotateHour WRITE setRotateHour NOTIFY rotateHourChanged)
     Q_PROPERTY(int rotateMinute READ rotateMinute WRITE setRotateMinute NOTIFY rotateMinuteChanged)
     Q_PROPERTY(int customRotateValue READ customRotateValue WRITE setCustomRotateValue NOTIFY customRotateValueChanged)
-    Q_PROPERTY(QString customRotateUnit READ customRotateUnitRawValue WRITE setCustomRotateUnitRawValue NOTIFY customRotateUnitChanged)
-    Q_PROPERTY(bool shuffleFavoritesOnly READ shuffleFavoritesOnly WRITE setShuffleFavoritesOnly NOTIFY shuffleFavoritesOnlyChanged)
+    Q_PROPERTY(QString customRotateUnit READ customRotateUnitRawValue WRITE setCustomRotateUnitRawValue NOTIFY
+                   customRotateUnitChanged)
+    Q_PROPERTY(bool shuffleFavoritesOnly READ shuffleFavoritesOnly WRITE setShuffleFavoritesOnly NOTIFY
+                   shuffleFavoritesOnlyChanged)
     Q_PROPERTY(QDateTime lastAutoRotateDate READ lastAutoRotateDateValue NOTIFY lastAutoRotateDateChanged)
     Q_PROPERTY(QVariantList connectedScreens READ connectedScreensList NOTIFY connectedScreensChanged)
     Q_PROPERTY(QVariantMap screenAssignments READ screenAssignmentsMap NOTIFY screenAssignmentsChanged)
@@ -93,7 +98,8 @@ class WallpaperManager : public QObject
     Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY downloadProgressChanged)
     Q_PROPERTY(QString applyingWallpaperID READ applyingWallpaperIDText NOTIFY applyingWallpaperIDChanged)
     Q_PROPERTY(QString statusToast READ statusToastText NOTIFY statusToastChanged)
-    Q_PROPERTY(QVariant currentAppliedStageIndex READ currentAppliedStageIndexVariant NOTIFY currentAppliedStageIndexChanged)
+    Q_PROPERTY(
+        QVariant currentAppliedStageIndex READ currentAppliedStageIndexVariant NOTIFY currentAppliedStageIndexChanged)
     Q_PROPERTY(QStringList cachedIDs READ cachedIDList NOTIFY cachedIDsChanged)
     Q_PROPERTY(qint64 totalCacheBytes READ totalCacheBytes NOTIFY totalCacheBytesChanged)
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY launchAtLoginChanged)

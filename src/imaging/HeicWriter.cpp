@@ -95,7 +95,7 @@ bool writeHeic(const QString &path, const QList<QImage> &frames, int quality, QS
 QColor testFrameColor(int index)
 {
     static const QColor palette[8] = {
-        QColor(220, 40, 40), QColor(40, 180, 60), QColor(40, 70, 220), QColor(230, 210, 40),
+        QColor(220, 40, 40),  QColor(40, 180, 60),  QColor(40, 70, 220),   QColor(230, 210, 40),
         QColor(40, 200, 210), QColor(200, 50, 190), QColor(240, 240, 240), QColor(90, 90, 90),
     };
     return palette[((index % 8) + 8) % 8];

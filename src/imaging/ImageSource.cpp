@@ -10,9 +10,18 @@
 
 namespace {
 
-struct ContextDeleter { void operator()(heif_context *c) const { heif_context_free(c); } };
-struct HandleDeleter { void operator()(heif_image_handle *h) const { heif_image_handle_release(h); } };
-struct ImageDeleter { void operator()(heif_image *i) const { heif_image_release(i); } };
+struct ContextDeleter
+{
+    void operator()(heif_context *c) const { heif_context_free(c); }
+};
+struct HandleDeleter
+{
+    void operator()(heif_image_handle *h) const { heif_image_handle_release(h); }
+};
+struct ImageDeleter
+{
+    void operator()(heif_image *i) const { heif_image_release(i); }
+};
 using ContextPtr = std::unique_ptr<heif_context, ContextDeleter>;
 using HandlePtr = std::unique_ptr<heif_image_handle, HandleDeleter>;
 using HeifImagePtr = std::unique_ptr<heif_image, ImageDeleter>;
@@ -112,8 +121,7 @@ bool ImageSource::looksLikeHeic(const QString &path)
         return false;
     const QByteArray head = file.read(12);
     return head.size() == 12 && head.mid(4, 4) == "ftyp"
-           && heif_check_filetype(reinterpret_cast<const uint8_t *>(head.constData()), 12)
-                  != heif_filetype_no;
+           && heif_check_filetype(reinterpret_cast<const uint8_t *>(head.constData()), 12) != heif_filetype_no;
 }
 
 Result<ImageSource> ImageSource::open(const QString &path)

@@ -128,8 +128,8 @@ QString shortLabel(RotationWeekday day, bool isEnglish)
     return {};
 }
 
-QString localizedSubtitle(AutoRotatePool pool, bool isEnglish, qint64 totalCount, qint64 favCount,
-                          qint64 customCount, qint64 weeklyCount)
+QString localizedSubtitle(AutoRotatePool pool, bool isEnglish, qint64 totalCount, qint64 favCount, qint64 customCount,
+                          qint64 weeklyCount)
 {
     // {count, English before, English after, Chinese before, Chinese after}
     struct Line

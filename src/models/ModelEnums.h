@@ -34,12 +34,9 @@ template <>
 struct EnumTable<WallpaperRegion>
 {
     static constexpr std::array cases{
-        std::pair{WallpaperRegion::all, "all"},
-        std::pair{WallpaperRegion::china, "china"},
-        std::pair{WallpaperRegion::japan, "japan"},
-        std::pair{WallpaperRegion::nordic, "nordic"},
-        std::pair{WallpaperRegion::europe, "europe"},
-        std::pair{WallpaperRegion::americasOceania, "americas_oceania"},
+        std::pair{WallpaperRegion::all, "all"},       std::pair{WallpaperRegion::china, "china"},
+        std::pair{WallpaperRegion::japan, "japan"},   std::pair{WallpaperRegion::nordic, "nordic"},
+        std::pair{WallpaperRegion::europe, "europe"}, std::pair{WallpaperRegion::americasOceania, "americas_oceania"},
         std::pair{WallpaperRegion::other, "other"},
     };
 };
@@ -118,12 +115,9 @@ template <>
 struct EnumTable<RotationWeekday>
 {
     static constexpr std::array cases{
-        std::pair{RotationWeekday::monday, "2"},
-        std::pair{RotationWeekday::tuesday, "3"},
-        std::pair{RotationWeekday::wednesday, "4"},
-        std::pair{RotationWeekday::thursday, "5"},
-        std::pair{RotationWeekday::friday, "6"},
-        std::pair{RotationWeekday::saturday, "7"},
+        std::pair{RotationWeekday::monday, "2"},    std::pair{RotationWeekday::tuesday, "3"},
+        std::pair{RotationWeekday::wednesday, "4"}, std::pair{RotationWeekday::thursday, "5"},
+        std::pair{RotationWeekday::friday, "6"},    std::pair{RotationWeekday::saturday, "7"},
         std::pair{RotationWeekday::sunday, "1"},
     };
 };
@@ -134,7 +128,10 @@ namespace RotationWeekdays {
 const QList<RotationWeekday> &orderedCases();
 
 // The calendar weekday number: Sunday 1 ... Saturday 7.
-constexpr int calendarNumber(RotationWeekday day) { return static_cast<int>(day); }
+constexpr int calendarNumber(RotationWeekday day)
+{
+    return static_cast<int>(day);
+}
 
 // 1 to 7 give the day; anything else gives no value.
 std::optional<RotationWeekday> fromCalendarNumber(qint64 number);
@@ -183,5 +180,5 @@ QString shortLabel(RotationWeekday day, bool isEnglish);
 // The count line under a pool card; each pool shows one of the counts
 // (all: totalCount, favorites: favCount, custom: customCount, weekly plan:
 // weeklyCount).
-QString localizedSubtitle(AutoRotatePool pool, bool isEnglish, qint64 totalCount, qint64 favCount,
-                          qint64 customCount, qint64 weeklyCount);
+QString localizedSubtitle(AutoRotatePool pool, bool isEnglish, qint64 totalCount, qint64 favCount, qint64 customCount,
+                          qint64 weeklyCount);

@@ -152,8 +152,7 @@ public:
 
     [[noreturn]] static void wrongType(const QString &path, const char *en, const char *zh)
     {
-        raise(WallpaperCoding::wrongType,
-              QStringLiteral("键 %1 的类型不对，应为%2").arg(path, QString::fromUtf8(zh)),
+        raise(WallpaperCoding::wrongType, QStringLiteral("键 %1 的类型不对，应为%2").arg(path, QString::fromUtf8(zh)),
               QStringLiteral("Wrong type for key %1: expected %2").arg(path, QString::fromUtf8(en)));
     }
 
@@ -235,8 +234,7 @@ WallpaperItem readItem(const QJsonValue &value, const QString &path)
     w.heroIndex = r.requiredInteger(QStringLiteral("heroIndex"));
     w.stageCount = r.requiredInteger(QStringLiteral("stageCount"));
     w.fileSizeBytes = r.optionalInteger(QStringLiteral("fileSizeBytes")).value_or(0);
-    w.heicFileName = r.optionalString(QStringLiteral("heicFileName"))
-                         .value_or(WallpaperURLSigner::cacheFileName(w.id));
+    w.heicFileName = r.optionalString(QStringLiteral("heicFileName")).value_or(WallpaperURLSigner::cacheFileName(w.id));
     w.thumbURL = r.requiredString(QStringLiteral("thumbURL"));
     w.heicURL = r.optionalString(QStringLiteral("heicURL")).value_or(QString());
     const QJsonArray stages = r.requiredArray(QStringLiteral("stages"));

@@ -62,7 +62,7 @@ struct WallpaperItem
     std::optional<QString> wishedByEn;
     std::optional<bool> isLocalImport;
     std::optional<WallpaperMode> mode;
-    std::optional<QString> series; // a ClassicSeriesFilter raw value
+    std::optional<QString> series;     // a ClassicSeriesFilter raw value
     std::optional<QString> unlockPack; // kept and written back; read by nothing else
 
     friend bool operator==(const WallpaperItem &, const WallpaperItem &) = default;

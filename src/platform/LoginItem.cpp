@@ -35,8 +35,8 @@ QString quoteExecArgument(const QString &argument)
             out += QStringLiteral("%%");
             continue;
         }
-        if (needsQuotes && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$')
-                            || c == QLatin1Char('\\')))
+        if (needsQuotes
+            && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')))
             out += QLatin1Char('\\');
         out += c;
     }
@@ -79,18 +79,16 @@ QString execLine(const QStringList &arguments)
 
 LinuxLoginItem::LinuxLoginItem()
     : LinuxLoginItem(QCoreApplication::applicationFilePath(), AppEnvironment::applicationId())
-{
-}
+{}
 
 LinuxLoginItem::LinuxLoginItem(QString executablePath, QString applicationId)
     : m_executablePath(std::move(executablePath)), m_applicationId(std::move(applicationId))
-{
-}
+{}
 
 QString LinuxLoginItem::filePath() const
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/autostart/") + m_applicationId + QStringLiteral(".desktop");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart/")
+           + m_applicationId + QStringLiteral(".desktop");
 }
 
 QByteArray LinuxLoginItem::entryText() const

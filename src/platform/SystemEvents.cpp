@@ -16,8 +16,7 @@ const QString kKWinService = QStringLiteral("org.kde.KWin");
 
 LinuxSystemEvents::LinuxSystemEvents(QObject *parent)
     : LinuxSystemEvents(QDBusConnection::systemBus(), QDBusConnection::sessionBus(), parent)
-{
-}
+{}
 
 LinuxSystemEvents::LinuxSystemEvents(const QDBusConnection &loginBus, const QDBusConnection &sessionBus,
                                      QObject *parent)
@@ -25,9 +24,8 @@ LinuxSystemEvents::LinuxSystemEvents(const QDBusConnection &loginBus, const QDBu
 {
     QDBusConnection login = loginBus;
     if (login.isConnected()) {
-        m_watchesSleep = login.connect(kLogindService, kLogindPath, kLogindInterface,
-                                       QStringLiteral("PrepareForSleep"), this,
-                                       SLOT(onPrepareForSleep(bool)));
+        m_watchesSleep = login.connect(kLogindService, kLogindPath, kLogindInterface, QStringLiteral("PrepareForSleep"),
+                                       this, SLOT(onPrepareForSleep(bool)));
     }
 
     m_desktopCoalesce.setSingleShot(true);
@@ -37,8 +35,8 @@ LinuxSystemEvents::LinuxSystemEvents(const QDBusConnection &loginBus, const QDBu
     if (session.isConnected()) {
         // Plasma 5.x/6: the virtual desktop manager names desktops by id.
         session.connect(kKWinService, QStringLiteral("/VirtualDesktopManager"),
-                        QStringLiteral("org.kde.KWin.VirtualDesktopManager"), QStringLiteral("currentChanged"),
-                        this, SLOT(onKWinDesktopChanged()));
+                        QStringLiteral("org.kde.KWin.VirtualDesktopManager"), QStringLiteral("currentChanged"), this,
+                        SLOT(onKWinDesktopChanged()));
         // Older KWin: numbered desktops on the main object.
         session.connect(kKWinService, QStringLiteral("/KWin"), QStringLiteral("org.kde.KWin"),
                         QStringLiteral("currentDesktopChanged"), this, SLOT(onKWinDesktopChanged()));

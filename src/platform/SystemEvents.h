@@ -51,8 +51,7 @@ public:
     static constexpr int kDesktopCoalesceMs = 100;
 
     explicit LinuxSystemEvents(QObject *parent = nullptr);
-    LinuxSystemEvents(const QDBusConnection &loginBus, const QDBusConnection &sessionBus,
-                      QObject *parent = nullptr);
+    LinuxSystemEvents(const QDBusConnection &loginBus, const QDBusConnection &sessionBus, QObject *parent = nullptr);
 
     // True when the logind signal could be subscribed to.
     bool watchesSleep() const { return m_watchesSleep; }

@@ -201,8 +201,7 @@ void FeedUpdater::beginCheck(bool userInitiated)
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, userInitiated] { finishCheck(reply, userInitiated); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, userInitiated] { finishCheck(reply, userInitiated); });
     publishCanCheck();
 }
 

@@ -150,8 +150,7 @@ class FakeUpdater final : public Updater
 public:
     explicit FakeUpdater(bool canCheck = false, bool automatic = true, QObject *parent = nullptr)
         : Updater(parent), m_canCheck(canCheck), m_automatic(automatic)
-    {
-    }
+    {}
 
     void start() override { m_started = true; }
     bool isStarted() const override { return m_started; }

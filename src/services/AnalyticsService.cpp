@@ -28,9 +28,9 @@ const QString AnalyticsService::hostnameKey = QStringLiteral("config.analyticsHo
 
 namespace {
 
-const QByteArray kUserAgent = QByteArrayLiteral(
-    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
-    "Version/18.0 Safari/605.1.15");
+const QByteArray kUserAgent =
+    QByteArrayLiteral("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+                      "Version/18.0 Safari/605.1.15");
 
 QString langText()
 {
@@ -68,11 +68,8 @@ AnalyticsService &AnalyticsService::shared()
     return *instance;
 }
 
-AnalyticsService::AnalyticsService(Clock &clock, QNetworkAccessManager *network, bool sendingAllowed,
-                                   QObject *parent)
-    : QObject(parent),
-      m_clock(clock),
-      m_network(network ? network : new QNetworkAccessManager(this)),
+AnalyticsService::AnalyticsService(Clock &clock, QNetworkAccessManager *network, bool sendingAllowed, QObject *parent)
+    : QObject(parent), m_clock(clock), m_network(network ? network : new QNetworkAccessManager(this)),
       m_sendingAllowed(sendingAllowed)
 {
     Settings settings;
@@ -125,8 +122,7 @@ bool AnalyticsService::track(const QString &name, const QVariantMap &data)
     };
     if (!data.isEmpty())
         payload.insert(QStringLiteral("data"), QJsonObject::fromVariantMap(data));
-    const QJsonObject envelope{{QStringLiteral("type"), QStringLiteral("event")},
-                               {QStringLiteral("payload"), payload}};
+    const QJsonObject envelope{{QStringLiteral("type"), QStringLiteral("event")}, {QStringLiteral("payload"), payload}};
     const QByteArray body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
 
     QNetworkRequest request(endpoint);
@@ -158,10 +154,10 @@ void AnalyticsService::handleReply(QNetworkReply *reply)
     // Connection, time-out, abort and protocol failures count as no reply,
     // even when a status line had already arrived.
     const QNetworkReply::NetworkError error = reply->error();
-    const bool transportFailed = error != QNetworkReply::NoError
-                                 && (error < QNetworkReply::ContentAccessDenied
-                                     || (error >= QNetworkReply::ProtocolUnknownError
-                                         && error <= QNetworkReply::ProtocolFailure));
+    const bool transportFailed =
+        error != QNetworkReply::NoError
+        && (error < QNetworkReply::ContentAccessDenied
+            || (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure));
     const int status = transportFailed ? 0 : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool ok = status >= 200 && status <= 299 && error == QNetworkReply::NoError;
     if (ok) {
@@ -201,8 +197,9 @@ bool AnalyticsService::trackDailyLaunch(const QString &engineMode, const std::op
 
 void AnalyticsService::trackWallpaperPreview(const QString &wallpaperID, const QString &vol)
 {
-    track(QStringLiteral("app_wallpaper_preview"),
-          {{QStringLiteral("wallpaper_id"), wallpaperID}, {QStringLiteral("vol"), vol}, {QStringLiteral("lang"), langText()}});
+    track(QStringLiteral("app_wallpaper_preview"), {{QStringLiteral("wallpaper_id"), wallpaperID},
+                                                    {QStringLiteral("vol"), vol},
+                                                    {QStringLiteral("lang"), langText()}});
 }
 
 void AnalyticsService::trackWallpaperFavorite(const QString &wallpaperID, const QString &vol, bool added)
@@ -214,8 +211,7 @@ void AnalyticsService::trackWallpaperFavorite(const QString &wallpaperID, const 
            {QStringLiteral("lang"), langText()}});
 }
 
-void AnalyticsService::trackAutoRotateConfig(bool enabled, const QString &scheduleRawValue,
-                                             const QString &poolRawValue)
+void AnalyticsService::trackAutoRotateConfig(bool enabled, const QString &scheduleRawValue, const QString &poolRawValue)
 {
     track(QStringLiteral("app_autorotate_config"),
           {{QStringLiteral("enabled"), enabled ? QStringLiteral("1") : QStringLiteral("0")},

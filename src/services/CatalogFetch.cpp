@@ -24,8 +24,8 @@ CatalogFetchResult failure(int code)
 
 } // namespace
 
-QCoro::Task<CatalogFetchResult> fetchCatalog(QPointer<QNetworkAccessManager> network, QUrl url,
-                                             QString ifNoneMatch, CatalogFetchOptions options)
+QCoro::Task<CatalogFetchResult> fetchCatalog(QPointer<QNetworkAccessManager> network, QUrl url, QString ifNoneMatch,
+                                             CatalogFetchOptions options)
 {
     if (!network)
         co_return failure(URLError::cancelled);
@@ -41,7 +41,7 @@ QCoro::Task<CatalogFetchResult> fetchCatalog(QPointer<QNetworkAccessManager> net
         request.setRawHeader("If-None-Match", ifNoneMatch.toUtf8());
 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(network->get(request),
-                                                                     [](QNetworkReply *r) { r->deleteLater(); });
+                                                                    [](QNetworkReply *r) { r->deleteLater(); });
     // A reply larger than the limit is cut off as soon as it shows.
     auto tooLarge = std::make_shared<bool>(false);
     QNetworkReply *raw = reply.get();

@@ -39,8 +39,8 @@ inline const QByteArray catalogUserAgent = QByteArrayLiteral("Qiro-macOS/1.0");
 // user agent and, when `ifNoneMatch` is not empty, a conditional header.
 // Status 304 gives notModified; another status outside 200-299 fails as a bad
 // server response; a reply that is not HTTP is taken without a status check.
-QCoro::Task<CatalogFetchResult> fetchCatalog(QPointer<QNetworkAccessManager> network, QUrl url,
-                                             QString ifNoneMatch, CatalogFetchOptions options);
+QCoro::Task<CatalogFetchResult> fetchCatalog(QPointer<QNetworkAccessManager> network, QUrl url, QString ifNoneMatch,
+                                             CatalogFetchOptions options);
 
 // The bytes of a local catalog file.
 CatalogFetchResult readCatalogFile(const QString &path, qint64 maxBytes);

@@ -148,8 +148,7 @@ QString featureRolloutSummary(const QString &key, bool isEnglish, const Wallpape
     if (simulated(context)) {
         if (isEnglish) {
             return QStringLiteral("Simulated: ") + (enabled ? QStringLiteral("ON") : QStringLiteral("OFF"))
-                   + QStringLiteral(" (Cloud ") + percent + QStringLiteral("%, Bucket #") + bucket
-                   + QLatin1Char(')');
+                   + QStringLiteral(" (Cloud ") + percent + QStringLiteral("%, Bucket #") + bucket + QLatin1Char(')');
         }
         return QStringLiteral("本地模拟：") + (enabled ? QStringLiteral("已命中") : QStringLiteral("对照组隐藏"))
                + QStringLiteral("（云端 ") + percent + QStringLiteral("% · 桶 #") + bucket + QStringLiteral("）");
@@ -163,11 +162,11 @@ QString featureRolloutSummary(const QString &key, bool isEnglish, const Wallpape
                + QStringLiteral("）");
     }
     if (isEnglish) {
-        return (enabled ? QStringLiteral("Enabled") : QStringLiteral("Holdout")) + QStringLiteral(" (Cloud ")
-               + percent + QStringLiteral("%, Bucket #") + bucket + QLatin1Char(')');
+        return (enabled ? QStringLiteral("Enabled") : QStringLiteral("Holdout")) + QStringLiteral(" (Cloud ") + percent
+               + QStringLiteral("%, Bucket #") + bucket + QLatin1Char(')');
     }
-    return (enabled ? QStringLiteral("灰度命中") : QStringLiteral("未命中对照组")) + QStringLiteral("（云端 ")
-           + percent + QStringLiteral("% · 本机桶 #") + bucket + QStringLiteral("）");
+    return (enabled ? QStringLiteral("灰度命中") : QStringLiteral("未命中对照组")) + QStringLiteral("（云端 ") + percent
+           + QStringLiteral("% · 本机桶 #") + bucket + QStringLiteral("）");
 }
 
 } // namespace Rollouts

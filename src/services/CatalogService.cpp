@@ -48,17 +48,13 @@ QString CatalogService::builtInCatalogLocation()
     return builtInCatalogPath();
 }
 
-CatalogService::CatalogService(QObject *parent) : CatalogService(CatalogServiceOptions{}, parent)
-{
-}
+CatalogService::CatalogService(QObject *parent) : CatalogService(CatalogServiceOptions{}, parent) {}
 
 CatalogService::CatalogService(CatalogServiceOptions options, QObject *parent)
-    : QObject(parent),
-      m_clock(options.clock ? options.clock : &Clock::system()),
+    : QObject(parent), m_clock(options.clock ? options.clock : &Clock::system()),
       m_network(options.network ? options.network : new QNetworkAccessManager(this)),
       m_builtInCatalogPath(options.builtInCatalogPath.value_or(builtInCatalogLocation())),
-      m_isDev(options.isDev.value_or(AppEnvironment::isDev())),
-      m_transferTimeoutMs(options.transferTimeoutMs),
+      m_isDev(options.isDev.value_or(AppEnvironment::isDev())), m_transferTimeoutMs(options.transferTimeoutMs),
       m_maxCatalogBytes(options.maxCatalogBytes),
       m_sourceLabel(localized(QStringLiteral("未加载"), QStringLiteral("Not Loaded")))
 {
@@ -178,8 +174,8 @@ QCoro::Task<> CatalogService::refresh(bool silent)
         setErrorMessage(std::nullopt);
     }
 
-    const QList<QUrl> candidates = CatalogAddress::candidates(
-        configuredURL(), CatalogAddress::catalogHost(), CatalogAddress::placeholderHost(), m_isDev);
+    const QList<QUrl> candidates = CatalogAddress::candidates(configuredURL(), CatalogAddress::catalogHost(),
+                                                              CatalogAddress::placeholderHost(), m_isDev);
     for (const QUrl &candidate : candidates) {
         const bool isFile = candidate.isLocalFile();
         CatalogFetchResult fetched;

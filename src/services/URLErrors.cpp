@@ -28,7 +28,8 @@ QString describe(int code)
         return localized(QStringLiteral("似乎已断开与互联网的连接。"),
                          QStringLiteral("The Internet connection appears to be offline."));
     case badServerResponse:
-        return localized(QStringLiteral("服务器返回了错误的响应。"), QStringLiteral("The server returned a bad response."));
+        return localized(QStringLiteral("服务器返回了错误的响应。"),
+                         QStringLiteral("The server returned a bad response."));
     case cannotParseResponse:
         return localized(QStringLiteral("无法解析响应。"), QStringLiteral("cannot parse response"));
     case dataLengthExceedsMaximum:
@@ -40,8 +41,9 @@ QString describe(int code)
         return localized(QStringLiteral("没有读取文件的权限。"),
                          QStringLiteral("You don't have permission to read the file."));
     case secureConnectionFailed:
-        return localized(QStringLiteral("发生了 SSL 错误，无法建立与该服务器的安全连接。"),
-                         QStringLiteral("An SSL error has occurred and a secure connection to the server cannot be made."));
+        return localized(
+            QStringLiteral("发生了 SSL 错误，无法建立与该服务器的安全连接。"),
+            QStringLiteral("An SSL error has occurred and a secure connection to the server cannot be made."));
     default:
         return localized(QStringLiteral("未知错误"), QStringLiteral("unknown error"));
     }

@@ -5,13 +5,11 @@
 
 UpdateController::UpdateController(QObject *parent)
     : UpdateController(std::make_unique<FeedUpdater>(), runsFromInstalledLocation(), {}, parent)
-{
-}
+{}
 
 UpdateController::UpdateController(std::unique_ptr<Updater> updater, bool startUpdater, OpenURLFunction openURL,
                                    QObject *parent)
-    : QObject(parent),
-      m_controller(updater.release()),
+    : QObject(parent), m_controller(updater.release()),
       m_openURL(openURL ? std::move(openURL) : OpenURLFunction(&QDesktopServices::openUrl))
 {
     m_controller->setParent(this);
@@ -24,7 +22,8 @@ UpdateController::UpdateController(std::unique_ptr<Updater> updater, bool startU
     // The can-check flag, its present value included, arrives only through
     // the event loop. Queued calls to a destroyed controller are dropped.
     const bool initial = m_controller->canCheckForUpdates();
-    QMetaObject::invokeMethod(this, [this, initial] { setCanCheckForUpdates(initial); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, initial] { setCanCheckForUpdates(initial); }, Qt::QueuedConnection);
     connect(m_controller, &Updater::canCheckForUpdatesChanged, this, &UpdateController::setCanCheckForUpdates,
             Qt::QueuedConnection);
     connect(m_controller, &Updater::checkFinished, this,
@@ -71,8 +70,8 @@ UpdateDialogContent UpdateController::dialogContent(const UpdateCheckResult &res
     switch (result.outcome) {
     case UpdateCheckResult::Outcome::upToDate:
         content.title = pick("已是最新版本", "You’re up to date");
-        content.message = pick("Qiro %1 是目前的最新版本。", "Qiro %1 is the newest version available.")
-                              .arg(result.currentVersion);
+        content.message =
+            pick("Qiro %1 是目前的最新版本。", "Qiro %1 is the newest version available.").arg(result.currentVersion);
         content.closeLabel = pick("好", "OK");
         break;
     case UpdateCheckResult::Outcome::updateAvailable:

@@ -14,8 +14,7 @@ GalleryShellModel::GalleryShellModel(QObject *parent) : QObject(parent)
         connect(catalog, &CatalogService::catalogChanged, this, &GalleryShellModel::wallpapersChanged);
         connect(catalog, &CatalogService::errorMessageChanged, this, &GalleryShellModel::wallpapersChanged);
     }
-    connect(&AppLocalization::shared(), &AppLocalization::languageChanged, this,
-            &GalleryShellModel::wallpapersChanged);
+    connect(&AppLocalization::shared(), &AppLocalization::languageChanged, this, &GalleryShellModel::wallpapersChanged);
 }
 
 QVariantList GalleryShellModel::wallpapers() const

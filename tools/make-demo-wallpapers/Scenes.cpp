@@ -46,8 +46,8 @@ QColor alpha(QColor c, double a)
 
 QColor scaled(const QColor &c, double f)
 {
-    return QColor::fromRgbF(float(clamp01(c.redF() * f)), float(clamp01(c.greenF() * f)),
-                            float(clamp01(c.blueF() * f)), c.alphaF());
+    return QColor::fromRgbF(float(clamp01(c.redF() * f)), float(clamp01(c.greenF() * f)), float(clamp01(c.blueF() * f)),
+                            c.alphaF());
 }
 
 QColor multiply(const QColor &a, const QColor &b)
@@ -88,26 +88,22 @@ struct SkyKey
 // Sky colours by the sun's elevation (the sine of its angle above the
 // horizon): deep night, blue hour, twilight, sunrise, golden hour, day.
 constexpr SkyKey kSkyKeys[] = {
-    {-1.00, "#04071a", "#0c1430", "#0c1430"},
-    {-0.32, "#060a1f", "#16204a", "#1c2552"},
-    {-0.16, "#101a40", "#3a4276", "#70508a"},
-    {-0.06, "#22306a", "#b86e68", "#f0845a"},
-    {0.03, "#36518f", "#f4a064", "#ffb060"},
-    {0.14, "#4677b8", "#f6cb94", "#ffdca0"},
-    {0.32, "#3d80cc", "#bcdbf0", "#fff4d8"},
-    {0.65, "#2c72cb", "#a6d0f2", "#ffffff"},
+    {-1.00, "#04071a", "#0c1430", "#0c1430"}, {-0.32, "#060a1f", "#16204a", "#1c2552"},
+    {-0.16, "#101a40", "#3a4276", "#70508a"}, {-0.06, "#22306a", "#b86e68", "#f0845a"},
+    {0.03, "#36518f", "#f4a064", "#ffb060"},  {0.14, "#4677b8", "#f6cb94", "#ffdca0"},
+    {0.32, "#3d80cc", "#bcdbf0", "#fff4d8"},  {0.65, "#2c72cb", "#a6d0f2", "#ffffff"},
     {1.00, "#2669c6", "#9fcbf2", "#ffffff"},
 };
 
 struct Sky
 {
     double hour = 12;
-    double elevation = 1;  // of the sun
-    double daylight = 1;   // 0 night ... 1 full day
-    double night = 0;      // 1 deep night ... 0 day
-    double warmth = 0;     // 1 at sunrise and sunset
+    double elevation = 1; // of the sun
+    double daylight = 1;  // 0 night ... 1 full day
+    double night = 0;     // 1 deep night ... 0 day
+    double warmth = 0;    // 1 at sunrise and sunset
     QColor zenith, horizon, glow;
-    double sunX = 0.5;     // 0 ... 1 across the picture
+    double sunX = 0.5; // 0 ... 1 across the picture
     double moonX = 0.5;
     double moonElevation = -1;
 };
@@ -153,9 +149,9 @@ QColor lit(const QColor &day, const Sky &s)
     const QColor dusk = mix(scaled(warm, 0.55), QColor(60, 50, 90), 0.25);
     // Moonlight: bright surfaces (snow, sand) glow blue-grey, dark ones
     // (forest, rock) stay darker than the night sky.
-    const QColor night = QColor::fromRgbF(float(clamp01(day.redF() * 0.27 + 0.024)),
-                                          float(clamp01(day.greenF() * 0.33 + 0.03)),
-                                          float(clamp01(day.blueF() * 0.50 + 0.07)));
+    const QColor night =
+        QColor::fromRgbF(float(clamp01(day.redF() * 0.27 + 0.024)), float(clamp01(day.greenF() * 0.33 + 0.03)),
+                         float(clamp01(day.blueF() * 0.50 + 0.07)));
     const QColor lowLight = mix(night, dusk, smoothstep(-0.25, 0.02, s.elevation));
     return mix(lowLight, warm, s.daylight);
 }
@@ -327,8 +323,7 @@ void paintSky(QPainter &p, const Sky &s, double w, double h, double horizonY, qu
 
 // A rugged line through control points (x and y as fractions of the picture)
 // by midpoint displacement.
-QPolygonF fractalLine(const QList<QPointF> &controls, int depth, double roughness, quint32 seed, double w,
-                      double h)
+QPolygonF fractalLine(const QList<QPointF> &controls, int depth, double roughness, quint32 seed, double w, double h)
 {
     Random rng(seed);
     QList<QPointF> pts = controls;
@@ -413,8 +408,8 @@ void paintShadowFaces(QPainter &p, const QPolygonF &line, double bottom, double 
         const int pi = peaks[k];
         const QPointF peak = line[pi];
         const int dir = forcedSide != 0 ? forcedSide : (lightX < peak.x() ? 1 : -1); // the shadow side
-        const int limit = dir > 0 ? (k + 1 < peaks.size() ? peaks[k + 1] : int(line.size()) - 1)
-                                  : (k > 0 ? peaks[k - 1] : 0);
+        const int limit =
+            dir > 0 ? (k + 1 < peaks.size() ? peaks[k + 1] : int(line.size()) - 1) : (k > 0 ? peaks[k - 1] : 0);
         int valley = pi;
         for (int j = pi; j != limit; j += dir) {
             if (line[j].y() > line[valley].y())
@@ -454,8 +449,7 @@ void paintShadowFaces(QPainter &p, const QPolygonF &line, double bottom, double 
 
 // Fades a land layer into mist or haze from `top` (none) to `bottom` (full)
 // and below.
-void paintHazeBelow(QPainter &p, const QPainterPath &area, double top, double bottom, const QColor &haze,
-                    double amount)
+void paintHazeBelow(QPainter &p, const QPainterPath &area, double top, double bottom, const QColor &haze, double amount)
 {
     p.save();
     p.setClipPath(area);
@@ -505,7 +499,8 @@ void paintPineRow(QPainter &p, double x0, double x1, const std::function<double(
     Random rng(seed);
     for (double x = x0; x < x1; x += spacing * rng.uniform(0.35, 1.2)) {
         const double h = rng.uniform(minH, maxH) * (0.75 + 0.25 * std::sin(x * 0.011 + seed));
-        paintPine(p, x, groundAt(x) + rng.uniform(0, h * 0.12), h, colour, quint32(std::lround(std::abs(x) * 7919.0)) ^ seed);
+        paintPine(p, x, groundAt(x) + rng.uniform(0, h * 0.12), h, colour,
+                  quint32(std::lround(std::abs(x) * 7919.0)) ^ seed);
     }
 }
 
@@ -629,8 +624,16 @@ QImage alpineLake(QSize size, double hour)
         paintSky(p, s, w, h, shoreY, 11);
 
         // Far range: tall snow peaks, hazy.
-        const QPolygonF far = fractalLine({{-0.02, 0.50}, {0.10, 0.36}, {0.22, 0.42}, {0.36, 0.19}, {0.47, 0.33},
-                                           {0.58, 0.27}, {0.70, 0.39}, {0.83, 0.24}, {0.94, 0.37}, {1.02, 0.33}},
+        const QPolygonF far = fractalLine({{-0.02, 0.50},
+                                           {0.10, 0.36},
+                                           {0.22, 0.42},
+                                           {0.36, 0.19},
+                                           {0.47, 0.33},
+                                           {0.58, 0.27},
+                                           {0.70, 0.39},
+                                           {0.83, 0.24},
+                                           {0.94, 0.37},
+                                           {1.02, 0.33}},
                                           8, 0.42, 7, w, h);
         const QPainterPath farArea = areaBelow(far, shoreY + 2);
         const QColor rock(118, 128, 150);
@@ -658,17 +661,25 @@ QImage alpineLake(QSize size, double hour)
         paintHazeBelow(p, farArea, h * 0.30, shoreY, hazed(s.horizon, s, 0.3), 0.85);
 
         // Near range: forested, darker.
-        const QPolygonF nearLine = fractalLine({{-0.02, 0.50}, {0.08, 0.47}, {0.18, 0.55}, {0.30, 0.52},
-                                                {0.42, 0.60}, {0.55, 0.585}, {0.68, 0.55}, {0.80, 0.46},
-                                                {0.90, 0.50}, {1.02, 0.47}},
+        const QPolygonF nearLine = fractalLine({{-0.02, 0.50},
+                                                {0.08, 0.47},
+                                                {0.18, 0.55},
+                                                {0.30, 0.52},
+                                                {0.42, 0.60},
+                                                {0.55, 0.585},
+                                                {0.68, 0.55},
+                                                {0.80, 0.46},
+                                                {0.90, 0.50},
+                                                {1.02, 0.47}},
                                                7, 0.30, 21, w, h);
         const QPainterPath nearArea = areaBelow(nearLine, shoreY + 2);
         const QColor forest(52, 84, 66);
         p.fillPath(nearArea, hazed(lit(forest, s), s, 0.22));
         paintShadowFaces(p, nearLine, shoreY + 2, s.sunX * w, alpha(inShadow(QColor(40, 64, 60), s, 0.5), 0.55),
                          w * 0.05, FaceStyle::mountain, 9);
-        paintPineRow(p, 0, w, [&](double x) { return yOnLine(nearLine, x) + 6 * u; }, 14 * u, 26 * u, 9 * u,
-                     hazed(lit(QColor(40, 66, 52), s), s, 0.2), 31);
+        paintPineRow(
+            p, 0, w, [&](double x) { return yOnLine(nearLine, x) + 6 * u; }, 14 * u, 26 * u, 9 * u,
+            hazed(lit(QColor(40, 66, 52), s), s, 0.2), 31);
         paintHazeBelow(p, nearArea, h * 0.50, shoreY, hazed(s.horizon, s, 0.2), 0.55);
 
         // Pines on the shore.
@@ -727,8 +738,8 @@ QImage alpineLake(QSize size, double hour)
         for (const QRectF &b : boulders) {
             QPainterPath stone;
             stone.moveTo(b.left(), b.bottom());
-            stone.cubicTo(b.left(), b.top() + b.height() * 0.2, b.left() + b.width() * 0.3, b.top(),
-                          b.center().x(), b.top());
+            stone.cubicTo(b.left(), b.top() + b.height() * 0.2, b.left() + b.width() * 0.3, b.top(), b.center().x(),
+                          b.top());
             stone.cubicTo(b.right() - b.width() * 0.15, b.top(), b.right(), b.top() + b.height() * 0.4, b.right(),
                           b.bottom());
             stone.closeSubpath();
@@ -759,10 +770,10 @@ namespace {
 
 struct Dune
 {
-    double centre;    // x of the crest, fraction of the width
-    double height;    // fraction of the picture height
-    double windward;  // width of the gentle side (left), fraction of the width
-    double lee;       // width of the steep side (right)
+    double centre;   // x of the crest, fraction of the width
+    double height;   // fraction of the picture height
+    double windward; // width of the gentle side (left), fraction of the width
+    double lee;      // width of the steep side (right)
 };
 
 QPolygonF duneLine(const QList<Dune> &dunes, double baseY, double w, double h, double wobble, quint32 seed)
@@ -846,8 +857,7 @@ void paintDuneLayer(QPainter &p, const QPolygonF &line, double faceBottom, const
     const bool lightFromLeft = lightX < 0.5;
     const double contrast = 0.35 + 0.5 * s.daylight * (1.0 - 0.6 * std::max(0.0, s.elevation));
     const QColor litSand = hazed(lit(sand, s), s, haze);
-    const QColor shade = hazed(mix(lit(scaled(mix(sand, QColor(176, 96, 72), 0.5), 0.62), s), s.zenith, 0.12), s,
-                               haze);
+    const QColor shade = hazed(mix(lit(scaled(mix(sand, QColor(176, 96, 72), 0.5), 0.62), s), s.zenith, 0.12), s, haze);
     const QColor highlight = hazed(lit(mix(sand, QColor(255, 226, 170), 0.35), s), s, haze);
     const QColor windward = lightFromLeft ? litSand : mix(litSand, shade, contrast * 0.8);
     QLinearGradient fill(0, line.boundingRect().top(), 0, bottom);
@@ -896,8 +906,16 @@ QImage dunes(QSize size, double hour)
     const QColor sand(236, 176, 104);
 
     // Mesas far away.
-    const QPolygonF mesas = fractalLine({{-0.02, 0.625}, {0.08, 0.60}, {0.10, 0.575}, {0.19, 0.572}, {0.21, 0.605},
-                                         {0.62, 0.615}, {0.66, 0.585}, {0.74, 0.58}, {0.77, 0.61}, {1.02, 0.62}},
+    const QPolygonF mesas = fractalLine({{-0.02, 0.625},
+                                         {0.08, 0.60},
+                                         {0.10, 0.575},
+                                         {0.19, 0.572},
+                                         {0.21, 0.605},
+                                         {0.62, 0.615},
+                                         {0.66, 0.585},
+                                         {0.74, 0.58},
+                                         {0.77, 0.61},
+                                         {1.02, 0.62}},
                                         5, 0.08, 17, w, h);
     p.fillPath(areaBelow(mesas, h), hazed(lit(QColor(190, 120, 90), s), s, 0.6));
 
@@ -910,7 +928,10 @@ QImage dunes(QSize size, double hour)
     const Layer layers[] = {
         {{{0.15, 0.03, 0.2, 0.1}, {0.45, 0.04, 0.25, 0.12}, {0.8, 0.035, 0.22, 0.1}}, 0.655, 0.003, 0.35, false},
         {{{0.05, 0.07, 0.25, 0.12}, {0.38, 0.09, 0.3, 0.14}, {0.70, 0.075, 0.26, 0.12}, {1.0, 0.08, 0.25, 0.15}},
-         0.74, 0.004, 0.18, false},
+         0.74,
+         0.004,
+         0.18,
+         false},
         {{{0.22, 0.14, 0.35, 0.17}, {0.62, 0.16, 0.32, 0.2}, {0.98, 0.12, 0.3, 0.16}}, 0.86, 0.005, 0.06, true},
         {{{0.40, 0.24, 0.55, 0.32}, {1.05, 0.2, 0.3, 0.2}}, 1.03, 0.006, 0.0, true},
     };
@@ -966,8 +987,8 @@ QImage coast(QSize size, double hour)
     sea.setColorAt(1, lit(seaDeep, s));
     p.fillRect(QRectF(0, horizonY, w, h - horizonY), sea);
     // An island on the horizon.
-    const QPolygonF island = fractalLine({{0.08, 0.562}, {0.12, 0.548}, {0.17, 0.542}, {0.23, 0.552}, {0.27, 0.562}},
-                                         5, 0.2, 19, w, h);
+    const QPolygonF island =
+        fractalLine({{0.08, 0.562}, {0.12, 0.548}, {0.17, 0.542}, {0.23, 0.552}, {0.27, 0.562}}, 5, 0.2, 19, w, h);
     p.fillPath(areaBelow(island, horizonY + 1), hazed(lit(QColor(70, 100, 110), s), s, 0.55));
     // Glitter under the sun or the moon.
     if (s.elevation > 0)
@@ -993,9 +1014,9 @@ QImage coast(QSize size, double hour)
 
     // The headland on the right: a grassy top, a cliff face down to the
     // water line, foam at its foot.
-    const QPolygonF cliffTop = fractalLine({{0.585, 0.625}, {0.60, 0.52}, {0.635, 0.47}, {0.70, 0.445},
-                                            {0.80, 0.435}, {0.90, 0.445}, {1.02, 0.44}},
-                                           6, 0.10, 23, w, h);
+    const QPolygonF cliffTop = fractalLine(
+        {{0.585, 0.625}, {0.60, 0.52}, {0.635, 0.47}, {0.70, 0.445}, {0.80, 0.435}, {0.90, 0.445}, {1.02, 0.44}}, 6,
+        0.10, 23, w, h);
     const auto waterLine = [&](double x) { return h * (0.625 + 0.085 * clamp01((x - w * 0.585) / (w * 0.415))); };
     QPainterPath headland;
     headland.moveTo(cliffTop.first());
@@ -1237,8 +1258,9 @@ QImage mistyHills(QSize size, double hour)
         const QColor colour = mix(lit(r.colour, s), mist, 0.78 * std::pow(1.0 - t, 1.3));
         p.fillPath(area, colour);
         if (r.trees) {
-            paintPineRow(p, -10, w + 10, [&](double x) { return yOnLine(line, x) + 2 * u; }, (5 + 16 * t) * u,
-                         (12 + 40 * t) * u, (7 + 14 * t) * u, mix(scaled(colour, 0.85), mist, 0.04), 400 + i);
+            paintPineRow(
+                p, -10, w + 10, [&](double x) { return yOnLine(line, x) + 2 * u; }, (5 + 16 * t) * u, (12 + 40 * t) * u,
+                (7 + 14 * t) * u, mix(scaled(colour, 0.85), mist, 0.04), 400 + i);
         }
         // Mist lying in the valley in front of this ridge.
         const double top = line.boundingRect().top();

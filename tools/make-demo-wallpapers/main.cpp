@@ -62,8 +62,16 @@ struct Wallpaper
 QList<Wallpaper> demoWallpapers()
 {
     return {
-        {"qiro-demo-alpine-lake", "DEMO 01", "高山湖泊", "Alpine Lake", "雪峰倒映在静水之上",
-         "Snow peaks mirrored in still water", "云岭湖 · 演示", "Cloud Ridge Lake (demo)", "solar", 4,
+        {"qiro-demo-alpine-lake",
+         "DEMO 01",
+         "高山湖泊",
+         "Alpine Lake",
+         "雪峰倒映在静水之上",
+         "Snow peaks mirrored in still water",
+         "云岭湖 · 演示",
+         "Cloud Ridge Lake (demo)",
+         "solar",
+         4,
          scenes::alpineLake,
          {
              {"05:45", 5.75, "黎明", "Dawn", "天边泛起第一抹橙红，湖面升起薄雾。",
@@ -79,8 +87,16 @@ QList<Wallpaper> demoWallpapers()
              {"21:30", 21.5, "夜晚", "Night", "月亮升起，星光洒满湖面。",
               "The moon rises and starlight scatters across the lake."},
          }},
-        {"qiro-demo-dune-sea", "DEMO 02", "沙丘日夜", "Dune Sea", "风把光影刻进沙里",
-         "Wind carves light and shadow into the sand", "金沙海 · 演示", "Golden Sand Sea (demo)", "solar", 3,
+        {"qiro-demo-dune-sea",
+         "DEMO 02",
+         "沙丘日夜",
+         "Dune Sea",
+         "风把光影刻进沙里",
+         "Wind carves light and shadow into the sand",
+         "金沙海 · 演示",
+         "Golden Sand Sea (demo)",
+         "solar",
+         3,
          scenes::dunes,
          {
              {"06:30", 6.5, "日出", "Sunrise", "太阳从沙海尽头升起，沙脊镶上金边。",
@@ -92,8 +108,16 @@ QList<Wallpaper> demoWallpapers()
              {"22:00", 22.0, "星夜", "Starry Night", "银河横跨夜空，沙海一片静谧。",
               "The Milky Way arches over a silent sea of sand."},
          }},
-        {"qiro-demo-lighthouse-coast", "DEMO 03", "海岸灯塔", "Lighthouse Coast", "白昼蔚蓝，夜里灯塔守望",
-         "Blue by day, a lighthouse keeps watch by night", "望潮岬 · 演示", "Tidewatch Point (demo)", "appearance", 0,
+        {"qiro-demo-lighthouse-coast",
+         "DEMO 03",
+         "海岸灯塔",
+         "Lighthouse Coast",
+         "白昼蔚蓝，夜里灯塔守望",
+         "Blue by day, a lighthouse keeps watch by night",
+         "望潮岬 · 演示",
+         "Tidewatch Point (demo)",
+         "appearance",
+         0,
          scenes::coast,
          {
              {"11:00", 11.0, "浅色", "Light", "晴空碧海，白色灯塔立在岬角。",
@@ -101,8 +125,16 @@ QList<Wallpaper> demoWallpapers()
              {"22:00", 22.0, "深色", "Dark", "月光铺在海面，灯塔的光束扫过夜空。",
               "Moonlight paves the sea as the lighthouse beam sweeps the night."},
          }},
-        {"qiro-demo-misty-hills", "DEMO 04", "雾中山丘", "Misty Hills", "晨雾里层层叠叠的山",
-         "Layer upon layer of hills in the morning mist", "青岚谷 · 演示", "Azure Haze Valley (demo)", "static", 0,
+        {"qiro-demo-misty-hills",
+         "DEMO 04",
+         "雾中山丘",
+         "Misty Hills",
+         "晨雾里层层叠叠的山",
+         "Layer upon layer of hills in the morning mist",
+         "青岚谷 · 演示",
+         "Azure Haze Valley (demo)",
+         "static",
+         0,
          scenes::mistyHills,
          {
              {"06:40", 6.67, "晨雾", "Morning Mist", "薄雾在山谷间缓缓流动。",
@@ -148,7 +180,8 @@ QString makeWallpaper(const Wallpaper &wp, const Options &options)
         QString error;
         if (!writeJpeg(limitLongerSide(frame, kPreviewSide), out.filePath(previewPath(wp.id, i)), 82, &error))
             return error;
-        if (i == wp.heroIndex && !writeJpeg(limitLongerSide(frame, kThumbSide), out.filePath(thumbPath(wp.id)), 82, &error))
+        if (i == wp.heroIndex
+            && !writeJpeg(limitLongerSide(frame, kThumbSide), out.filePath(thumbPath(wp.id)), 82, &error))
             return error;
         frames.append(std::move(frame));
     }
@@ -236,10 +269,7 @@ int run(const Options &options)
             featured.append(wp.id);
     }
     const QJsonObject catalog{
-        {"version", 1},
-        {"updatedAt", "2025-01-01T00:00:00Z"},
-        {"baseURL", base},
-        {"featuredIDs", featured},
+        {"version", 1},          {"updatedAt", "2025-01-01T00:00:00Z"}, {"baseURL", base}, {"featuredIDs", featured},
         {"wallpapers", entries},
     };
     QString error;
