@@ -4,6 +4,7 @@
 #include "AppEnvironment.h"
 #include "AppLocalization.h"
 #include "CaptureServer.h"
+#include "FakeClock.h"
 #include "LoopbackServer.h"
 #include "Settings.h"
 #include "TempHome.h"

@@ -5,6 +5,7 @@
 #include "CatalogAddresses.h"
 #include "CatalogService.h"
 #include "Clock.h"
+#include "FakeClock.h"
 #include "LoopbackServer.h"
 #include "Settings.h"
 #include "TempHome.h"

@@ -4,7 +4,7 @@
 #include "AppEnvironment.h"
 #include "Displays.h"
 #include "FakeDisplays.h"
-#include "FakeUrlOpener.h"
+#include "FakeURLOpener.h"
 #include "LoginItem.h"
 #include "SystemEvents.h"
 #include "TempHome.h"
@@ -472,7 +472,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, url);
         QFETCH(bool, allowed);
-        FakeUrlOpener opener;
+        FakeURLOpener opener;
         QCOMPARE(opener.open(QUrl(url)), allowed);
         QCOMPARE(opener.opened.size(), allowed ? 1 : 0);
         QCOMPARE(opener.refused.size(), allowed ? 0 : 1);

@@ -9,6 +9,7 @@
 #include "CaptureServer.h"
 #include "FakeDisplays.h"
 #include "FakeLoginItem.h"
+#include "FakeScheduler.h"
 #include "FakeSystemEvents.h"
 #include "LoginItem.h"
 #include "Scheduler.h"

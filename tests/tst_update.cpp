@@ -2,6 +2,9 @@
 // against loopback servers.
 #include "AppVersion.h"
 #include "CaptureServer.h"
+#include "FakeClock.h"
+#include "FakeURLOpener.h"
+#include "FakeUpdater.h"
 #include "LoopbackServer.h"
 #include "Settings.h"
 #include "TempHome.h"
@@ -349,11 +352,9 @@ private Q_SLOTS:
         QCOMPARE(UpdateController::dialogContent(failed, true).message, failed.errorText);
         QCOMPARE(UpdateController::dialogContent(failed, true).title, QString("Update Check Failed"));
 
-        QList<QUrl> opened;
-        UpdateController controller(std::make_unique<FakeUpdater>(), false, [&](const QUrl &url) {
-            opened.append(url);
-            return true;
-        });
+        auto opener = std::make_unique<FakeURLOpener>();
+        const QList<QUrl> &opened = opener->opened;
+        UpdateController controller(std::make_unique<FakeUpdater>(), false, std::move(opener));
         QVERIFY(controller.openPage(QUrl("https://qiro.example/download")));
         QVERIFY(controller.openPage(QUrl("http://qiro.example/")));
         QVERIFY(!controller.openPage(QUrl("file:///etc/passwd")));

@@ -3,6 +3,7 @@
 #include "AppLocalization.h"
 #include "AppServices.h"
 #include "CatalogService.h"
+#include "Logging.h"
 #include "SystemEvents.h"
 #include "TrayIconArt.h"
 #include "UpdateController.h"
@@ -151,7 +152,7 @@ void QiroApp::togglePopover()
         QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Qiro/PopoverWindow.qml")));
         m_popover = qobject_cast<QQuickWindow *>(component.create());
         if (!m_popover) {
-            qWarning("%s", qPrintable(component.errorString()));
+            qCWarning(lcApp).noquote() << component.errorString();
             return;
         }
         connect(m_popover, &QWindow::visibleChanged, this, [this](bool visible) {

@@ -3,6 +3,7 @@
 #include "AppLocalization.h"
 #include "AppVersion.h"
 #include "Settings.h"
+#include "WebURL.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,14 +45,6 @@ QString invalidFeedText()
 }
 
 } // namespace
-
-bool Updater::isWebAddress(const QUrl &url)
-{
-    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
 
 bool isInstalledLocation(const QString &applicationDir, const QString &buildDir)
 {
@@ -146,7 +139,7 @@ void FeedUpdater::setTimeLimits(int idleMs, int totalMs)
 QUrl FeedUpdater::feedURL()
 {
     const QUrl url(Settings().string(kFeedKey).trimmed(), QUrl::StrictMode);
-    return isWebAddress(url) ? url : QUrl();
+    return isWebURL(url) ? url : QUrl();
 }
 
 UpdateCheckResult FeedUpdater::evaluateFeed(const QByteArray &body, const QString &currentVersion)
@@ -166,7 +159,7 @@ UpdateCheckResult FeedUpdater::evaluateFeed(const QByteArray &body, const QStrin
     if (AppVersion::compare(latest, currentVersion) > 0) {
         result.outcome = UpdateCheckResult::Outcome::updateAvailable;
         const QUrl page(feed.value(QLatin1String("downloadPageURL")).toString().trimmed(), QUrl::StrictMode);
-        if (isWebAddress(page))
+        if (isWebURL(page))
             result.pageURL = page;
     } else {
         result.outcome = UpdateCheckResult::Outcome::upToDate;

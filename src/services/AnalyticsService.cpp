@@ -3,6 +3,7 @@
 #include "AppEnvironment.h"
 #include "AppLocalization.h"
 #include "Settings.h"
+#include "WebURL.h"
 
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -40,12 +41,7 @@ QString langText()
 QUrl configuredEndpoint(const Settings &settings)
 {
     const QUrl url(settings.string(AnalyticsService::endpointKey).trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return {};
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
-        return {};
-    return url;
+    return isWebURL(url) ? url : QUrl();
 }
 
 // A token goes back into a header only when it cannot break the header.

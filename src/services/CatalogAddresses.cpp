@@ -1,6 +1,7 @@
 #include "CatalogAddresses.h"
 
 #include "Settings.h"
+#include "WebURL.h"
 
 namespace CatalogAddress {
 
@@ -10,13 +11,6 @@ QString configText(const QString &key, const QString &fallback)
 {
     const QString value = Settings().string(key).trimmed();
     return value.isEmpty() ? fallback : value;
-}
-
-bool isWebURL(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-           && !url.host().isEmpty();
 }
 
 } // namespace

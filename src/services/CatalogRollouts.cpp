@@ -1,6 +1,7 @@
 #include "CatalogRollouts.h"
 
 #include "AppVersion.h"
+#include "WebURL.h"
 
 #include <QCryptographicHash>
 
@@ -32,13 +33,6 @@ std::optional<bool> simulated(const RolloutContext &context)
         break;
     }
     return std::nullopt;
-}
-
-bool isWebURL(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-           && !url.host().isEmpty();
 }
 
 } // namespace

@@ -1,16 +1,15 @@
 #include "UpdateController.h"
 
-#include <QDesktopServices>
 #include <QMetaObject>
 
 UpdateController::UpdateController(QObject *parent)
     : UpdateController(std::make_unique<FeedUpdater>(), runsFromInstalledLocation(), {}, parent)
 {}
 
-UpdateController::UpdateController(std::unique_ptr<Updater> updater, bool startUpdater, OpenURLFunction openURL,
-                                   QObject *parent)
+UpdateController::UpdateController(std::unique_ptr<Updater> updater, bool startUpdater,
+                                   std::unique_ptr<URLOpener> opener, QObject *parent)
     : QObject(parent), m_controller(updater.release()),
-      m_openURL(openURL ? std::move(openURL) : OpenURLFunction(&QDesktopServices::openUrl))
+      m_opener(opener ? std::move(opener) : std::make_unique<LinuxURLOpener>())
 {
     m_controller->setParent(this);
     if (startUpdater)
@@ -30,6 +29,8 @@ UpdateController::UpdateController(std::unique_ptr<Updater> updater, bool startU
             [this](const UpdateCheckResult &result, bool) { Q_EMIT updateCheckFinished(result); });
 }
 
+UpdateController::~UpdateController() = default;
+
 void UpdateController::setAutomaticallyChecksForUpdates(bool on)
 {
     const bool changed = m_automaticallyChecksForUpdates != on;
@@ -47,10 +48,9 @@ void UpdateController::checkForUpdates()
 
 bool UpdateController::openPage(const QUrl &url)
 {
-    // A page from a feed must not start a program or open a local file.
-    if (!Updater::isWebAddress(url))
-        return false;
-    return m_openURL(url);
+    // A page from a feed must not start a program or open a local file: the
+    // opener takes web addresses only.
+    return m_opener->open(url);
 }
 
 void UpdateController::setCanCheckForUpdates(bool canCheck)

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "URLOpener.h"
 #include "Updater.h"
 
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
-#include <functional>
 #include <memory>
 
 // The texts of the dialog that tells the result of an update check, in one
@@ -36,17 +36,15 @@ class UpdateController : public QObject
                    setAutomaticallyChecksForUpdates NOTIFY automaticallyChecksForUpdatesChanged)
 
 public:
-    // Opens a web page; the default is the system browser
-    // (QDesktopServices). It is only ever given http and https addresses.
-    using OpenURLFunction = std::function<bool(const QUrl &)>;
-
     // Our feed updater, started only outside the build tree; pages open in
     // the system browser.
     explicit UpdateController(QObject *parent = nullptr);
     // Any updater (the controller owns it); `startUpdater` is the decision
-    // whether it runs.
-    UpdateController(std::unique_ptr<Updater> updater, bool startUpdater, OpenURLFunction openURL = {},
+    // whether it runs. Pages open through `opener` (the controller owns it),
+    // by default the system browser.
+    UpdateController(std::unique_ptr<Updater> updater, bool startUpdater, std::unique_ptr<URLOpener> opener = {},
                      QObject *parent = nullptr);
+    ~UpdateController() override;
 
     // The updater; callers invoke its check action (or checkForUpdates()).
     Updater &controller() const { return *m_controller; }
@@ -79,7 +77,7 @@ private:
     void setCanCheckForUpdates(bool canCheck);
 
     Updater *m_controller;
-    OpenURLFunction m_openURL;
+    std::unique_ptr<URLOpener> m_opener;
     bool m_canCheckForUpdates = false;
     bool m_automaticallyChecksForUpdates = false;
 };

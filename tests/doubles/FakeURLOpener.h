@@ -1,10 +1,10 @@
 #pragma once
 
-#include "UrlOpener.h"
+#include "URLOpener.h"
 
 // Records what would have reached the browser (opened) and what the filter
 // refused; opens nothing.
-class FakeUrlOpener final : public UrlOpener
+class FakeURLOpener final : public URLOpener
 {
 public:
     QList<QUrl> opened;

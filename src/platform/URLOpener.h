@@ -6,15 +6,13 @@
 // Opens web pages in the user's browser. Only http and https addresses with a
 // host are opened; every other address (file, javascript, mailto, custom
 // schemes, relative or malformed ones) is refused without being passed on.
-class UrlOpener
+class URLOpener
 {
 public:
-    virtual ~UrlOpener() = default;
+    virtual ~URLOpener() = default;
 
     // True when the address was allowed and handed to the browser.
     bool open(const QUrl &url);
-
-    static bool isAllowed(const QUrl &url);
 
 protected:
     virtual bool openAllowed(const QUrl &url) = 0;
@@ -23,7 +21,7 @@ protected:
 };
 
 // QDesktopServices::openUrl.
-class LinuxUrlOpener final : public UrlOpener
+class LinuxURLOpener final : public URLOpener
 {
 protected:
     bool openAllowed(const QUrl &url) override;
