@@ -513,28 +513,24 @@ private Q_SLOTS:
         // One change per field, in field order; each makes an unequal value
         // with a different hash.
         const QList<std::function<void(WallpaperItem &)>> changes{
-            [](WallpaperItem &w) { w.id += "x"; },
-            [](WallpaperItem &w) { w.vol += "x"; },
-            [](WallpaperItem &w) { w.title += "x"; },
-            [](WallpaperItem &w) { w.subtitle += "x"; },
-            [](WallpaperItem &w) { w.location += "x"; },
-            [](WallpaperItem &w) { w.titleEn.reset(); },
-            [](WallpaperItem &w) { w.subtitleEn = ""; },
-            [](WallpaperItem &w) { w.locationEn = "x"; },
-            [](WallpaperItem &w) { w.heroIndex += 1; },
-            [](WallpaperItem &w) { w.stageCount += 1; },
-            [](WallpaperItem &w) { w.fileSizeBytes += 1; },
-            [](WallpaperItem &w) { w.heicFileName += "x"; },
-            [](WallpaperItem &w) { w.thumbURL += "x"; },
-            [](WallpaperItem &w) { w.heicURL.clear(); },
-            [](WallpaperItem &w) { w.stages[1].descEn.reset(); },
-            [](WallpaperItem &w) { w.wishedBy.reset(); },
+            [](WallpaperItem &w) {
+            w.id += "x";
+            },
+            [](WallpaperItem &w) {
+            w.vol += "x";
+        },
+            [](WallpaperItem &w) { w.title += "x"; }, [](WallpaperItem &w) { w.subtitle += "x"; },
+            [](WallpaperItem &w) { w.location += "x"; }, [](WallpaperItem &w) { w.titleEn.reset(); },
+            [](WallpaperItem &w) { w.subtitleEn = ""; }, [](WallpaperItem &w) { w.locationEn = "x"; },
+            [](WallpaperItem &w) { w.heroIndex += 1; }, [](WallpaperItem &w) { w.stageCount += 1; },
+            [](WallpaperItem &w) { w.fileSizeBytes += 1; }, [](WallpaperItem &w) { w.heicFileName += "x"; },
+            [](WallpaperItem &w) { w.thumbURL += "x"; }, [](WallpaperItem &w) { w.heicURL.clear(); },
+            [](WallpaperItem &w) { w.stages[1].descEn.reset(); }, [](WallpaperItem &w) { w.wishedBy.reset(); },
             [](WallpaperItem &w) { w.wishedByEn = "x"; },
             [](WallpaperItem &w) { w.isLocalImport.reset(); }, // absent versus false
-            [](WallpaperItem &w) { w.mode = WallpaperMode::appearance; },
-            [](WallpaperItem &w) { w.series.reset(); },
+            [](WallpaperItem &w) { w.mode = WallpaperMode::appearance; }, [](WallpaperItem &w) { w.series.reset(); },
             [](WallpaperItem &w) { w.unlockPack = "pack2"; },
-        };
+            };
         QSet<size_t> hashes{qHash(base)};
         for (qsizetype i = 0; i < changes.size(); ++i) {
             WallpaperItem changed = base;

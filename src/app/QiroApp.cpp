@@ -59,7 +59,7 @@ CatalogService &QiroApp::catalogService()
     if (!m_catalog) {
         m_catalog = std::make_unique<CatalogService>();
         // Activation and wake refresh the catalog when it is stale.
-        SystemEvents &events = WallpaperManager::Dependencies::system().systemEvents;
+        SystemEvents &events = m_platform.systemEvents;
         connect(&events, &SystemEvents::didBecomeActive, m_catalog.get(), &CatalogService::handleDidBecomeActive);
         connect(&events, &SystemEvents::didWake, m_catalog.get(), &CatalogService::handleDidWake);
     }
@@ -69,7 +69,7 @@ CatalogService &QiroApp::catalogService()
 WallpaperManager &QiroApp::manager()
 {
     if (!m_manager)
-        m_manager = std::make_unique<WallpaperManager>();
+        m_manager = std::make_unique<WallpaperManager>(WallpaperManager::Dependencies::of(m_platform));
     return *m_manager;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QiroAppDelegate.h"
+#include "SystemPlatform.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -61,6 +62,9 @@ private:
     void scheduleScreenshot();
 
     Options m_options;
+    // The desktop session's displays, events and login item, made before
+    // the services that use them.
+    SystemPlatform m_platform;
     QiroAppDelegate m_delegate;
     std::unique_ptr<CatalogService> m_catalog;
     std::unique_ptr<WallpaperManager> m_manager;

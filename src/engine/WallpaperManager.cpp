@@ -1,33 +1,20 @@
 // The wallpaper store's state: its properties with their change handlers,
-// the restore of the settings and the start-up.
+// the start-up, the status message, favourites and the login item.
 #include "WallpaperManager.h"
 
 #include "AnalyticsService.h"
+#include "AppLocalization.h"
 #include "AppPaths.h"
 #include "Clock.h"
-#include "Displays.h"
 #include "LoginItem.h"
 #include "Scheduler.h"
-#include "Settings.h"
+#include "StoreRestore.h"
 #include "StoredValues.h"
-#include "SystemEvents.h"
+#include "SystemPlatform.h"
 
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
-
-const QStringList &StoreKeys::all()
-{
-    static const QStringList keys{
-        activeWallpaperID,  activeApplyMode,      lockedStageIndex,   engineMode,        applyToAllScreens,
-        favoriteIDs,        autoRotateEnabled,    autoRotateSchedule, autoRotatePool,    customRotateIDs,
-        weekdayAssignments, recentRotatedIDs,     rotateHour,         rotateMinute,      customRotateValue,
-        customRotateUnit,   shuffleFavoritesOnly, lastAutoRotateDate, screenAssignments,
-    };
-    return keys;
-}
 
 namespace {
 
@@ -57,45 +44,22 @@ QVariantList itemList(const QList<WallpaperItem> &items)
     return out;
 }
 
-// The anchor as stored: a finite number of seconds after 1970 that a date
-// can hold. Anything else is no anchor.
-std::optional<QDateTime> anchorFromSeconds(double seconds, const QTimeZone &zone)
-{
-    // About 292 million years either way fits in milliseconds.
-    if (!std::isfinite(seconds) || seconds <= 0 || seconds > 9.0e12)
-        return std::nullopt;
-    const QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), zone);
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
-}
-
-int clampToInt(qint64 value, int low, int high)
-{
-    return int(std::clamp<qint64>(value, low, high));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Construction and start-up
 
-WallpaperManager::Dependencies WallpaperManager::Dependencies::system()
+WallpaperManager::Dependencies WallpaperManager::Dependencies::of(SystemPlatform &platform)
 {
-    // Process-wide, made on first use and never torn down.
-    static LinuxLoginItem *loginItem = new LinuxLoginItem();
-    static LinuxDisplays *displays = new LinuxDisplays();
-    static LinuxSystemEvents *events = new LinuxSystemEvents();
-    return {Clock::system(), Scheduler::system(), *loginItem, AnalyticsService::shared(), *displays, *events};
+    return {Clock::system(),   Scheduler::system(),  platform.loginItem, AnalyticsService::shared(),
+            platform.displays, platform.systemEvents};
 }
 
-WallpaperManager::WallpaperManager(QObject *parent) : WallpaperManager(Dependencies::system(), parent) {}
-
 WallpaperManager::WallpaperManager(const Dependencies &dependencies, QObject *parent)
-    : QObject(parent), m_deps(dependencies), m_previewSessionToken(QUuid::createUuid())
+    : QObject(parent), m_deps(dependencies)
 {
     makeFolders();
-    restoreSettings();
+    restoreStoreSettings(*this, m_deps.clock.timeZone());
     // A mirror of the system's status, read once here: no key, no handler.
     m_launchAtLogin = m_deps.loginItem.status() == LoginItemStatus::enabled;
     m_didFinishInit = true;
@@ -107,12 +71,6 @@ WallpaperManager::WallpaperManager(const Dependencies &dependencies, QObject *pa
 }
 
 WallpaperManager::~WallpaperManager() = default;
-
-QString WallpaperManager::desktopClaimNotification()
-{
-    static const QString name = QStringLiteral("com.qiro.wallpaper.didClaimDesktop");
-    return name;
-}
 
 void WallpaperManager::makeFolders()
 {
@@ -129,68 +87,6 @@ void WallpaperManager::makeFolders()
     AppPaths::ensureFolder(m_wallpapersDir);
     AppPaths::ensureFolder(m_extractedDir);
     AppPaths::ensureFolder(m_importsDir);
-}
-
-void WallpaperManager::restoreSettings()
-{
-    namespace SV = StoredValues;
-    const Settings settings;
-    const auto present = [&settings](const QString &key) { return settings.contains(key); };
-    const auto stored = [&settings](const QString &key) { return settings.value(key); };
-    const auto storedText = [&](const QString &key) { return SV::text(stored(key)); };
-
-    // Always assigned: a value that reads as no text clears the key.
-    setActiveWallpaperID(present(StoreKeys::activeWallpaperID) ? SV::textOrNumber(stored(StoreKeys::activeWallpaperID))
-                                                               : std::nullopt);
-    if (const auto text = storedText(StoreKeys::activeApplyMode)) {
-        if (const auto mode = fromRawValue<ApplyMode>(*text))
-            setActiveApplyMode(*mode);
-    }
-    if (present(StoreKeys::lockedStageIndex))
-        setLockedStageIndex(clampToInt(SV::integer(stored(StoreKeys::lockedStageIndex)), INT_MIN, INT_MAX));
-    if (const auto text = storedText(StoreKeys::engineMode)) {
-        if (const auto mode = fromRawValue<SwitchEngineMode>(*text))
-            setEngineMode(*mode);
-    }
-    if (present(StoreKeys::applyToAllScreens))
-        setApplyToAllScreens(SV::boolean(stored(StoreKeys::applyToAllScreens)));
-    if (const auto ids = SV::textArray(stored(StoreKeys::favoriteIDs)))
-        setFavoriteIDs(QSet<QString>(ids->begin(), ids->end()));
-    if (present(StoreKeys::autoRotateEnabled))
-        setAutoRotateEnabled(SV::boolean(stored(StoreKeys::autoRotateEnabled)));
-    if (const auto text = storedText(StoreKeys::autoRotateSchedule)) {
-        if (const auto schedule = fromRawValue<AutoRotateSchedule>(*text))
-            setAutoRotateSchedule(*schedule);
-    }
-    if (const auto text = storedText(StoreKeys::autoRotatePool)) {
-        if (const auto pool = fromRawValue<AutoRotatePool>(*text))
-            setAutoRotatePool(*pool);
-    }
-    if (const auto ids = SV::textArray(stored(StoreKeys::customRotateIDs)))
-        setCustomRotateIDs(QSet<QString>(ids->begin(), ids->end()));
-    if (const auto plan = SV::textDictionary(stored(StoreKeys::weekdayAssignments)))
-        setWeekdayAssignments(SV::weeklyPlan(*plan));
-    if (const auto ids = SV::textArray(stored(StoreKeys::recentRotatedIDs)))
-        m_recentRotatedIDs = *ids; // no handler: its writers store it
-    if (present(StoreKeys::rotateHour))
-        setRotateHour(clampToInt(SV::integer(stored(StoreKeys::rotateHour)), 0, 23));
-    if (present(StoreKeys::rotateMinute))
-        setRotateMinute(clampToInt(SV::integer(stored(StoreKeys::rotateMinute)), 0, 59));
-    if (present(StoreKeys::customRotateValue))
-        setCustomRotateValue(clampToInt(SV::integer(stored(StoreKeys::customRotateValue)), 1, 99));
-    if (const auto text = storedText(StoreKeys::customRotateUnit)) {
-        if (const auto unit = fromRawValue<CustomRotateUnit>(*text))
-            setCustomRotateUnit(*unit);
-    }
-    if (present(StoreKeys::shuffleFavoritesOnly))
-        setShuffleFavoritesOnly(SV::boolean(stored(StoreKeys::shuffleFavoritesOnly)));
-    if (present(StoreKeys::lastAutoRotateDate)) {
-        if (const auto date =
-                anchorFromSeconds(SV::number(stored(StoreKeys::lastAutoRotateDate)), m_deps.clock.timeZone()))
-            setLastAutoRotateDate(date);
-    }
-    if (const auto assignments = SV::textDictionary(stored(StoreKeys::screenAssignments)))
-        setScreenAssignments(*assignments);
 }
 
 // Imports are read from their index once local import exists.
@@ -213,11 +109,7 @@ void WallpaperManager::setActiveWallpaperID(const std::optional<QString> &id)
 {
     m_activeWallpaperID = id;
     Q_EMIT activeWallpaperIDChanged();
-    Settings settings;
-    if (id)
-        settings.setValue(StoreKeys::activeWallpaperID, *id);
-    else if (settings.contains(StoreKeys::activeWallpaperID))
-        settings.remove(StoreKeys::activeWallpaperID);
+    StoredValues::storeOrRemove(StoreKeys::activeWallpaperID, id);
 }
 
 void WallpaperManager::setActiveApplyMode(ApplyMode mode)
@@ -231,11 +123,7 @@ void WallpaperManager::setLockedStageIndex(std::optional<int> index)
 {
     m_lockedStageIndex = index;
     Q_EMIT lockedStageIndexChanged();
-    Settings settings;
-    if (index)
-        settings.setValue(StoreKeys::lockedStageIndex, *index);
-    else if (settings.contains(StoreKeys::lockedStageIndex))
-        settings.remove(StoreKeys::lockedStageIndex);
+    StoredValues::storeOrRemove(StoreKeys::lockedStageIndex, index);
 }
 
 void WallpaperManager::setEngineMode(SwitchEngineMode mode)
@@ -307,11 +195,6 @@ void WallpaperManager::setWeekdayAssignments(const QMap<RotationWeekday, QString
     Settings().setValue(StoreKeys::weekdayAssignments, weekdayAssignmentsMap());
 }
 
-void WallpaperManager::storeRecentRotatedIDs()
-{
-    Settings().setValue(StoreKeys::recentRotatedIDs, m_recentRotatedIDs);
-}
-
 void WallpaperManager::setRotateHour(int hour)
 {
     m_rotateHour = hour;
@@ -358,11 +241,10 @@ void WallpaperManager::setLastAutoRotateDate(const std::optional<QDateTime> &dat
 {
     m_lastAutoRotateDate = date;
     Q_EMIT lastAutoRotateDateChanged();
-    Settings settings;
-    if (date)
-        settings.setValue(StoreKeys::lastAutoRotateDate, double(date->toMSecsSinceEpoch()) / 1000.0);
-    else if (settings.contains(StoreKeys::lastAutoRotateDate))
-        settings.remove(StoreKeys::lastAutoRotateDate);
+    // Seconds since 1970, with the fraction.
+    StoredValues::storeOrRemove(StoreKeys::lastAutoRotateDate,
+                                date ? std::optional<double>(double(date->toMSecsSinceEpoch()) / 1000.0)
+                                     : std::nullopt);
 }
 
 void WallpaperManager::setScreenAssignments(const QMap<QString, QString> &assignments)
@@ -375,6 +257,44 @@ void WallpaperManager::setScreenAssignments(const QMap<QString, QString> &assign
 void WallpaperManager::sendRotationConfigEvent()
 {
     m_deps.analytics.trackAutoRotateConfig(m_autoRotateEnabled, m_autoRotateSchedule, m_autoRotatePool);
+}
+
+// ---------------------------------------------------------------------------
+// Status message, favourites and login item
+
+void WallpaperManager::showToast(const QString &message)
+{
+    setStatusToast(message);
+    // Each message clears itself, but only while it is still the one shown:
+    // a newer text is left to its own clearing.
+    m_deps.scheduler.singleShot(statusToastMs, this, [this, message] {
+        if (m_statusToast == message)
+            setStatusToast(std::nullopt);
+    });
+}
+
+void WallpaperManager::toggleFavorite(const WallpaperItem &item)
+{
+    const bool wasFavorite = m_favoriteIDs.contains(item.id);
+    QSet<QString> ids = m_favoriteIDs;
+    if (wasFavorite)
+        ids.remove(item.id);
+    else
+        ids.insert(item.id);
+    setFavoriteIDs(ids);
+    m_deps.analytics.trackWallpaperFavorite(item, !wasFavorite);
+}
+
+void WallpaperManager::setLaunchAtLogin(bool enabled)
+{
+    const std::optional<QiroError> error =
+        enabled ? m_deps.loginItem.registerItem() : m_deps.loginItem.unregisterItem();
+    // The system's own error is not shown; one text serves both directions.
+    if (error)
+        showToast(localized(QStringLiteral("开机启动设置需要打包后的 .app 才能生效"),
+                            QStringLiteral("Launch at login requires the packaged .app bundle")));
+    // Only an enabled item counts; one waiting for approval does not.
+    setLaunchAtLoginStatus(m_deps.loginItem.status() == LoginItemStatus::enabled);
 }
 
 // ---------------------------------------------------------------------------

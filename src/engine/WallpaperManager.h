@@ -1,17 +1,15 @@
 #pragma once
 
 #include "ModelEnums.h"
+#include "StoreKeys.h"
 #include "WallpaperModels.h"
 
 #include <QDateTime>
-#include <QFuture>
-#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QUuid>
 #include <QVariant>
 
 #include <optional>
@@ -20,38 +18,17 @@ class AnalyticsService;
 class Clock;
 class Displays;
 class LoginItem;
-class QTimer;
 class Scheduler;
 class SystemEvents;
-
-// Settings keys of the wallpaper store, in the order start-up restores them.
-namespace StoreKeys {
-inline const QString activeWallpaperID = QStringLiteral("activeWallpaperID");
-inline const QString activeApplyMode = QStringLiteral("activeApplyMode");
-inline const QString lockedStageIndex = QStringLiteral("lockedStageIndex");
-inline const QString engineMode = QStringLiteral("engineMode_v2");
-inline const QString applyToAllScreens = QStringLiteral("applyToAllScreens");
-inline const QString favoriteIDs = QStringLiteral("favoriteWallpaperIDs_v1");
-inline const QString autoRotateEnabled = QStringLiteral("autoRotateEnabled_v2");
-inline const QString autoRotateSchedule = QStringLiteral("autoRotateSchedule_v2");
-inline const QString autoRotatePool = QStringLiteral("autoRotatePool_v2");
-inline const QString customRotateIDs = QStringLiteral("customRotateWallpaperIDs_v1");
-inline const QString weekdayAssignments = QStringLiteral("weekdayRotateAssignments_v1");
-inline const QString recentRotatedIDs = QStringLiteral("recentRotatedWallpaperIDs_v1");
-inline const QString rotateHour = QStringLiteral("autoRotateHour_v1");
-inline const QString rotateMinute = QStringLiteral("autoRotateMinute_v1");
-inline const QString customRotateValue = QStringLiteral("autoRotateCustomValue_v1");
-inline const QString customRotateUnit = QStringLiteral("autoRotateCustomUnit_v1");
-inline const QString shuffleFavoritesOnly = QStringLiteral("shuffleFavoritesOnly_v1");
-inline const QString lastAutoRotateDate = QStringLiteral("lastAutoRotateDate_v1");
-inline const QString screenAssignments = QStringLiteral("screenAssignments_v1");
-
-// Every key above, in restore order.
-const QStringList &all();
-} // namespace StoreKeys
+class SystemPlatform;
 
 // The one wallpaper store of the application: everything the wallpaper
-// engine knows and remembers, published to the views.
+// engine knows and remembers, published to the views, and the operations the
+// views call. The store holds state; the work of each feature lives in its
+// own folder next to this file (store/: settings keys, reading and restoring
+// them; later files/, desktop/, preview/, imports/, rotation/, events/), as
+// an object the store owns or as free functions, and the store forwards each
+// operation to it.
 //
 // Every setting persists itself: its setter stores the value, announces it
 // and then runs the property's change handler, which writes the settings key
@@ -110,9 +87,10 @@ class WallpaperManager : public QObject
     Q_PROPERTY(bool isBusySwitching READ isBusySwitching NOTIFY isBusySwitchingChanged)
 
 public:
-    // What the store works with. The program uses system(); tests build the
-    // store with fakes (FakeClock, FakeScheduler, FakeLoginItem, FakeDisplays,
-    // a test AnalyticsService) in a temporary home.
+    // What the store works with. The program passes the system clock and
+    // timers and its SystemPlatform's parts (of()); tests build the store
+    // with doubles (FakeClock, FakeScheduler, FakeLoginItem, FakeDisplays,
+    // FakeSystemEvents, a test AnalyticsService) in a temporary home.
     struct Dependencies
     {
         Clock &clock;
@@ -122,10 +100,9 @@ public:
         Displays &displays;
         SystemEvents &systemEvents;
 
-        // The real ones: the system clock and timers, this program's XDG
-        // autostart entry, the shared analytics client, the session's
-        // displays and events. Made once per process.
-        static Dependencies system();
+        // The real ones: the system clock and timers, the shared analytics
+        // client and the platform's login item, displays and events.
+        static Dependencies of(SystemPlatform &platform);
     };
 
     // The status message's lifetime.
@@ -135,7 +112,6 @@ public:
     // login item, then loads imports, lists the displays, takes the cache
     // inventory and installs its observers. Touches no network, sets no
     // picture, sends no event.
-    explicit WallpaperManager(QObject *parent = nullptr);
     explicit WallpaperManager(const Dependencies &dependencies, QObject *parent = nullptr);
     ~WallpaperManager() override;
 
@@ -175,7 +151,7 @@ public:
     QMap<RotationWeekday, QString> weekdayAssignments() const { return m_weekdayAssignments; }
     void setWeekdayAssignments(const QMap<RotationWeekday, QString> &plan);
     // 12. Ids recently picked by rotation, oldest first. Not published; its
-    // writers store it themselves (storeRecentRotatedIDs()).
+    // writers store it themselves.
     QStringList recentRotatedIDs() const { return m_recentRotatedIDs; }
     // 13, 14. Time of the scheduled rotation; persisted. No range is applied:
     // callers pass 0-23 and 0-59.
@@ -236,10 +212,6 @@ public:
 
     bool isPreviewing() const { return m_previewingItem.has_value(); }
     bool isBusySwitching() const { return m_applyingWallpaperID.has_value() || m_downloadingID.has_value(); }
-
-    // The name of the desktop-claim signal between the release and the
-    // development build.
-    static QString desktopClaimNotification();
 
     // Shows a status message; it clears itself after statusToastMs unless
     // another text replaced it meanwhile.
@@ -333,12 +305,10 @@ private:
     void setLaunchAtLoginStatus(bool enabled);
     void setImportedWallpapers(const QList<WallpaperItem> &items);
 
-    // Writes recentRotatedIDs under its key.
-    void storeRecentRotatedIDs();
+    friend void restoreStoreSettings(WallpaperManager &store, const QTimeZone &zone);
 
     // Start-up.
     void makeFolders();
-    void restoreSettings();
     void loadImportedWallpapers();
     void refreshConnectedScreens();
     void refreshCacheInventory();
@@ -387,16 +357,6 @@ private:
     QString m_extractedDir;
     QString m_importsDir;
     QString m_importsIndexURL;
-    QTimer *m_clockTimer = nullptr;
     QList<WallpaperItem> m_currentCatalog;
     bool m_didFinishInit = false;
-    bool m_isAutoRotating = false;
-    std::optional<QDateTime> m_lastAutoRotateFailureDate;
-    QUuid m_previewSessionToken;
-    bool m_yieldedDesktopControl = false;
-    // Downloads started ahead of a preview: wallpaper id -> the local file
-    // once fetched (nothing when the fetch failed).
-    QHash<QString, QFuture<std::optional<QString>>> m_inFlightPrefetch;
-    // Each display's picture before a preview: screen number -> file.
-    QHash<quint32, QString> m_savedDesktopURLs;
 };

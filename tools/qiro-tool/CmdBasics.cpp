@@ -46,12 +46,11 @@ ToolCommand settingsSet("settings set", "KEY JSON  stores the JSON value with it
 
 ToolCommand paths("paths", "  prints the Application Support, image-cache and built-in resources folders",
                   [](const QStringList &) {
-                      const QString resources = builtInResourcesFolder();
-                      out() << "appSupport: " << AppPaths::appSupportFolder() << '\n'
-                            << "imageCache: " << AppPaths::imageCacheFolder() << '\n'
-                            << "builtInResources: " << (resources.isEmpty() ? QStringLiteral("none") : resources)
-                            << Qt::endl;
-                      return 0;
-                  });
+    const QString resources = builtInResourcesFolder();
+    out() << "appSupport: " << AppPaths::appSupportFolder() << '\n'
+          << "imageCache: " << AppPaths::imageCacheFolder() << '\n'
+          << "builtInResources: " << (resources.isEmpty() ? QStringLiteral("none") : resources) << Qt::endl;
+    return 0;
+});
 
 } // namespace

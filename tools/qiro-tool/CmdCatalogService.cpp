@@ -19,60 +19,57 @@ namespace {
 ToolCommand catalogRefresh("catalog refresh",
                            "[--url URL]  runs one visible refresh (storing URL as catalogURL) and prints the outcome",
                            [](const QStringList &arguments) {
-                               QStringList args = arguments;
-                               const QString url = takeOption(args, QStringLiteral("--url"));
-                               if (!args.isEmpty())
-                                   return fail(QStringLiteral("usage: catalog refresh [--url URL]"));
-                               if (!url.isEmpty()) {
-                                   Settings settings;
-                                   settings.setValue(QStringLiteral("catalogURL"), url);
-                                   settings.sync();
-                               }
-                               CatalogService service;
-                               QCoro::waitFor(service.refresh(false));
-                               const QString dash = QStringLiteral("-");
-                               out() << "source: " << service.sourceLabel() << '\n'
-                                     << "error: " << service.errorMessage().value_or(dash) << '\n'
-                                     << "wallpapers: "
-                                     << (service.hasCatalog() ? service.catalog()->wallpapers.size() : 0) << '\n'
-                                     << "update: " << service.availableUpdateVersion().value_or(dash) << Qt::endl;
-                               return service.errorMessage() ? 1 : 0;
-                           });
+    QStringList args = arguments;
+    const QString url = takeOption(args, QStringLiteral("--url"));
+    if (!args.isEmpty())
+        return fail(QStringLiteral("usage: catalog refresh [--url URL]"));
+    if (!url.isEmpty()) {
+        Settings settings;
+        settings.setValue(QStringLiteral("catalogURL"), url);
+        settings.sync();
+    }
+    CatalogService service;
+    QCoro::waitFor(service.refresh(false));
+    const QString dash = QStringLiteral("-");
+    out() << "source: " << service.sourceLabel() << '\n'
+          << "error: " << service.errorMessage().value_or(dash) << '\n'
+          << "wallpapers: " << (service.hasCatalog() ? service.catalog()->wallpapers.size() : 0) << '\n'
+          << "update: " << service.availableUpdateVersion().value_or(dash) << Qt::endl;
+    return service.errorMessage() ? 1 : 0;
+});
 
 ToolCommand rolloutBucket("rollout bucket", "DEVICE KEY  prints the device's bucket (0-99) for the key",
                           [](const QStringList &args) {
-                              if (args.size() != 2)
-                                  return fail(QStringLiteral("usage: rollout bucket DEVICE KEY"));
-                              out() << Rollouts::rolloutBucket(args[0], args[1]) << Qt::endl;
-                              return 0;
-                          });
+    if (args.size() != 2)
+        return fail(QStringLiteral("usage: rollout bucket DEVICE KEY"));
+    out() << Rollouts::rolloutBucket(args[0], args[1]) << Qt::endl;
+    return 0;
+});
 
 ToolCommand rolloutSummary("rollout summary",
                            "CATALOG KEY [--device ID]  prints the rollout line of a feature for a catalog file",
                            [](const QStringList &arguments) {
-                               QStringList args = arguments;
-                               const QString deviceOption = takeOption(args, QStringLiteral("--device"));
-                               if (args.size() != 2)
-                                   return fail(QStringLiteral("usage: rollout summary CATALOG KEY [--device ID]"));
-                               QFile file(args[0]);
-                               if (!file.open(QIODevice::ReadOnly))
-                                   return fail(QStringLiteral("cannot read %1: %2").arg(args[0], file.errorString()));
-                               const auto catalog = WallpaperCoding::decodeCatalog(file.readAll());
-                               if (!catalog.ok())
-                                   return fail(QStringLiteral("not a catalog: %1").arg(catalog.error().description));
+    QStringList args = arguments;
+    const QString deviceOption = takeOption(args, QStringLiteral("--device"));
+    if (args.size() != 2)
+        return fail(QStringLiteral("usage: rollout summary CATALOG KEY [--device ID]"));
+    QFile file(args[0]);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read %1: %2").arg(args[0], file.errorString()));
+    const auto catalog = WallpaperCoding::decodeCatalog(file.readAll());
+    if (!catalog.ok())
+        return fail(QStringLiteral("not a catalog: %1").arg(catalog.error().description));
 
-                               Rollouts::RolloutContext context;
-                               context.deviceID =
-                                   deviceOption.isEmpty() ? WallpaperURLSigner::anonymousDeviceID() : deviceOption;
-                               context.appVersion = AppVersion::comparableCurrent();
-                               context.isDev = AppEnvironment::isDev();
-                               if (const auto stored = fromRawValue<DevRolloutSimulation>(
-                                       Settings().string(QStringLiteral("devRolloutSimulation_v1"))))
-                                   context.simulation = *stored;
-                               out() << Rollouts::featureRolloutSummary(args[1], AppLocalization::isEnglishCurrent(),
-                                                                        &catalog.value(), context)
-                                     << Qt::endl;
-                               return 0;
-                           });
+    Rollouts::RolloutContext context;
+    context.deviceID = deviceOption.isEmpty() ? WallpaperURLSigner::anonymousDeviceID() : deviceOption;
+    context.appVersion = AppVersion::comparableCurrent();
+    context.isDev = AppEnvironment::isDev();
+    if (const auto stored =
+            fromRawValue<DevRolloutSimulation>(Settings().string(QStringLiteral("devRolloutSimulation_v1"))))
+        context.simulation = *stored;
+    out() << Rollouts::featureRolloutSummary(args[1], AppLocalization::isEnglishCurrent(), &catalog.value(), context)
+          << Qt::endl;
+    return 0;
+});
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "AppEnvironment.h"
 #include "Displays.h"
 #include "LoginItem.h"
+#include "SystemPlatform.h"
 #include "WallpaperManager.h"
 
 #include <QDir>
@@ -69,79 +70,78 @@ QString applicationProgram(QStringList &args)
     return {};
 }
 
-WallpaperManager::Dependencies dependenciesWith(LoginItem &loginItem)
+WallpaperManager::Dependencies dependenciesWith(SystemPlatform &platform, LoginItem &loginItem)
 {
-    WallpaperManager::Dependencies system = WallpaperManager::Dependencies::system();
+    WallpaperManager::Dependencies system = WallpaperManager::Dependencies::of(platform);
     return {system.clock, system.scheduler, loginItem, system.analytics, system.displays, system.systemEvents};
 }
 
 ToolCommand dump("store dump", "  builds the wallpaper store and prints each persisted setting as name=value",
                  [](const QStringList &args) {
-                     if (!args.isEmpty())
-                         return fail(QStringLiteral("usage: store dump"));
-                     const WallpaperManager store;
+    if (!args.isEmpty())
+        return fail(QStringLiteral("usage: store dump"));
+    SystemPlatform platform;
+    const WallpaperManager store(WallpaperManager::Dependencies::of(platform));
 
-                     QJsonObject plan;
-                     const QVariantMap planMap = store.weekdayAssignmentsMap();
-                     for (auto it = planMap.begin(); it != planMap.end(); ++it)
-                         plan.insert(it.key(), it.value().toString());
-                     QJsonObject screens;
-                     const QMap<QString, QString> assignments = store.screenAssignments();
-                     for (auto it = assignments.begin(); it != assignments.end(); ++it)
-                         screens.insert(it.key(), it.value());
-                     const auto anchor = store.lastAutoRotateDate();
+    QJsonObject plan;
+    const QVariantMap planMap = store.weekdayAssignmentsMap();
+    for (auto it = planMap.begin(); it != planMap.end(); ++it)
+        plan.insert(it.key(), it.value().toString());
+    QJsonObject screens;
+    const QMap<QString, QString> assignments = store.screenAssignments();
+    for (auto it = assignments.begin(); it != assignments.end(); ++it)
+        screens.insert(it.key(), it.value());
+    const auto anchor = store.lastAutoRotateDate();
 
-                     const QList<std::pair<const char *, QString>> lines{
-                         {"activeWallpaperID", optionalText(store.activeWallpaperID())},
-                         {"activeApplyMode", rawValue(store.activeApplyMode())},
-                         {"lockedStageIndex", optionalNumber(store.lockedStageIndex())},
-                         {"engineMode", rawValue(store.engineMode())},
-                         {"applyToAllScreens", boolText(store.applyToAllScreens())},
-                         {"favoriteIDs", sortedSet(store.favoriteIDs())},
-                         {"autoRotateEnabled", boolText(store.autoRotateEnabled())},
-                         {"autoRotateSchedule", rawValue(store.autoRotateSchedule())},
-                         {"autoRotatePool", rawValue(store.autoRotatePool())},
-                         {"customRotateIDs", sortedSet(store.customRotateIDs())},
-                         {"weekdayAssignments", compact(plan)},
-                         {"recentRotatedIDs", compact(QJsonArray::fromStringList(store.recentRotatedIDs()))},
-                         {"rotateHour", QString::number(store.rotateHour())},
-                         {"rotateMinute", QString::number(store.rotateMinute())},
-                         {"customRotateValue", QString::number(store.customRotateValue())},
-                         {"customRotateUnit", rawValue(store.customRotateUnit())},
-                         {"shuffleFavoritesOnly", boolText(store.shuffleFavoritesOnly())},
-                         {"lastAutoRotateDate",
-                          anchor ? QString::number(anchor->toSecsSinceEpoch()) : QStringLiteral("none")},
-                         {"screenAssignments", compact(screens)},
-                     };
-                     for (const auto &[name, value] : lines)
-                         out() << name << '=' << value << '\n';
-                     return 0;
-                 });
+    const QList<std::pair<const char *, QString>> lines{
+        {"activeWallpaperID", optionalText(store.activeWallpaperID())},
+        {"activeApplyMode", rawValue(store.activeApplyMode())},
+        {"lockedStageIndex", optionalNumber(store.lockedStageIndex())},
+        {"engineMode", rawValue(store.engineMode())},
+        {"applyToAllScreens", boolText(store.applyToAllScreens())},
+        {"favoriteIDs", sortedSet(store.favoriteIDs())},
+        {"autoRotateEnabled", boolText(store.autoRotateEnabled())},
+        {"autoRotateSchedule", rawValue(store.autoRotateSchedule())},
+        {"autoRotatePool", rawValue(store.autoRotatePool())},
+        {"customRotateIDs", sortedSet(store.customRotateIDs())},
+        {"weekdayAssignments", compact(plan)},
+        {"recentRotatedIDs", compact(QJsonArray::fromStringList(store.recentRotatedIDs()))},
+        {"rotateHour", QString::number(store.rotateHour())},
+        {"rotateMinute", QString::number(store.rotateMinute())},
+        {"customRotateValue", QString::number(store.customRotateValue())},
+        {"customRotateUnit", rawValue(store.customRotateUnit())},
+        {"shuffleFavoritesOnly", boolText(store.shuffleFavoritesOnly())},
+        {"lastAutoRotateDate", anchor ? QString::number(anchor->toSecsSinceEpoch()) : QStringLiteral("none")},
+        {"screenAssignments", compact(screens)},
+    };
+    for (const auto &[name, value] : lines)
+        out() << name << '=' << value << '\n';
+    return 0;
+});
 
-ToolCommand
-    loginItem("login-item", "on|off|status [--exec PROGRAM]  the login item; prints enabled or notRegistered",
-              [](const QStringList &input) {
-                  QStringList args = input;
-                  const QString program = applicationProgram(args);
-                  if (args.size() != 1
-                      || !QStringList{QStringLiteral("on"), QStringLiteral("off"), QStringLiteral("status")}.contains(
-                          args.first()))
-                      return fail(QStringLiteral("usage: login-item on|off|status [--exec PROGRAM]"));
-                  const QString action = args.first();
-                  if (action == QLatin1String("on") && program.isEmpty())
-                      return fail(QStringLiteral("the application program was not found; name it with --exec PROGRAM"));
+ToolCommand loginItem("login-item", "on|off|status [--exec PROGRAM]  the login item; prints enabled or notRegistered",
+                      [](const QStringList &input) {
+    QStringList args = input;
+    const QString program = applicationProgram(args);
+    if (args.size() != 1
+        || !QStringList{QStringLiteral("on"), QStringLiteral("off"), QStringLiteral("status")}.contains(args.first()))
+        return fail(QStringLiteral("usage: login-item on|off|status [--exec PROGRAM]"));
+    const QString action = args.first();
+    if (action == QLatin1String("on") && program.isEmpty())
+        return fail(QStringLiteral("the application program was not found; name it with --exec PROGRAM"));
 
-                  LinuxLoginItem item(program, AppEnvironment::applicationId());
-                  WallpaperManager store(dependenciesWith(item));
-                  if (action != QLatin1String("status"))
-                      store.setLaunchAtLogin(action == QLatin1String("on"));
-                  int status = 0;
-                  if (action != QLatin1String("status") && store.statusToast()) {
-                      err() << "qiro-tool: " << *store.statusToast() << Qt::endl;
-                      status = 1;
-                  }
-                  out() << rawValue(item.status()) << Qt::endl;
-                  return status;
-              });
+    LinuxLoginItem item(program, AppEnvironment::applicationId());
+    SystemPlatform platform;
+    WallpaperManager store(dependenciesWith(platform, item));
+    if (action != QLatin1String("status"))
+        store.setLaunchAtLogin(action == QLatin1String("on"));
+    int status = 0;
+    if (action != QLatin1String("status") && store.statusToast()) {
+        err() << "qiro-tool: " << *store.statusToast() << Qt::endl;
+        status = 1;
+    }
+    out() << rawValue(item.status()) << Qt::endl;
+    return status;
+});
 
 } // namespace

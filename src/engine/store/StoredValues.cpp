@@ -233,4 +233,15 @@ QMap<RotationWeekday, QString> weeklyPlan(const QMap<QString, QString> &stored)
     return plan;
 }
 
+std::optional<QDateTime> anchor(double seconds, const QTimeZone &zone)
+{
+    // About 292 million years either way fits in milliseconds.
+    if (!std::isfinite(seconds) || seconds <= 0 || seconds > 9.0e12)
+        return std::nullopt;
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), zone);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
 } // namespace StoredValues

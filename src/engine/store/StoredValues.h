@@ -1,15 +1,18 @@
 #pragma once
 
 #include "ModelEnums.h"
+#include "Settings.h"
 
+#include <QDateTime>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 #include <QVariant>
 
 #include <optional>
 
-// Reading settings values the way the wallpaper store restores them.
+// Reading and writing settings values the way the wallpaper store keeps them.
 //
 // Text, array and dictionary values are taken only when they have that type
 // (an array only when every element is a text, a dictionary only when every
@@ -42,5 +45,28 @@ double number(const QVariant &value);
 // The weekly plan from its stored dictionary: an entry counts when its key is
 // a decimal integer from 1 to 7 and its id is not empty.
 QMap<RotationWeekday, QString> weeklyPlan(const QMap<QString, QString> &stored);
+
+// The rotation anchor from its stored seconds since 1970: a finite number
+// above 0 that a date can hold; anything else is no anchor.
+std::optional<QDateTime> anchor(double seconds, const QTimeZone &zone);
+
+// A stored enumeration: a text that is one of its raw values.
+template <typename E>
+std::optional<E> enumeration(const QVariant &value)
+{
+    const std::optional<QString> raw = text(value);
+    return raw ? fromRawValue<E>(*raw) : std::nullopt;
+}
+
+// Writes the value under its key, or removes the key when there is none.
+template <typename T>
+void storeOrRemove(const QString &key, const std::optional<T> &value)
+{
+    Settings settings;
+    if (value)
+        settings.setValue(key, QVariant::fromValue(*value));
+    else if (settings.contains(key))
+        settings.remove(key);
+}
 
 } // namespace StoredValues
