@@ -106,8 +106,9 @@ public:
     virtual DesktopCapabilities capabilities() const = 0;
 
     // Sets `file` as the picture of each display of `displays`, in order.
-    // A multi-frame HEIC shows `frame` (clamped to its frames; 0 for every
-    // other file). On the first failure the error is returned at once: the
+    // Where the desktop cannot show the file as it is (HEIC), it shows a JPEG
+    // of `frame` (clamped to the file's frames); a file shown as it is shows
+    // its first frame. On the first failure the error is returned at once: the
     // displays before it keep the new picture, those after it are not
     // touched. An empty list sets nothing and succeeds.
     //
