@@ -24,15 +24,15 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
-#include <functional>
-#include <type_traits>
+// g++ 12 destroys some temporaries of a co_await expression twice, so in this
+// file every awaited operand is a named local and no co_await stands inside a
+// larger expression.
 
 namespace {
 
 const QByteArray kUserAgent = QByteArrayLiteral("Qiro-macOS/1.0");
 
 using Cancelled = std::function<bool()>;
-const Cancelled never = [] { return false; };
 
 bool isRegularFile(const QString &path)
 {
@@ -41,33 +41,26 @@ bool isRegularFile(const QString &path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-// A picture file's first frame, orientation applied: HEIC through libheif,
-// other formats through Qt's readers (their allocation limit applies).
-QImage readPicture(const QString &path)
+// A picture through Qt's readers (their allocation limit applies),
+// orientation applied.
+QImage readWithQt(QIODevice *device)
 {
-    if (ImageSource::looksLikeHeic(path)) {
-        const auto source = ImageSource::open(path);
-        if (!source)
-            return {};
-        const auto frame = source->decodeFrame(0);
-        return frame ? *frame : QImage();
-    }
+    QImageReader reader(device);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+QImage readWithQt(const QString &path)
+{
     QImageReader reader(path);
     reader.setAutoTransform(true);
     return reader.read();
 }
 
-QImage decodeBody(const QByteArray &body)
-{
-    QBuffer buffer;
-    buffer.setData(body);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    return reader.read();
-}
-
-QImage decodeLocalFrame(const QString &path, int index, int maxSide)
+// A frame of a HEIC (or other) file through the imaging layer, orientation
+// applied, the index limited to the frames, the longer side to maxSide (0:
+// full size).
+QImage readFrame(const QString &path, int index, int maxSide)
 {
     const auto source = ImageSource::open(path);
     if (!source)
@@ -78,15 +71,13 @@ QImage decodeLocalFrame(const QString &path, int index, int maxSide)
 
 } // namespace
 
-// Lives on the cache's worker thread: every member runs there, one step at a
-// time; while one request waits for the network or a decode, others go on.
+// Lives on the cache's worker thread and does what needs the network; every
+// member runs there, one step at a time, and while one download is under way
+// the others go on.
 class DiskImageCacheWorker : public QObject
 {
 public:
-    DiskImageCacheWorker(const DiskImageCache &cache, DiskImageCache::Limits limits,
-                         std::shared_ptr<ImageMemoryCache> memory, QThreadPool *pool)
-        : m_cache(cache), m_limits(limits), m_memory(std::move(memory)), m_pool(pool)
-    {}
+    explicit DiskImageCacheWorker(DiskImageCache &cache) : m_cache(cache) {}
 
     // Replies still under way when the worker ends are let go without
     // touching them again.
@@ -96,32 +87,18 @@ public:
         delete m_network;
     }
 
-    QCoro::Task<QImage> image(ImageRequest request, Cancelled cancelled);
+    // The network step of a request and, when it gives nothing, the built-in
+    // thumbnail; then the promise is kept.
+    QCoro::Task<> finishFromNetwork(ImageRequest request, std::shared_ptr<QPromise<QImage>> promise);
     QCoro::Task<std::optional<QUrl>> cachedFileURL(QString address);
-    QCoro::Task<QImage> bundledThumbnail(QString id);
     QCoro::Task<bool> prefetch(QStringList addresses);
-    QCoro::Task<bool> clear();
 
 private:
-    struct CachedFile
-    {
-        QString path;
-        // The picture when it was just downloaded and decoded, so it is not
-        // decoded a second time.
-        QImage decoded;
-    };
-
-    QCoro::Task<std::optional<CachedFile>> cachedFile(QString address, Cancelled cancelled);
+    // Downloads an address into its disk-cache file and gives the decoded
+    // picture; null when the download fails, the body is not a picture or the
+    // file cannot be written.
+    QCoro::Task<QImage> fetch(QString address);
     QCoro::Task<std::optional<QByteArray>> download(QUrl url);
-    QCoro::Task<QImage> pictureOf(CachedFile file);
-
-    template <typename Fn>
-    auto decodeOffThread(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn>>
-    {
-        auto future = QtConcurrent::run(m_pool, std::move(fn));
-        auto result = co_await future;
-        co_return result;
-    }
 
     QNetworkAccessManager *network()
     {
@@ -130,168 +107,106 @@ private:
         return m_network;
     }
 
-    const DiskImageCache &m_cache;
-    const DiskImageCache::Limits m_limits;
-    std::shared_ptr<ImageMemoryCache> m_memory;
-    QThreadPool *m_pool;
+    DiskImageCache &m_cache;
     QNetworkAccessManager *m_network = nullptr;
     bool m_stopping = false;
 };
 
-QCoro::Task<QImage> DiskImageCacheWorker::image(ImageRequest request, Cancelled cancelled)
+QCoro::Task<> DiskImageCacheWorker::finishFromNetwork(ImageRequest request, std::shared_ptr<QPromise<QImage>> promise)
 {
-    // 1. A frame of a local HEIC file.
-    if (request.localHEICURL && request.localHEICURL->isLocalFile()) {
-        const QString path = request.localHEICURL->toLocalFile();
-        if (isRegularFile(path)) {
-            const QString key = DiskImageCache::frameKey(path, request.localStageIndex);
-            if (auto hit = m_memory->object(key))
-                co_return *hit;
-            if (cancelled())
-                co_return QImage();
-            const int index = request.localStageIndex;
-            auto decode = [path, index] { return decodeLocalFrame(path, index, DiskImageCache::localFrameMaxSide); };
-            auto decoding = decodeOffThread(std::move(decode));
-            const QImage frame = co_await decoding;
-            if (!frame.isNull()) {
-                m_memory->insert(key, frame);
-                co_return frame;
-            }
-        }
+    QImage picture;
+    if (!promise->isCanceled()) {
+        auto fetching = fetch(request.address);
+        picture = co_await fetching;
     }
-
-    // 2. Memory.
-    if (auto hit = m_memory->object(request.address))
-        co_return *hit;
-    if (cancelled())
-        co_return QImage();
-
-    // 3. A local file, the disk cache or the network.
-    auto lookingUp = cachedFile(request.address, cancelled);
-    const std::optional<CachedFile> file = co_await lookingUp;
-    if (file) {
-        auto loading = pictureOf(*file);
-        const QImage picture = co_await loading;
-        if (!picture.isNull()) {
-            m_memory->insert(request.address, picture);
-            co_return picture;
-        }
-    }
-
-    // 4. The built-in thumbnail.
-    if (!request.fallbackBundledID || cancelled() || m_stopping)
-        co_return QImage();
-    auto fallback = bundledThumbnail(*request.fallbackBundledID);
-    const QImage thumbnail = co_await fallback;
-    co_return thumbnail;
+    if (!picture.isNull())
+        m_cache.m_memory->insert(request.address, picture);
+    else if (request.fallbackBundledID && !promise->isCanceled() && !m_stopping)
+        picture = m_cache.bundledNow(*request.fallbackBundledID);
+    promise->addResult(picture);
+    promise->finish();
 }
 
 QCoro::Task<std::optional<QUrl>> DiskImageCacheWorker::cachedFileURL(QString address)
 {
-    auto lookingUp = cachedFile(address, never);
-    const std::optional<CachedFile> file = co_await lookingUp;
-    if (!file)
+    if (const auto file = m_cache.existingFile(address))
+        co_return QUrl::fromLocalFile(*file);
+    auto fetching = fetch(address);
+    const QImage picture = co_await fetching;
+    if (picture.isNull())
         co_return std::nullopt;
-    co_return QUrl::fromLocalFile(file->path);
-}
-
-QCoro::Task<QImage> DiskImageCacheWorker::bundledThumbnail(QString id)
-{
-    const QString key = DiskImageCache::bundledKey(id);
-    if (auto hit = m_memory->object(key))
-        co_return *hit;
-    const QString path = DiskImageCache::bundledThumbnailPath(id);
-    if (path.isEmpty())
-        co_return QImage();
-    auto decode = [path] { return readPicture(path); };
-    auto decoding = decodeOffThread(std::move(decode));
-    const QImage picture = co_await decoding;
-    m_memory->insert(key, picture);
-    co_return picture;
+    co_return QUrl::fromLocalFile(m_cache.diskFilePath(address));
 }
 
 QCoro::Task<bool> DiskImageCacheWorker::prefetch(QStringList addresses)
 {
     for (const QString &address : addresses) {
-        if (m_memory->contains(address))
+        if (m_cache.m_memory->contains(address))
             continue;
-        auto lookingUp = cachedFile(address, never);
-        const std::optional<CachedFile> file = co_await lookingUp;
-        if (!file)
-            continue;
-        auto loading = pictureOf(*file);
-        const QImage picture = co_await loading;
-        m_memory->insert(address, picture);
+        QImage picture;
+        if (const auto file = m_cache.existingFile(address)) {
+            // Decoding goes to the pool, so downloads of other requests are
+            // not held up meanwhile.
+            const QString path = *file;
+            DiskImageCache *cache = &m_cache;
+            auto reading = QtConcurrent::run(&cache->m_decodePool, [cache, path] { return cache->readFile(path); });
+            picture = co_await reading;
+        } else {
+            auto fetching = fetch(address);
+            picture = co_await fetching;
+        }
+        if (m_stopping)
+            co_return false;
+        m_cache.m_memory->insert(address, picture);
     }
     co_return true;
 }
 
-QCoro::Task<bool> DiskImageCacheWorker::clear()
+QCoro::Task<QImage> DiskImageCacheWorker::fetch(QString address)
 {
-    m_memory->clear();
-    static const QRegularExpression cacheName(QStringLiteral("^[0-9a-f]{64}\\.jpg$"));
-    QDir folder(m_cache.cacheDir());
-    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
-        if (cacheName.match(name).hasMatch())
-            folder.remove(name);
-    }
-    co_return true;
-}
-
-QCoro::Task<std::optional<DiskImageCacheWorker::CachedFile>> DiskImageCacheWorker::cachedFile(QString address,
-                                                                                              Cancelled cancelled)
-{
-    // A local picture is used where it is, never copied.
-    if (address.startsWith(QLatin1String("file://"))) {
-        const QUrl url(address);
-        if (url.isValid() && url.isLocalFile() && isRegularFile(url.toLocalFile()))
-            co_return CachedFile{url.toLocalFile(), {}};
-    }
-    if (address.startsWith(QLatin1Char('/')) && isRegularFile(address))
-        co_return CachedFile{address, {}};
-
-    const QString diskPath = m_cache.diskFilePath(address);
-    if (isRegularFile(diskPath))
-        co_return CachedFile{diskPath, {}};
-
     // Only web addresses go to the network.
     const QUrl url(address);
-    if (!isWebURL(url) || cancelled())
-        co_return std::nullopt;
+    if (!isWebURL(url))
+        co_return QImage();
     auto downloading = download(url);
     const std::optional<QByteArray> body = co_await downloading;
     if (!body)
-        co_return std::nullopt;
+        co_return QImage();
 
-    // The body enters the disk cache only once it has decoded.
-    auto decodeAndStore = [bytes = *body, diskPath] {
-        QImage decoded = decodeBody(bytes);
-        if (decoded.isNull())
+    // The body enters the disk cache only once it has decoded. Both happen on
+    // the pool, so other downloads go on meanwhile.
+    const QString path = m_cache.diskFilePath(address);
+    auto storing = QtConcurrent::run(&m_cache.m_decodePool, [bytes = *body, path] {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const QImage picture = readWithQt(&buffer);
+        if (picture.isNull())
             return QImage();
         QString error;
-        if (!writeFileAtomically(diskPath, bytes, &error)) {
-            qCDebug(lcImaging) << "image cache: cannot write" << diskPath << error;
+        if (!writeFileAtomically(path, bytes, &error)) {
+            qCDebug(lcImaging) << "image cache: cannot write" << path << error;
             return QImage();
         }
-        return decoded;
-    };
-    auto storing = decodeOffThread(std::move(decodeAndStore));
+        return picture;
+    });
     const QImage picture = co_await storing;
-    if (picture.isNull())
-        co_return std::nullopt;
-    co_return CachedFile{diskPath, picture};
+    if (m_stopping)
+        co_return QImage();
+    co_return picture;
 }
 
 QCoro::Task<std::optional<QByteArray>> DiskImageCacheWorker::download(QUrl url)
 {
+    const ImageCacheLimits &limits = m_cache.m_limits;
     QNetworkRequest request(url);
-    request.setTransferTimeout(m_limits.transferTimeoutMs);
+    request.setTransferTimeout(limits.transferTimeoutMs);
     request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
 
     QNetworkReply *reply = network()->get(request);
     // A body over the limit is cut off as soon as its size shows.
     auto tooLarge = std::make_shared<bool>(false);
-    const auto checkSize = [reply, tooLarge, max = m_limits.maxDownloadBytes](qint64 size) {
+    const auto checkSize = [reply, tooLarge, max = limits.maxDownloadBytes](qint64 size) {
         if (!*tooLarge && size > max) {
             *tooLarge = true;
             reply->abort();
@@ -318,20 +233,9 @@ QCoro::Task<std::optional<QByteArray>> DiskImageCacheWorker::download(QUrl url)
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
         co_return std::nullopt;
     QByteArray body = reply->readAll();
-    if (body.size() > m_limits.maxDownloadBytes)
+    if (body.size() > limits.maxDownloadBytes)
         co_return std::nullopt;
     co_return body;
-}
-
-QCoro::Task<QImage> DiskImageCacheWorker::pictureOf(CachedFile file)
-{
-    if (!file.decoded.isNull())
-        co_return file.decoded;
-    const QString path = file.path;
-    auto decode = [path] { return readPicture(path); };
-    auto decoding = decodeOffThread(std::move(decode));
-    const QImage picture = co_await decoding;
-    co_return picture;
 }
 
 namespace {
@@ -341,10 +245,9 @@ DiskImageCache *g_shared = nullptr;
 template <typename T, typename Work>
 QCoro::Task<> fulfil(DiskImageCacheWorker &worker, Work work, std::shared_ptr<QPromise<T>> promise)
 {
-    const Cancelled cancelled = [p = promise.get()] { return p->isCanceled(); };
     T value{};
-    if (!cancelled()) {
-        auto task = work(worker, cancelled);
+    if (!promise->isCanceled()) {
+        auto task = work(worker);
         value = co_await task;
     }
     promise->addResult(std::move(value));
@@ -357,8 +260,8 @@ DiskImageCache &DiskImageCache::shared()
 {
     static DiskImageCache *instance = [] {
         g_shared = new DiskImageCache(AppPaths::imageCacheFolder());
-        // The worker thread ends with the application object; the instance
-        // itself stays (and answers nothing) for the rest of the process.
+        // The threads end with the application object; the instance itself
+        // stays (and answers nothing) for the rest of the process.
         qAddPostRoutine([] { g_shared->shutDown(); });
         return g_shared;
     }();
@@ -370,11 +273,12 @@ DiskImageCache::DiskImageCache(const QString &cacheDir, Limits limits)
       m_memory(std::make_shared<ImageMemoryCache>(limits.countLimit, limits.costLimitBytes))
 {
     AppPaths::ensureFolder(m_cacheDir);
-    m_decodePool.setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 4));
+    // Leaves a core to the interface.
+    m_decodePool.setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, 4));
     m_decodePool.setObjectName(QStringLiteral("qiro-image-decode"));
 
     m_thread.setObjectName(QStringLiteral("qiro-image-cache"));
-    m_worker = new DiskImageCacheWorker(*this, m_limits, m_memory, &m_decodePool);
+    m_worker = new DiskImageCacheWorker(*this);
     m_worker->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.start();
@@ -389,6 +293,7 @@ void DiskImageCache::shutDown()
 {
     if (!m_worker)
         return;
+    // Pool tasks may still hand requests to the worker, so they end first.
     m_decodePool.waitForDone();
     m_thread.quit();
     m_thread.wait();
@@ -399,6 +304,82 @@ QString DiskImageCache::diskFilePath(const QString &address) const
 {
     const QByteArray digest = QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha256).toHex();
     return m_cacheDir + QLatin1Char('/') + QString::fromLatin1(digest) + QStringLiteral(".jpg");
+}
+
+std::optional<QString> DiskImageCache::existingFile(const QString &address) const
+{
+    // A local picture is used where it is, never copied.
+    if (address.startsWith(QLatin1String("file://"))) {
+        const QUrl url(address);
+        if (url.isValid() && url.isLocalFile() && isRegularFile(url.toLocalFile()))
+            return url.toLocalFile();
+    }
+    if (address.startsWith(QLatin1Char('/')) && isRegularFile(address))
+        return address;
+    const QString diskPath = diskFilePath(address);
+    if (isRegularFile(diskPath))
+        return diskPath;
+    return std::nullopt;
+}
+
+QImage DiskImageCache::readFile(const QString &path) const
+{
+    // Disk-cache files hold only bodies that Qt's readers decoded; a local
+    // file may be a HEIC picture.
+    if (!path.startsWith(m_cacheDir + QLatin1Char('/')) && ImageSource::looksLikeHeic(path))
+        return readFrame(path, 0, 0);
+    return readWithQt(path);
+}
+
+QImage DiskImageCache::lookUpLocally(const ImageRequest &request, const Cancelled &cancelled, bool *needsNetwork) const
+{
+    *needsNetwork = false;
+
+    // 1. A frame of a local HEIC file.
+    if (request.localHEICURL && request.localHEICURL->isLocalFile()) {
+        const QString path = request.localHEICURL->toLocalFile();
+        if (isRegularFile(path)) {
+            const QString key = frameKey(path, request.localStageIndex);
+            if (auto hit = m_memory->object(key))
+                return *hit;
+            if (cancelled())
+                return {};
+            const QImage frame = readFrame(path, request.localStageIndex, localFrameMaxSide);
+            if (!frame.isNull()) {
+                m_memory->insert(key, frame);
+                return frame;
+            }
+        }
+    }
+
+    // 2. Memory.
+    if (auto hit = m_memory->object(request.address))
+        return *hit;
+    if (cancelled())
+        return {};
+
+    // 3. A local file or the disk cache; else the network.
+    if (const auto file = existingFile(request.address)) {
+        const QImage picture = readFile(*file);
+        if (!picture.isNull())
+            m_memory->insert(request.address, picture);
+        return picture;
+    }
+    *needsNetwork = isWebURL(QUrl(request.address));
+    return {};
+}
+
+QImage DiskImageCache::bundledNow(const QString &id) const
+{
+    const QString key = bundledKey(id);
+    if (auto hit = m_memory->object(key))
+        return *hit;
+    const QString path = bundledThumbnailPath(id);
+    if (path.isEmpty())
+        return {};
+    const QImage picture = readFile(path);
+    m_memory->insert(key, picture);
+    return picture;
 }
 
 template <typename T, typename Work>
@@ -423,19 +404,39 @@ QFuture<T> DiskImageCache::onWorker(Work work)
 
 QFuture<QImage> DiskImageCache::requestImage(const ImageRequest &request)
 {
-    // Without a local frame to look at first, a memory hit needs no trip to
-    // the worker.
+    // Without a local frame to look at first, a memory hit needs no other
+    // thread.
     if (!request.localHEICURL) {
         if (auto hit = m_memory->object(request.address))
             return QtFuture::makeReadyFuture(*hit);
     }
-    return onWorker<QImage>([request](DiskImageCacheWorker &worker, const Cancelled &cancelled) {
-        return worker.image(request, cancelled);
-    });
-}
 
-// Every awaited operand below is a named local: g++ 12 destroys some
-// temporaries of a co_await expression twice.
+    auto promise = std::make_shared<QPromise<QImage>>();
+    promise->start();
+    QFuture<QImage> future = promise->future();
+    if (!m_worker) {
+        promise->addResult(QImage());
+        promise->finish();
+        return future;
+    }
+    m_decodePool.start([this, request, promise] {
+        const Cancelled cancelled = [p = promise.get()] { return p->isCanceled(); };
+        bool needsNetwork = false;
+        QImage picture = cancelled() ? QImage() : lookUpLocally(request, cancelled, &needsNetwork);
+        if (needsNetwork && !cancelled()) {
+            QMetaObject::invokeMethod(
+                m_worker, [worker = m_worker, request, promise] { worker->finishFromNetwork(request, promise); },
+                Qt::QueuedConnection);
+            return;
+        }
+        // 4. The built-in thumbnail.
+        if (picture.isNull() && request.fallbackBundledID && !cancelled())
+            picture = bundledNow(*request.fallbackBundledID);
+        promise->addResult(picture);
+        promise->finish();
+    });
+    return future;
+}
 
 QCoro::Task<QImage> DiskImageCache::image(ImageRequest request)
 {
@@ -446,7 +447,7 @@ QCoro::Task<QImage> DiskImageCache::image(ImageRequest request)
 
 QCoro::Task<std::optional<QUrl>> DiskImageCache::cachedFileURL(QString address)
 {
-    auto work = [address](DiskImageCacheWorker &worker, const Cancelled &) { return worker.cachedFileURL(address); };
+    auto work = [address](DiskImageCacheWorker &worker) { return worker.cachedFileURL(address); };
     const QFuture<std::optional<QUrl>> future = onWorker<std::optional<QUrl>>(std::move(work));
     const std::optional<QUrl> file = co_await future;
     co_return file;
@@ -454,23 +455,29 @@ QCoro::Task<std::optional<QUrl>> DiskImageCache::cachedFileURL(QString address)
 
 QCoro::Task<QImage> DiskImageCache::bundledThumbnail(QString id)
 {
-    auto work = [id](DiskImageCacheWorker &worker, const Cancelled &) { return worker.bundledThumbnail(id); };
-    const QFuture<QImage> future = onWorker<QImage>(std::move(work));
+    const QFuture<QImage> future = QtConcurrent::run(&m_decodePool, [this, id] { return bundledNow(id); });
     const QImage picture = co_await future;
     co_return picture;
 }
 
 QCoro::Task<> DiskImageCache::prefetch(QStringList addresses)
 {
-    auto work = [addresses](DiskImageCacheWorker &worker, const Cancelled &) { return worker.prefetch(addresses); };
+    auto work = [addresses](DiskImageCacheWorker &worker) { return worker.prefetch(addresses); };
     const QFuture<bool> future = onWorker<bool>(std::move(work));
     co_await future;
 }
 
 QCoro::Task<> DiskImageCache::clearCache()
 {
-    auto work = [](DiskImageCacheWorker &worker, const Cancelled &) { return worker.clear(); };
-    const QFuture<bool> future = onWorker<bool>(std::move(work));
+    const QFuture<void> future = QtConcurrent::run(&m_decodePool, [this] {
+        m_memory->clear();
+        static const QRegularExpression cacheName(QStringLiteral("^[0-9a-f]{64}\\.jpg$"));
+        QDir folder(m_cacheDir);
+        for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
+            if (cacheName.match(name).hasMatch())
+                folder.remove(name);
+        }
+    });
     co_await future;
 }
 

@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,10 +24,10 @@ struct ImageRequest
     // picture's key in the memory cache.
     QString address;
     // A wallpaper whose built-in thumbnail is the last fallback.
-    std::optional<QString> fallbackBundledID;
+    std::optional<QString> fallbackBundledID = std::nullopt;
     // A local HEIC file whose frame `localStageIndex` is shown in place of
     // the address (a file URL; anything else is ignored).
-    std::optional<QUrl> localHEICURL;
+    std::optional<QUrl> localHEICURL = std::nullopt;
     int localStageIndex = 0;
 };
 
@@ -69,11 +70,12 @@ struct ImageCacheLimits
 // regular file; a built-in thumbnail is looked up only for an id that is a
 // safe file name. Decoding keeps Qt's image-reader allocation limit.
 //
-// Threads: the work runs on a worker thread of its own that owns the network
-// access, with pictures decoded on a small thread pool, so neither network
-// nor decoding ever holds up the caller. Results come back to the calling
-// thread (which needs an event loop). Several requests run at once; two
-// requests for the same address may both download it (the later write wins).
+// Threads: nothing runs on the caller's thread but a memory lookup. Files are
+// read and pictures decoded on a small thread pool of the cache's own, so
+// that many requests (a grid of cards appearing) decode side by side;
+// downloads run on a worker thread that owns the network access. Results come
+// back to the calling thread (which needs an event loop). Two requests for the
+// same address may both download it (the later write wins).
 class DiskImageCache
 {
 public:
@@ -98,7 +100,7 @@ public:
 
     // The picture for a request; a null image when there is none. Memory hits
     // for requests without a local HEIC file are answered at once; the rest
-    // finish later on the worker. Cancelling the future drops the request:
+    // finish later. Cancelling the future drops the request:
     // work not yet begun for it is skipped and no result is delivered (watch
     // it with QFuture::then(context, ...) or a QFutureWatcher, which see the
     // cancellation).
@@ -136,6 +138,19 @@ public:
     qint64 memoryCost() const;
 
 private:
+    friend class DiskImageCacheWorker;
+
+    // The lookup steps that need no network, in order: local frame, memory,
+    // local or disk-cache file. Any thread. Sets `needsNetwork` when only a
+    // download can give the picture.
+    QImage lookUpLocally(const ImageRequest &request, const std::function<bool()> &cancelled, bool *needsNetwork) const;
+    // The file that already holds an address's picture: a local file the
+    // address names, or its disk-cache file.
+    std::optional<QString> existingFile(const QString &address) const;
+    QImage readFile(const QString &path) const;
+    // The built-in thumbnail through the memory cache. Any thread.
+    QImage bundledNow(const QString &id) const;
+
     template <typename T, typename Work>
     QFuture<T> onWorker(Work work);
     void shutDown();
