@@ -11,14 +11,17 @@
 #include "Settings.h"
 #include "SingleInstance.h"
 #include "TempHome.h"
+#include "WallpaperManager.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -243,6 +246,28 @@ private Q_SLOTS:
         qInstallMessageHandler(previous);
         const QStringList qmlWarnings = warnings.filter(".qml");
         QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
+    }
+
+    // A damaged settings file found at start is told once, as a status
+    // message naming where it was moved.
+    void damagedSettingsAreToldAsAStatusMessage()
+    {
+        TempHome home;
+        AppLocalization::setPreferredLanguagesProvider([] { return QStringList{"en-US"}; });
+        const auto restore = qScopeGuard([] { AppLocalization::setPreferredLanguagesProvider({}); });
+        const QFileInfo settings(Settings::filePath());
+        QDir().mkpath(settings.path());
+        QFile file(settings.filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"appLanguage\": \"zh\",");
+        file.close();
+
+        QiroApp app({});
+        const QStringList aside = QDir(settings.path()).entryList({settings.fileName() + ".bad-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QTRY_VERIFY(app.manager().statusToast().has_value());
+        QCOMPARE(*app.manager().statusToast(), Settings::movedAsideMessage(settings.path() + "/" + aside[0]));
+        QVERIFY(app.manager().statusToast()->startsWith("The settings file was damaged"));
     }
 
     void popoverTextsAndOpenGallery()
