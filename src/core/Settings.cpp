@@ -88,10 +88,11 @@ struct FileRead
     QString error;      // unreadable
 };
 
-FileRead unreadable(const QString &path, const QString &why)
+FileRead unreadable(const QString &path, const QString &why, const FileStamp &stamp = {})
 {
     FileRead read;
     read.state = FileRead::State::unreadable;
+    read.stamp = stamp;
     read.error = QStringLiteral("the settings file %1 cannot be read: %2").arg(path, why);
     return read;
 }
@@ -105,18 +106,19 @@ FileRead readSettingsFile(const QString &path)
             return {};
         return unreadable(path, qt_error_string(errno));
     }
+    const FileStamp stamp = stampFrom(st);
     if (S_ISDIR(st.st_mode))
-        return unreadable(path, QStringLiteral("it is a folder"));
+        return unreadable(path, QStringLiteral("it is a folder"), stamp);
     if (!S_ISREG(st.st_mode))
-        return unreadable(path, QStringLiteral("it is not a regular file"));
+        return unreadable(path, QStringLiteral("it is not a regular file"), stamp);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return unreadable(path, file.errorString());
+        return unreadable(path, file.errorString(), stamp);
     FileRead read;
-    read.stamp = stampFrom(st);
+    read.stamp = stamp;
     read.bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return unreadable(path, file.errorString());
+        return unreadable(path, file.errorString(), stamp);
     // Whatever is not one JSON object is damage: a cut-off write, an empty
     // file, a top-level array, a number out of range.
     QJsonParseError error{};
