@@ -41,10 +41,11 @@ public:
         QByteArray body;
         QByteArray etag;
         int delayMs = 0;
+        QByteArray contentEncoding; // sent as is, with the body unchanged
     };
     static Route route(int status, QByteArray body, QByteArray etag = {}, int delayMs = 0)
     {
-        return Route{status, std::move(body), std::move(etag), delayMs};
+        return Route{status, std::move(body), std::move(etag), delayMs, {}};
     }
     struct Request
     {
@@ -82,6 +83,12 @@ public:
                 }
             }
             res.status = route.status;
+            if (!route.contentEncoding.isEmpty()) {
+                // A type the server does not compress by itself.
+                res.set_header("Content-Encoding", route.contentEncoding.toStdString());
+                res.set_content(route.body.toStdString(), "application/octet-stream");
+                return;
+            }
             res.set_content(route.body.toStdString(), "application/json");
         });
         m_server.start();
@@ -706,6 +713,34 @@ private Q_SLOTS:
         QCOMPARE(service->updatedAt(), QString("cached"));
         QCOMPARE(readFile(cacheFile()), cached);
         QVERIFY(!service->lastSuccessfulRefreshAt());
+    }
+
+    // A 200 whose compressed body Qt cannot decode fails as the transport
+    // error it is: the cached catalog stays and no entity tag is kept.
+    void corruptCompressedReplyFailsTheCandidate()
+    {
+        World world;
+        CatalogHost host(world.network);
+        CatalogHost::Route corrupt = CatalogHost::route(200, "this is not gzip data", "\"t1\"");
+        corrupt.contentEncoding = "gzip";
+        host.set("/c.json", corrupt);
+        Settings().setValue("catalogURL", host.url("/c.json"));
+        const QByteArray cached = catalogDocument("cached");
+        writeFile(cacheFile(), cached);
+        const auto service = world.service();
+
+        QCoro::waitFor(service->refresh(true));
+        QVERIFY(!service->lastETag());
+        QCoro::waitFor(service->refresh(false));
+        QCOMPARE(service->errorMessageText(), QString("Failed to sync catalog: cannot decode content data"));
+        QCOMPARE(service->updatedAt(), QString("cached"));
+        QCOMPARE(readFile(cacheFile()), cached);
+        QVERIFY(!service->lastETag());
+        QVERIFY(!service->lastSuccessfulRefreshAt());
+        // A later background refresh asks unconditionally.
+        QCoro::waitFor(service->refresh(true));
+        QCOMPARE(host.requests().size(), 3);
+        QCOMPARE(host.requests().last().ifNoneMatch, std::nullopt);
     }
 
     void updateOfferFollowsTheCatalog()

@@ -2,15 +2,72 @@
 #include "AppLocalization.h"
 #include "AppPaths.h"
 #include "AppVersion.h"
+#include "FileWriteCounter.h"
 #include "Settings.h"
 #include "TempHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+// Set in the environment of the writer processes that
+// settingsWritersInTwoProcessesLoseNothing starts: their key prefix.
+const char *const kWriterVariable = "QIRO_TEST_SETTINGS_WRITER";
+constexpr int kWriterKeys = 200;
+
+// A writer process: one key at a time, each stored by its own write.
+int runSettingsWriter(const QString &prefix)
+{
+    for (int i = 0; i < kWriterKeys; ++i) {
+        Settings settings;
+        settings.setValue(prefix + QString::number(i), i);
+        if (!settings.sync())
+            return 1;
+    }
+    return 0;
+}
+
+void writeRaw(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readRaw(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+QJsonObject storedObject()
+{
+    return QJsonDocument::fromJson(readRaw(Settings::filePath())).object();
+}
+
+// The damaged settings files moved aside, oldest name first.
+QStringList movedAside()
+{
+    const QFileInfo settings(Settings::filePath());
+    QStringList out;
+    for (const QString &name : QDir(settings.path()).entryList({settings.fileName() + ".bad-*"}, QDir::Files))
+        out.append(settings.path() + '/' + name);
+    return out;
+}
+
+} // namespace
 
 class TestCore : public QObject
 {
@@ -44,7 +101,7 @@ private Q_SLOTS:
         QVERIFY(json.value("double").isDouble());
         QCOMPARE(json.value("big").toInteger(), qint64(1) << 40);
 
-        // Read back in this process (QSettings' shared copy); reading a file
+        // Read back in this process (its shared copy); reading a file
         // written by another process is the next test.
         Settings s;
         QVERIFY(s.value("int").typeId() != QMetaType::Double);
@@ -65,7 +122,7 @@ private Q_SLOTS:
         QDir().mkpath(QFileInfo(Settings::filePath()).path());
         QFile file(Settings::filePath());
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"({"n": 7, "list": [3], "flag": false, "nested": {"a": {"b": "c"}}})");
+        file.write("{\"n\": 7, \"list\": [3], \"flag\": false, \"nested\": {\"a\": {\"b\": \"c\"}}}");
         file.close();
 
         Settings s;
@@ -75,6 +132,190 @@ private Q_SLOTS:
         QCOMPARE(s.value("nested").toMap().value("a").toMap().value("b").toString(), QString("c"));
         s.remove("n");
         QVERIFY(!s.contains("n"));
+    }
+
+    // Whatever is not one JSON object is moved aside byte for byte and told
+    // once; reading starts from no values and the next write makes a new file.
+    void settingsDamagedFileIsMovedAside_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("trailing comma") << QByteArray("{\"favoriteWallpaperIDs_v1\": [\"a\"],}");
+        QTest::newRow("cut off") << QByteArray("{\"qiro_anonymous_device_id\": \"3f2a");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("only white space") << QByteArray(" \n");
+        QTest::newRow("top-level array") << QByteArray("[{\"autoRotateHour_v1\": 8}]");
+        QTest::newRow("number out of range") << QByteArray("{\"autoRotateHour_v1\": 1e400}");
+        QTest::newRow("not text") << QByteArray("\x00\xff\xfe{", 4);
+    }
+    void settingsDamagedFileIsMovedAside()
+    {
+        QFETCH(QByteArray, bytes);
+        TempHome home;
+        const QString path = Settings::filePath();
+        writeRaw(path, bytes);
+        QStringList notices;
+        Settings::setNoticeHandler([&notices](const QString &message) { notices.append(message); });
+        const auto forget = qScopeGuard([] { Settings::setNoticeHandler({}); });
+
+        QVERIFY(Settings().keys().isEmpty());
+        QStringList aside = movedAside();
+        QCOMPARE(aside.size(), 1);
+        QVERIFY2(aside[0].contains(QRegularExpression("\\.json\\.bad-\\d{8}-\\d{6}$")), qPrintable(aside[0]));
+        QCOMPARE(readRaw(aside[0]), bytes);
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].contains(aside[0]), qPrintable(notices[0]));
+        QVERIFY(Settings::lastError().isEmpty());
+
+        {
+            Settings s;
+            s.setValue("k", 1);
+            QVERIFY(s.sync());
+        }
+        QCOMPARE(storedObject(), QJsonObject({{"k", 1}}));
+        QCOMPARE(readRaw(aside[0]), bytes);
+
+        // Damage that a write finds is moved aside before the file is replaced.
+        writeRaw(path, bytes);
+        {
+            Settings s;
+            s.setValue("j", 2);
+            QVERIFY(s.sync());
+        }
+        QCOMPARE(storedObject(), QJsonObject({{"j", 2}}));
+        aside = movedAside();
+        QCOMPARE(aside.size(), 2);
+        for (const QString &file : aside)
+            QCOMPARE(readRaw(file), bytes);
+        QCOMPARE(notices.size(), 2);
+    }
+
+    // A path that cannot be read or written is never replaced, and storing
+    // there fails; the change stays in this process until it can be stored.
+    void settingsFileThatCannotBeUsedIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("a folder") << "folder";
+        // Permissions do not bind the superuser (as in a CI container).
+        if (geteuid() != 0) {
+            QTest::newRow("no read permission") << "unreadable";
+            QTest::newRow("no write permission") << "read-only";
+        }
+    }
+    void settingsFileThatCannotBeUsedIsLeftAlone()
+    {
+        QFETCH(QString, form);
+        TempHome home;
+        const QString path = Settings::filePath();
+        const QString probe = form == "folder" ? path + "/mine.txt" : path;
+        writeRaw(probe, "{\"k\": 0}");
+        if (form == "unreadable")
+            QFile::setPermissions(path, QFile::WriteOwner);
+        if (form == "read-only")
+            QFile::setPermissions(path, QFile::ReadOwner);
+        const auto allowAgain = [path, form] {
+            if (form != "folder")
+                QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        };
+        const auto restore = qScopeGuard(allowAgain);
+
+        Settings s;
+        QCOMPARE(s.contains("k"), form == "read-only");
+        QCOMPARE(Settings::lastError().isEmpty(), form == "read-only");
+        s.setValue("k", 1);
+        QVERIFY(!s.sync());
+        QVERIFY2(Settings::lastError().contains("could not be stored"), qPrintable(Settings::lastError()));
+        QCOMPARE(s.value("k"), QVariant(1));
+
+        QCOMPARE(QFileInfo(path).isDir(), form == "folder");
+        allowAgain();
+        QCOMPARE(readRaw(probe), QByteArray("{\"k\": 0}"));
+        QVERIFY(movedAside().isEmpty());
+
+        if (form == "folder")
+            QVERIFY(QDir(path).removeRecursively());
+        QVERIFY(s.sync());
+        QCOMPARE(storedObject().value("k"), QJsonValue(1));
+        QVERIFY(Settings::lastError().isEmpty());
+    }
+
+    // Another program's writes are seen; a write stores only the keys this
+    // process changed or removed, over the file as it is at that moment.
+    void settingsWritesKeepOtherProgramsKeys()
+    {
+        TempHome home;
+        const QString path = Settings::filePath();
+        {
+            Settings s;
+            s.setValue("mine", 1);
+            s.setValue("shared", "old");
+        }
+        QCOMPARE(Settings().string("shared"), QString("old"));
+        QVERIFY(writeFileAtomically(path, "{\"mine\": 1, \"shared\": \"theirs\", \"theirs\": [1]}"));
+        QCOMPARE(Settings().string("shared"), QString("theirs"));
+        QCOMPARE(Settings().value("theirs").toList(), QVariantList{1});
+
+        Settings writer;
+        writer.setValue("own", true);
+        writer.remove("mine");
+        QVERIFY(writeFileAtomically(path, "{\"mine\": 1, \"shared\": \"newer\", \"theirs\": [1], \"late\": 2}"));
+        QVERIFY(writer.sync());
+        QCOMPARE(storedObject(),
+                 QJsonObject({{"shared", "newer"}, {"theirs", QJsonArray{1}}, {"late", 2}, {"own", true}}));
+    }
+
+    void settingsWritersInTwoProcessesLoseNothing()
+    {
+        TempHome home;
+        {
+            Settings s;
+            s.setValue("before", "kept");
+        }
+        QProcess writers[2];
+        const QString prefixes[2] = {"a", "b"};
+        for (int i = 0; i < 2; ++i) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(kWriterVariable, prefixes[i]);
+            writers[i].setProcessEnvironment(env);
+            writers[i].start(QCoreApplication::applicationFilePath(), {});
+        }
+        for (QProcess &writer : writers) {
+            QVERIFY(writer.waitForFinished(60000));
+            QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(writer.exitCode(), 0);
+        }
+        const QJsonObject stored = storedObject();
+        QCOMPARE(stored.size(), 2 * kWriterKeys + 1);
+        for (const QString &prefix : prefixes) {
+            for (int i = 0; i < kWriterKeys; ++i)
+                QCOMPARE(stored.value(prefix + QString::number(i)), QJsonValue(i));
+        }
+        QCOMPARE(Settings().keys().size(), 2 * kWriterKeys + 1);
+        QCOMPARE(Settings().string("before"), QString("kept"));
+    }
+
+    // The file is written once per batch, and not at all when nothing changes.
+    void settingsWritesOnlyWhatChanges()
+    {
+        TempHome home;
+        const QString path = Settings::filePath();
+        FileWriteCounter writes(path);
+        {
+            const Settings::Batch batch;
+            for (int i = 0; i < 5; ++i)
+                Settings().setValue(QString("k%1").arg(i), i);
+            QCOMPARE(Settings().value("k4"), QVariant(4));
+            QVERIFY(!QFileInfo::exists(path));
+        }
+        QCOMPARE(writes.count(), 1);
+        QCOMPARE(storedObject().size(), 5);
+        QVERIFY(QFileInfo(path + ".lock").isFile());
+
+        Settings().setValue("k1", 1);
+        Settings().remove("absent");
+        QCOMPARE(writes.count(), 1);
+        Settings().setValue("k1", 2);
+        QCOMPARE(writes.count(), 2);
     }
 
     void settingsFileIsPerFlavour()
@@ -262,5 +503,13 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCore)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kWriterVariable))
+        return runSettingsWriter(qEnvironmentVariable(kWriterVariable));
+    TestCore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_core.moc"

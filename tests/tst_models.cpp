@@ -461,6 +461,25 @@ private Q_SLOTS:
         QCOMPARE(WallpaperCoding::decodeCatalog(QByteArray("{oops")).error().code, int(WallpaperCoding::notJson));
     }
 
+    // A key or a value from the network shows shortened in an error text.
+    void longKeysAndValuesAreShortInErrors()
+    {
+        const QString longKey = "k" + QString(2 * 1024 * 1024, 'x');
+        QJsonObject features{{longKey, QJsonObject{{"percent", "all"}}}};
+        QJsonObject doc = withValueAt(fullCatalogJson(), "rollouts.features", features);
+        Result<WallpaperCatalog> catalog = WallpaperCoding::decodeCatalog(bytes(doc));
+        QVERIFY(!catalog.ok());
+        QCOMPARE(catalog.error().code, int(WallpaperCoding::wrongType));
+        QVERIFY2(catalog.error().description.size() < 300, qPrintable(catalog.error().description.left(300)));
+        QVERIFY2(catalog.error().description.contains("rollouts.features." + longKey.left(60) + "….percent"),
+                 why(catalog));
+
+        doc = withValueAt(fullCatalogJson(), "wallpapers[0].mode", "m" + QString(1024 * 1024, 'y'));
+        catalog = WallpaperCoding::decodeCatalog(bytes(doc));
+        QVERIFY(!catalog.ok());
+        QVERIFY2(catalog.error().description.size() < 300, qPrintable(catalog.error().description.left(300)));
+    }
+
     void integralNumbers()
     {
         // 6 and 6.0 are one hour; 2.0 is an integer; 64-bit sizes stay exact.

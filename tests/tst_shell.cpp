@@ -11,18 +11,25 @@
 #include "Settings.h"
 #include "SingleInstance.h"
 #include "TempHome.h"
+#include "WallpaperManager.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 #include <QtConcurrent>
+
+#include <sys/types.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(QiroPlugin)
 
@@ -35,6 +42,45 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &
     if (type != QtDebugMsg && type != QtInfoMsg)
         warnings.append(message);
 }
+
+// Sets an environment variable for the object's lifetime.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char *name, const QByteArray &value)
+        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_saved(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_saved);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_wasSet;
+    QByteArray m_saved;
+};
+
+// A folder below `base` whose path is `length` characters long, with `mode`.
+QString folderOfLength(const QString &base, int length, QFile::Permissions mode)
+{
+    const QString path = base + '/' + QString(length - base.size() - 1, 'r');
+    QDir().mkpath(path);
+    QFile::setPermissions(path, mode);
+    return path;
+}
+
+constexpr QFile::Permissions kPrivate = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr QFile::Permissions kShared =
+    kPrivate | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
 
 } // namespace
 
@@ -189,6 +235,196 @@ private Q_SLOTS:
         QVERIFY(instance.listen());
     }
 
+    // The socket and its lock live only in a folder of this user with mode
+    // 0700: the runtime folder when it is one, else our own in the caches
+    // folder; a name too long for a socket address gives way to a short one,
+    // then to the next folder.
+    void instanceLocation_data()
+    {
+        QTest::addColumn<QString>("runtime"); // private, shared, unset, relative, missing, other user, medium,
+                                              // a byte too long, long
+        QTest::addColumn<QString>("cache");   // fresh, loose, link, long
+        QTest::addColumn<QString>("socket");  // runtime, runtime short, cache, none
+        QTest::addColumn<QString>("lock");    // runtime, cache, none
+        QTest::newRow("private runtime folder") << "private"
+                                                << "fresh"
+                                                << "runtime"
+                                                << "runtime";
+        QTest::newRow("runtime folder open to others") << "shared"
+                                                       << "fresh"
+                                                       << "cache"
+                                                       << "cache";
+        QTest::newRow("no runtime folder") << "unset"
+                                           << "fresh"
+                                           << "cache"
+                                           << "cache";
+        QTest::newRow("relative runtime folder") << "relative"
+                                                 << "fresh"
+                                                 << "cache"
+                                                 << "cache";
+        QTest::newRow("missing runtime folder") << "missing"
+                                                << "fresh"
+                                                << "cache"
+                                                << "cache";
+        if (geteuid() == 0) // only the superuser can give a folder away
+            QTest::newRow("runtime folder of another user") << "other user"
+                                                            << "fresh"
+                                                            << "cache"
+                                                            << "cache";
+        QTest::newRow("our folder open to others is closed") << "unset"
+                                                             << "loose"
+                                                             << "cache"
+                                                             << "cache";
+        QTest::newRow("our folder replaced by a link") << "unset"
+                                                       << "link"
+                                                       << "none"
+                                                       << "none";
+        QTest::newRow("only the short name fits") << "medium"
+                                                  << "fresh"
+                                                  << "runtime short"
+                                                  << "runtime short";
+        QTest::newRow("short name a byte too long") << "a byte too long"
+                                                    << "fresh"
+                                                    << "cache"
+                                                    << "cache";
+        QTest::newRow("runtime path too long") << "long"
+                                               << "fresh"
+                                               << "cache"
+                                               << "cache";
+        QTest::newRow("no socket path fits") << "long"
+                                             << "long"
+                                             << "none"
+                                             << "runtime";
+        QTest::newRow("no socket path fits, no runtime folder") << "unset"
+                                                                << "long"
+                                                                << "none"
+                                                                << "cache";
+    }
+    void instanceLocation()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(QString, cache);
+        QFETCH(QString, socket);
+        QFETCH(QString, lock);
+        TempHome home;
+        QString runtimeDir = home.filePath("run");
+        if (runtime == "private" || runtime == "shared" || runtime == "other user") {
+            QDir().mkpath(runtimeDir);
+            QFile::setPermissions(runtimeDir, runtime == "shared" ? kShared : kPrivate);
+            if (runtime == "other user")
+                QCOMPARE(::chown(QFile::encodeName(runtimeDir).constData(), 65534, 65534), 0);
+        } else if (runtime == "medium" || runtime == "a byte too long") {
+            // The short name just fits (the longest path a copy can listen
+            // at), or misses by one byte.
+            const int longest = int(sizeof(sockaddr_un::sun_path)) - 2;
+            const int shortName = AppEnvironment::isDev() ? 13 : 9;
+            runtimeDir = folderOfLength(home.path(), longest - 1 - shortName + (runtime == "medium" ? 0 : 1), kPrivate);
+        } else if (runtime == "long") {
+            runtimeDir = folderOfLength(home.path(), 120, kPrivate);
+        } else if (runtime == "relative") {
+            runtimeDir = "run";
+        }
+        const ScopedVariable runtimeVariable("XDG_RUNTIME_DIR",
+                                             runtime == "unset" ? QByteArray() : QFile::encodeName(runtimeDir));
+        QString caches = home.path() + "/.cache";
+        if (cache == "long") {
+            caches = folderOfLength(home.path(), 121, kShared);
+            qputenv("XDG_CACHE_HOME", QFile::encodeName(caches)); // TempHome restores it
+        }
+        const QString own = caches + "/" + AppEnvironment::applicationId() + "/instance";
+        if (cache == "loose") {
+            QDir().mkpath(own);
+            QFile::setPermissions(own, kShared);
+        } else if (cache == "link") {
+            QDir().mkpath(home.filePath("elsewhere"));
+            QDir().mkpath(QFileInfo(own).path());
+            QVERIFY(QFile::link(home.filePath("elsewhere"), own));
+        }
+
+        const SingleInstance::Location location = SingleInstance::defaultLocation();
+        const QString id = AppEnvironment::applicationId();
+        const QString shortName = AppEnvironment::isDev() ? "qiro-dev.sock" : "qiro.sock";
+        const QHash<QString, QString> socketPaths{{"runtime", runtimeDir + "/" + id + ".sock"},
+                                                  {"runtime short", runtimeDir + "/" + shortName},
+                                                  {"cache", own + "/" + id + ".sock"},
+                                                  {"none", QString()}};
+        QCOMPARE(location.socketPath, socketPaths.value(socket));
+        const QHash<QString, QString> lockPaths{{"runtime", runtimeDir + "/" + id + ".sock.lock"},
+                                                {"runtime short", runtimeDir + "/" + shortName + ".lock"},
+                                                {"cache", own + "/" + id + ".sock.lock"},
+                                                {"none", QString()}};
+        QString expectedLock = lockPaths.value(lock);
+        if (socket == "none" && lock == "runtime")
+            expectedLock = runtimeDir + "/" + id + ".lock";
+        if (socket == "none" && lock == "cache")
+            expectedLock = own + "/" + id + ".lock";
+        QCOMPARE(location.lockPath, expectedLock);
+        if (!location.socketPath.isEmpty()) {
+            // A copy can listen there.
+            SingleInstance probe(location.socketPath, location.lockPath);
+            QVERIFY(probe.listen());
+            QVERIFY(QFileInfo(location.socketPath).exists());
+        }
+        if (location.lockPath.startsWith(own))
+            QCOMPARE(QFileInfo(own).permissions() & kShared, kPrivate);
+    }
+
+    // A launch hands over only to a listener that runs as the same user.
+    void launchIsHandedOverOnlyToTheSameUser()
+    {
+        TempHome home;
+        const QString path = home.filePath("qiro.sock");
+        SingleInstance first(path);
+        QVERIFY(first.listen());
+        QSignalSpy reopen(&first, &SingleInstance::reopenRequested);
+
+        for (const std::optional<uid_t> peer : {std::optional<uid_t>(geteuid() + 1), std::optional<uid_t>()}) {
+            QFuture<bool> stranger = QtConcurrent::run([path, peer] {
+                SingleInstance second(path);
+                second.setPeerUser([peer](qintptr) { return peer; });
+                return second.claimOrHandOver(0);
+            });
+            QTRY_VERIFY(stranger.isFinished());
+            // Not handed over; the lock, held by the first copy, still keeps
+            // the second from listening in its place.
+            QVERIFY(stranger.result());
+        }
+        QTest::qWait(100);
+        QCOMPARE(reopen.size(), 0);
+
+        QFuture<bool> same = QtConcurrent::run([path] { return SingleInstance(path).claimOrHandOver(0); });
+        QVERIFY(reopen.wait(5000));
+        QTRY_VERIFY(same.isFinished());
+        QVERIFY(!same.result());
+        QCOMPARE(reopen.size(), 1);
+    }
+
+    // A runtime folder too long for a socket address still gives exactly one
+    // running copy: through a socket elsewhere, or, when none fits anywhere,
+    // through the lock alone.
+    void overLongRuntimePathGivesOneRunningCopy()
+    {
+        for (const bool cacheFits : {true, false}) {
+            TempHome home;
+            const ScopedVariable runtime("XDG_RUNTIME_DIR",
+                                         QFile::encodeName(folderOfLength(home.path(), 120, kPrivate)));
+            if (!cacheFits)
+                qputenv("XDG_CACHE_HOME", QFile::encodeName(folderOfLength(home.path(), 121, kShared)));
+            const SingleInstance::Location location = SingleInstance::defaultLocation();
+            QCOMPARE(location.socketPath.isEmpty(), !cacheFits);
+
+            SingleInstance first(location.socketPath, location.lockPath);
+            QVERIFY(first.claimOrHandOver(0));
+            QSignalSpy reopen(&first, &SingleInstance::reopenRequested);
+            QFuture<bool> second = QtConcurrent::run(
+                [location] { return SingleInstance(location.socketPath, location.lockPath).claimOrHandOver(0); });
+            QTRY_VERIFY(second.isFinished());
+            QVERIFY(!second.result());
+            if (cacheFits)
+                QTRY_COMPARE(reopen.size(), 1);
+        }
+    }
+
     void applicationWindowsAndTray()
     {
         TempHome home;
@@ -243,6 +479,28 @@ private Q_SLOTS:
         qInstallMessageHandler(previous);
         const QStringList qmlWarnings = warnings.filter(".qml");
         QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
+    }
+
+    // A damaged settings file found at start is told once, as a status
+    // message naming where it was moved.
+    void damagedSettingsAreToldAsAStatusMessage()
+    {
+        TempHome home;
+        AppLocalization::setPreferredLanguagesProvider([] { return QStringList{"en-US"}; });
+        const auto restore = qScopeGuard([] { AppLocalization::setPreferredLanguagesProvider({}); });
+        const QFileInfo settings(Settings::filePath());
+        QDir().mkpath(settings.path());
+        QFile file(settings.filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"appLanguage\": \"zh\",");
+        file.close();
+
+        QiroApp app({});
+        const QStringList aside = QDir(settings.path()).entryList({settings.fileName() + ".bad-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QTRY_VERIFY(app.manager().statusToast().has_value());
+        QCOMPARE(*app.manager().statusToast(), Settings::movedAsideMessage(settings.path() + "/" + aside[0]));
+        QVERIFY(app.manager().statusToast()->startsWith("The settings file was damaged"));
     }
 
     void popoverTextsAndOpenGallery()

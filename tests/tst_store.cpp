@@ -11,6 +11,7 @@
 #include "FakeLoginItem.h"
 #include "FakeScheduler.h"
 #include "FakeSystemEvents.h"
+#include "FileWriteCounter.h"
 #include "LoginItem.h"
 #include "Scheduler.h"
 #include "Settings.h"
@@ -314,6 +315,30 @@ private Q_SLOTS:
         for (const QString &other : StoreKeys::all())
             QCOMPARE(settings.contains(other), other == key && !afterwards.isEmpty());
         QVERIFY(f.network.payloads.isEmpty());
+    }
+
+    // Restoring writes the normalised values back in one write, and a file
+    // already in normal form is not written at all.
+    void startUpWritesTheSettingsAtMostOnce()
+    {
+        Fixture f;
+        seed({{StoreKeys::activeWallpaperID, 7},
+              {StoreKeys::favoriteIDs, QStringList{"z", "a"}},
+              {StoreKeys::rotateHour, 30},
+              {StoreKeys::rotateMinute, -4},
+              {StoreKeys::customRotateValue, 250},
+              {StoreKeys::weekdayAssignments, QVariantMap{{"1", "sun"}, {"9", "x"}}},
+              {StoreKeys::autoRotateEnabled, true}});
+        FileWriteCounter writes(Settings::filePath());
+        f.build();
+        QCOMPARE(writes.count(), 1);
+        const Settings settings;
+        QCOMPARE(settings.value(StoreKeys::rotateHour), QVariant(23));
+        QCOMPARE(settings.value(StoreKeys::rotateMinute), QVariant(0));
+        QCOMPARE(settings.value(StoreKeys::favoriteIDs).toStringList(), QStringList({"a", "z"}));
+
+        f.build();
+        QCOMPARE(writes.count(), 1);
     }
 
     void restoreKeepsRecentRotationsAsStored()

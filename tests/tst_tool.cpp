@@ -1,10 +1,25 @@
 // The command-line tool, run as a separate process in a temporary home.
+#include "Settings.h"
 #include "TempHome.h"
 #include "ToolRun.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+
+namespace {
+
+QByteArray readRaw(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 class TestTool : public QObject
 {
@@ -58,9 +73,61 @@ private Q_SLOTS:
         QCOMPARE(runTool({"settings", "get", "m"}).out, QString("{\"k\":true}\n"));
         QCOMPARE(runTool({"settings", "set", "bad", "{oops"}).status, 1);
 
+        // A damaged file is moved aside (the tool says where) and the tool
+        // starts from no values.
+        const QString path = Settings::filePath();
+        const QByteArray damaged = "{\"n\": 5,";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+        file.close();
+        const ToolRun moved = runTool({"settings", "get", "n"});
+        QCOMPARE(moved.status, 1);
+        const QStringList aside = QDir(QFileInfo(path).path()).entryList({"*.json.bad-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY2(moved.err.contains(aside[0]), qPrintable(moved.err));
+        QCOMPARE(readRaw(QFileInfo(path).path() + "/" + aside[0]), damaged);
+        QCOMPARE(runTool({"settings", "set", "n", "6"}).status, 0);
+        QCOMPARE(runTool({"settings", "get", "n"}).out, QString("6\n"));
+
+        // A folder in the way is left alone: reading and storing fail.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path));
+        const ToolRun notStored = runTool({"settings", "set", "n", "7"});
+        QCOMPARE(notStored.status, 1);
+        QVERIFY2(notStored.err.contains("could not be stored"), qPrintable(notStored.err));
+        const ToolRun notRead = runTool({"settings", "get", "n"});
+        QCOMPARE(notRead.status, 1);
+        QVERIFY2(notRead.err.contains("cannot be read"), qPrintable(notRead.err));
+        QVERIFY(QFileInfo(path).isDir());
+        QVERIFY(QDir(path).removeRecursively());
+
         const ToolRun paths = runTool({"paths"});
         QVERIFY(paths.out.contains("appSupport: " + home.path() + "/.local/share/Qiro"));
         QVERIFY(paths.out.contains("imageCache: " + home.path() + "/.cache/com.qiro.wallpaper"));
+    }
+
+    // Two tools storing settings at the same moment lose nothing.
+    void settingsSetFromTwoToolsAtOnce()
+    {
+        TempHome home;
+        constexpr int keys = 200;
+        const QString loop =
+            QStringLiteral("for i in $(seq 1 %1); do \"$0\" settings set \"$1$i\" \"$i\" || exit 1; done").arg(keys);
+        QProcess loops[2];
+        const QString prefixes[2] = {"a", "b"};
+        for (int i = 0; i < 2; ++i)
+            loops[i].start("bash", {"-c", loop, QIRO_TOOL_PATH, prefixes[i]});
+        for (QProcess &writer : loops) {
+            QVERIFY(writer.waitForFinished(120000));
+            QCOMPARE(writer.exitCode(), 0);
+        }
+        const QJsonObject stored = QJsonDocument::fromJson(readRaw(Settings::filePath())).object();
+        QCOMPARE(stored.size(), 2 * keys);
+        for (const QString &prefix : prefixes) {
+            for (int i = 1; i <= keys; ++i)
+                QCOMPARE(stored.value(prefix + QString::number(i)), QJsonValue(i));
+        }
     }
 };
 

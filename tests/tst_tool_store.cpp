@@ -1,5 +1,6 @@
 // qiro-tool's store dump and login-item commands, run as a separate process
 // in a temporary home.
+#include "FileWriteCounter.h"
 #include "Settings.h"
 #include "TempHome.h"
 #include "ToolRun.h"
@@ -80,8 +81,14 @@ private Q_SLOTS:
             {"lastAutoRotateDate_v1", 1700000000.9},
             {"screenAssignments_v1", QJsonObject{{"HDMI-A-1", "w2"}, {"DP-1", "w1"}}},
         });
+        FileWriteCounter writes(Settings::filePath());
         const ToolRun run = runTool({"store", "dump"});
         QCOMPARE(run.status, 0);
+        // The normalised values go back to the file in one write; a second
+        // start finds nothing to write.
+        QCOMPARE(writes.count(), 1);
+        QCOMPARE(runTool({"store", "dump"}).out, run.out);
+        QCOMPARE(writes.count(), 1);
         QCOMPARE(run.out, QString("activeWallpaperID=w7\n"
                                   "activeApplyMode=locked\n"
                                   "lockedStageIndex=3\n"

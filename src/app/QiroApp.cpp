@@ -4,6 +4,7 @@
 #include "AppServices.h"
 #include "CatalogService.h"
 #include "Logging.h"
+#include "Settings.h"
 #include "SystemEvents.h"
 #include "TrayIconArt.h"
 #include "UpdateController.h"
@@ -25,6 +26,9 @@
 
 QiroApp::QiroApp(Options options, QObject *parent) : QObject(parent), m_options(std::move(options))
 {
+    // What start-up stores in the settings (restored values in normal form,
+    // first-use ids) goes to the file in one write.
+    const Settings::Batch startUp;
     // Reads the saved interface language.
     AppLocalization &l10n = AppLocalization::shared();
     m_delegate.applicationWillFinishLaunching();
@@ -52,6 +56,7 @@ QiroApp::~QiroApp()
     delete m_gallery;
     AppServices::install({});
     WindowOpener::setHandler({});
+    Settings::setNoticeHandler({});
 }
 
 CatalogService &QiroApp::catalogService()
@@ -68,8 +73,15 @@ CatalogService &QiroApp::catalogService()
 
 WallpaperManager &QiroApp::manager()
 {
-    if (!m_manager)
+    if (!m_manager) {
         m_manager = std::make_unique<WallpaperManager>(WallpaperManager::Dependencies::of(m_platform));
+        // A damaged settings file that was moved aside (at start or later) is
+        // told once, as a status message.
+        Settings::setNoticeHandler([manager = m_manager.get()](const QString &message) {
+            QMetaObject::invokeMethod(
+                manager, [manager, message] { manager->showToast(message); }, Qt::QueuedConnection);
+        });
+    }
     return *m_manager;
 }
 

@@ -32,14 +32,11 @@ int main(int argc, char **argv)
     parser.addOption(quitAfter);
     parser.process(app);
 
-    // A second launch hands over to the running copy, which reopens its
-    // gallery, and ends.
-    SingleInstance instance(SingleInstance::defaultSocketPath());
-    if (instance.notifyRunningInstance())
-        return 0;
-    // A copy launched at the same moment may have taken the lock first: it
-    // listens in a moment.
-    if (!instance.listen() && instance.isHeldElsewhere() && instance.notifyRunningInstance(5000))
+    // A second launch hands over to the running copy of this user, which
+    // reopens its gallery, and ends.
+    const SingleInstance::Location location = SingleInstance::defaultLocation();
+    SingleInstance instance(location.socketPath, location.lockPath);
+    if (!instance.claimOrHandOver())
         return 0;
 
     QiroApp::Options options;

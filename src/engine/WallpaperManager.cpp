@@ -58,6 +58,7 @@ WallpaperManager::Dependencies WallpaperManager::Dependencies::of(SystemPlatform
 WallpaperManager::WallpaperManager(const Dependencies &dependencies, QObject *parent)
     : QObject(parent), m_deps(dependencies)
 {
+    const Settings::Batch settingsBatch; // start-up stores the restored settings in one write
     makeFolders();
     restoreStoreSettings(*this, m_deps.clock.timeZone());
     // A mirror of the system's status, read once here: no key, no handler.

@@ -55,8 +55,8 @@ size_t qHash(const DisplayTarget &d, size_t seed) noexcept
 
 namespace {
 
-// A value that shows in an error text, cut short so that a long text from
-// the network does not flood the message.
+// A value or a key that shows in an error text, cut short so that a long
+// text from the network does not flood the message.
 QString shown(const QString &text)
 {
     return text.size() > 60 ? text.left(60) + QStringLiteral("…") : text;
@@ -285,7 +285,7 @@ RolloutsConfig readRollouts(const QJsonValue &value, const QString &path)
         const QJsonObject object = features->toObject();
         QMap<QString, FeatureRolloutRule> map;
         for (auto it = object.begin(); it != object.end(); ++it)
-            map.insert(it.key(), readFeatureRule(it.value(), featuresPath + u'.' + it.key()));
+            map.insert(it.key(), readFeatureRule(it.value(), featuresPath + u'.' + shown(it.key())));
         rollouts.features = std::move(map);
     }
     return rollouts;

@@ -78,9 +78,12 @@ QCoro::Task<CatalogFetchResult> fetchCatalog(QPointer<QNetworkAccessManager> net
         }
         if (code < 200 || code > 299)
             co_return failure(URLError::badServerResponse);
-    } else if (error != QNetworkReply::NoError) {
-        co_return failure(URLError::codeFor(error));
     }
+    // Any other error Qt reports fails the reply, whatever its status: a 200
+    // whose compressed body cannot be decoded comes with a content error and
+    // no body, and carries no entity tag worth keeping.
+    if (error != QNetworkReply::NoError)
+        co_return failure(URLError::codeFor(error));
 
     CatalogFetchResult result;
     result.outcome = CatalogFetchResult::Outcome::body;

@@ -38,7 +38,9 @@ inline const QByteArray catalogUserAgent = QByteArrayLiteral("Qiro-macOS/1.0");
 // A GET of the address through `network`, bypassing every cache, with the
 // user agent and, when `ifNoneMatch` is not empty, a conditional header.
 // Status 304 gives notModified; another status outside 200-299 fails as a bad
-// server response; a reply that is not HTTP is taken without a status check.
+// server response; any other error Qt reports (a body it cannot decode, a
+// transport failure) fails as that error; a reply that is not HTTP is taken
+// without a status check.
 QCoro::Task<CatalogFetchResult> fetchCatalog(QPointer<QNetworkAccessManager> network, QUrl url, QString ifNoneMatch,
                                              CatalogFetchOptions options);
 

@@ -30,6 +30,8 @@ QString describe(int code)
     case badServerResponse:
         return localized(QStringLiteral("服务器返回了错误的响应。"),
                          QStringLiteral("The server returned a bad response."));
+    case cannotDecodeContentData:
+        return localized(QStringLiteral("无法解码内容数据"), QStringLiteral("cannot decode content data"));
     case cannotParseResponse:
         return localized(QStringLiteral("无法解析响应。"), QStringLiteral("cannot parse response"));
     case dataLengthExceedsMaximum:
@@ -90,6 +92,8 @@ int codeFor(QNetworkReply::NetworkError error)
     case QNetworkReply::InsecureRedirectError:
     case QNetworkReply::ProtocolFailure:
         return badServerResponse;
+    case QNetworkReply::UnknownContentError:
+        return cannotDecodeContentData;
     case QNetworkReply::ProtocolUnknownError:
     case QNetworkReply::ProtocolInvalidOperationError:
         return unsupportedURL;

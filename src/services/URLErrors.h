@@ -24,6 +24,7 @@ enum Code : int {
     networkConnectionLost = -1005,
     notConnectedToInternet = -1009,
     badServerResponse = -1011,
+    cannotDecodeContentData = -1016,
     cannotParseResponse = -1017,
     dataLengthExceedsMaximum = -1103,
     fileDoesNotExist = -1100,
@@ -34,9 +35,10 @@ enum Code : int {
 // The error for one code, with its description.
 QiroError make(int code);
 
-// The code for a transport failure that Qt reports on a reply. HTTP status
-// errors (content and server errors) are not transport failures; callers look
-// at the status code for those.
+// The code for a failure that Qt reports on a reply. HTTP status errors
+// (content and server errors) are not transport failures; callers look at the
+// status code for those first. A content error on a reply with a 2xx status is
+// a body Qt could not decode (a corrupt or oversized compressed body).
 int codeFor(QNetworkReply::NetworkError error);
 
 // True for failures below HTTP: connection, proxy, TLS, protocol.

@@ -23,7 +23,7 @@ ToolCommand settingsGet("settings get", "KEY  prints the stored value as compact
         return fail(QStringLiteral("usage: settings get KEY"));
     Settings settings;
     if (!settings.contains(args[0]))
-        return 1;
+        return Settings::lastError().isEmpty() ? 1 : fail(Settings::lastError());
     const QJsonValue value = QJsonValue::fromVariant(settings.value(args[0]));
     // Wrap in an array so scalars serialise too, then strip the brackets.
     const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
@@ -40,7 +40,8 @@ ToolCommand settingsSet("settings set", "KEY JSON  stores the JSON value with it
         return fail(QStringLiteral("not a JSON value: %1").arg(args[1]));
     Settings settings;
     settings.setValue(args[0], doc.array().first().toVariant());
-    settings.sync();
+    if (!settings.sync())
+        return fail(Settings::lastError());
     return 0;
 });
 

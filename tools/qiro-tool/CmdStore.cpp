@@ -4,6 +4,7 @@
 #include "AppEnvironment.h"
 #include "Displays.h"
 #include "LoginItem.h"
+#include "Settings.h"
 #include "SystemPlatform.h"
 #include "WallpaperManager.h"
 
@@ -80,6 +81,8 @@ ToolCommand dump("store dump", "  builds the wallpaper store and prints each per
                  [](const QStringList &args) {
     if (!args.isEmpty())
         return fail(QStringLiteral("usage: store dump"));
+    // The start-up, like the application's, stores its settings in one write.
+    const Settings::Batch startUp;
     SystemPlatform platform;
     const WallpaperManager store(WallpaperManager::Dependencies::of(platform));
 

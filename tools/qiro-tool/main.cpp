@@ -1,5 +1,7 @@
 #include "Tool.h"
 
+#include "Settings.h"
+
 #include <QGuiApplication>
 #include <QMap>
 
@@ -72,6 +74,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qiro-tool"));
+    // A damaged settings file that a command moves aside is reported once.
+    Settings::setNoticeHandler([](const QString &message) { tool::err() << "qiro-tool: " << message << Qt::endl; });
 
     QStringList args = app.arguments().mid(1);
     const auto &commands = tool::registry();

@@ -1,0 +1,518 @@
+#include "DiskImageCache.h"
+
+#include "AppPaths.h"
+#include "BuiltInResources.h"
+#include "ImageMemoryCache.h"
+#include "ImageSource.h"
+#include "Logging.h"
+#include "SafePath.h"
+#include "WebURL.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPromise>
+#include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcoronetworkreply.h>
+
+// g++ 12 destroys some temporaries of a co_await expression twice, so in this
+// file every awaited operand is a named local and no co_await stands inside a
+// larger expression.
+
+namespace {
+
+const QByteArray kUserAgent = QByteArrayLiteral("Qiro-macOS/1.0");
+
+using Cancelled = std::function<bool()>;
+
+bool isRegularFile(const QString &path)
+{
+    // QFileInfo::isFile() is false for folders, devices, sockets and pipes,
+    // and follows a link to what it names.
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// A picture through Qt's readers (their allocation limit applies),
+// orientation applied.
+QImage readWithQt(QIODevice *device)
+{
+    QImageReader reader(device);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+QImage readWithQt(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+// A frame of a HEIC (or other) file through the imaging layer, orientation
+// applied, the index limited to the frames, the longer side to maxSide (0:
+// full size).
+QImage readFrame(const QString &path, int index, int maxSide)
+{
+    const auto source = ImageSource::open(path);
+    if (!source)
+        return {};
+    const auto frame = source->thumbnail(index, maxSide);
+    return frame ? *frame : QImage();
+}
+
+} // namespace
+
+// Lives on the cache's worker thread and does what needs the network; every
+// member runs there, one step at a time, and while one download is under way
+// the others go on.
+class DiskImageCacheWorker : public QObject
+{
+public:
+    explicit DiskImageCacheWorker(DiskImageCache &cache) : m_cache(cache) {}
+
+    // Replies still under way when the worker ends are let go without
+    // touching them again.
+    ~DiskImageCacheWorker() override
+    {
+        m_stopping = true;
+        delete m_network;
+    }
+
+    // The network step of a request and, when it gives nothing, the built-in
+    // thumbnail; then the promise is kept.
+    QCoro::Task<> finishFromNetwork(ImageRequest request, std::shared_ptr<QPromise<QImage>> promise);
+    QCoro::Task<std::optional<QUrl>> cachedFileURL(QString address);
+    QCoro::Task<bool> prefetch(QStringList addresses);
+
+private:
+    // Downloads an address into its disk-cache file and gives the decoded
+    // picture; null when the download fails, the body is not a picture or the
+    // file cannot be written.
+    QCoro::Task<QImage> fetch(QString address);
+    QCoro::Task<std::optional<QByteArray>> download(QUrl url);
+
+    QNetworkAccessManager *network()
+    {
+        if (!m_network)
+            m_network = new QNetworkAccessManager(this);
+        return m_network;
+    }
+
+    DiskImageCache &m_cache;
+    QNetworkAccessManager *m_network = nullptr;
+    bool m_stopping = false;
+};
+
+QCoro::Task<> DiskImageCacheWorker::finishFromNetwork(ImageRequest request, std::shared_ptr<QPromise<QImage>> promise)
+{
+    QImage picture;
+    if (!promise->isCanceled()) {
+        auto fetching = fetch(request.address);
+        picture = co_await fetching;
+    }
+    if (!picture.isNull())
+        m_cache.m_memory->insert(request.address, picture);
+    else if (request.fallbackBundledID && !promise->isCanceled() && !m_stopping)
+        picture = m_cache.bundledNow(*request.fallbackBundledID);
+    promise->addResult(picture);
+    promise->finish();
+}
+
+QCoro::Task<std::optional<QUrl>> DiskImageCacheWorker::cachedFileURL(QString address)
+{
+    if (const auto file = m_cache.existingFile(address))
+        co_return QUrl::fromLocalFile(*file);
+    auto fetching = fetch(address);
+    const QImage picture = co_await fetching;
+    if (picture.isNull())
+        co_return std::nullopt;
+    co_return QUrl::fromLocalFile(m_cache.diskFilePath(address));
+}
+
+QCoro::Task<bool> DiskImageCacheWorker::prefetch(QStringList addresses)
+{
+    for (const QString &address : addresses) {
+        if (m_cache.m_memory->contains(address))
+            continue;
+        QImage picture;
+        if (const auto file = m_cache.existingFile(address)) {
+            // Decoding goes to the pool, so downloads of other requests are
+            // not held up meanwhile.
+            const QString path = *file;
+            DiskImageCache *cache = &m_cache;
+            auto reading = QtConcurrent::run(&cache->m_decodePool, [cache, path] { return cache->readFile(path); });
+            picture = co_await reading;
+        } else {
+            auto fetching = fetch(address);
+            picture = co_await fetching;
+        }
+        if (m_stopping)
+            co_return false;
+        m_cache.m_memory->insert(address, picture);
+    }
+    co_return true;
+}
+
+QCoro::Task<QImage> DiskImageCacheWorker::fetch(QString address)
+{
+    // Only web addresses go to the network.
+    const QUrl url(address);
+    if (!isWebURL(url))
+        co_return QImage();
+    auto downloading = download(url);
+    const std::optional<QByteArray> body = co_await downloading;
+    if (!body)
+        co_return QImage();
+
+    // The body enters the disk cache only once it has decoded. Both happen on
+    // the pool, so other downloads go on meanwhile.
+    const QString path = m_cache.diskFilePath(address);
+    auto storing = QtConcurrent::run(&m_cache.m_decodePool, [bytes = *body, path] {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const QImage picture = readWithQt(&buffer);
+        if (picture.isNull())
+            return QImage();
+        QString error;
+        if (!writeFileAtomically(path, bytes, &error)) {
+            qCDebug(lcImaging) << "image cache: cannot write" << path << error;
+            return QImage();
+        }
+        return picture;
+    });
+    const QImage picture = co_await storing;
+    if (m_stopping)
+        co_return QImage();
+    co_return picture;
+}
+
+QCoro::Task<std::optional<QByteArray>> DiskImageCacheWorker::download(QUrl url)
+{
+    const ImageCacheLimits &limits = m_cache.m_limits;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(limits.transferTimeoutMs);
+    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
+
+    QNetworkReply *reply = network()->get(request);
+    // A body over the limit is cut off as soon as its size shows.
+    auto tooLarge = std::make_shared<bool>(false);
+    const auto checkSize = [reply, tooLarge, max = limits.maxDownloadBytes](qint64 size) {
+        if (!*tooLarge && size > max) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, checkSize] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            checkSize(length.toLongLong());
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [checkSize](qint64 received, qint64) { checkSize(received); });
+
+    co_await reply;
+    if (m_stopping)
+        co_return std::nullopt;
+    reply->deleteLater();
+
+    if (*tooLarge || reply->error() != QNetworkReply::NoError) {
+        qCDebug(lcImaging) << "image cache: download failed" << reply->error() << (*tooLarge ? "(too large)" : "");
+        co_return std::nullopt;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
+        co_return std::nullopt;
+    QByteArray body = reply->readAll();
+    if (body.size() > limits.maxDownloadBytes)
+        co_return std::nullopt;
+    co_return body;
+}
+
+namespace {
+
+DiskImageCache *g_shared = nullptr;
+
+template <typename T, typename Work>
+QCoro::Task<> fulfil(DiskImageCacheWorker &worker, Work work, std::shared_ptr<QPromise<T>> promise)
+{
+    T value{};
+    if (!promise->isCanceled()) {
+        auto task = work(worker);
+        value = co_await task;
+    }
+    promise->addResult(std::move(value));
+    promise->finish();
+}
+
+} // namespace
+
+DiskImageCache &DiskImageCache::shared()
+{
+    static DiskImageCache *instance = [] {
+        g_shared = new DiskImageCache(AppPaths::imageCacheFolder());
+        // The threads end with the application object; the instance itself
+        // stays (and answers nothing) for the rest of the process.
+        qAddPostRoutine([] { g_shared->shutDown(); });
+        return g_shared;
+    }();
+    return *instance;
+}
+
+DiskImageCache::DiskImageCache(const QString &cacheDir, Limits limits)
+    : m_cacheDir(cacheDir), m_limits(limits),
+      m_memory(std::make_shared<ImageMemoryCache>(limits.countLimit, limits.costLimitBytes))
+{
+    AppPaths::ensureFolder(m_cacheDir);
+    // Leaves a core to the interface.
+    m_decodePool.setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, 4));
+    m_decodePool.setObjectName(QStringLiteral("qiro-image-decode"));
+
+    m_thread.setObjectName(QStringLiteral("qiro-image-cache"));
+    m_worker = new DiskImageCacheWorker(*this);
+    m_worker->moveToThread(&m_thread);
+    QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread.start();
+}
+
+DiskImageCache::~DiskImageCache()
+{
+    shutDown();
+}
+
+void DiskImageCache::shutDown()
+{
+    if (!m_worker)
+        return;
+    // Pool tasks may still hand requests to the worker, so they end first.
+    m_decodePool.waitForDone();
+    m_thread.quit();
+    m_thread.wait();
+    m_worker = nullptr;
+}
+
+QString DiskImageCache::diskFilePath(const QString &address) const
+{
+    const QByteArray digest = QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return m_cacheDir + QLatin1Char('/') + QString::fromLatin1(digest) + QStringLiteral(".jpg");
+}
+
+std::optional<QString> DiskImageCache::existingFile(const QString &address) const
+{
+    // A local picture is used where it is, never copied.
+    if (address.startsWith(QLatin1String("file://"))) {
+        const QUrl url(address);
+        if (url.isValid() && url.isLocalFile() && isRegularFile(url.toLocalFile()))
+            return url.toLocalFile();
+    }
+    if (address.startsWith(QLatin1Char('/')) && isRegularFile(address))
+        return address;
+    const QString diskPath = diskFilePath(address);
+    if (isRegularFile(diskPath))
+        return diskPath;
+    return std::nullopt;
+}
+
+QImage DiskImageCache::readFile(const QString &path) const
+{
+    // Disk-cache files hold only bodies that Qt's readers decoded; a local
+    // file may be a HEIC picture.
+    if (!path.startsWith(m_cacheDir + QLatin1Char('/')) && ImageSource::looksLikeHeic(path))
+        return readFrame(path, 0, 0);
+    return readWithQt(path);
+}
+
+QImage DiskImageCache::lookUpLocally(const ImageRequest &request, const Cancelled &cancelled, bool *needsNetwork) const
+{
+    *needsNetwork = false;
+
+    // 1. A frame of a local HEIC file.
+    if (request.localHEICURL && request.localHEICURL->isLocalFile()) {
+        const QString path = request.localHEICURL->toLocalFile();
+        if (isRegularFile(path)) {
+            const QString key = frameKey(path, request.localStageIndex);
+            if (auto hit = m_memory->object(key))
+                return *hit;
+            if (cancelled())
+                return {};
+            const QImage frame = readFrame(path, request.localStageIndex, localFrameMaxSide);
+            if (!frame.isNull()) {
+                m_memory->insert(key, frame);
+                return frame;
+            }
+        }
+    }
+
+    // 2. Memory.
+    if (auto hit = m_memory->object(request.address))
+        return *hit;
+    if (cancelled())
+        return {};
+
+    // 3. A local file or the disk cache; else the network.
+    if (const auto file = existingFile(request.address)) {
+        const QImage picture = readFile(*file);
+        if (!picture.isNull())
+            m_memory->insert(request.address, picture);
+        return picture;
+    }
+    *needsNetwork = isWebURL(QUrl(request.address));
+    return {};
+}
+
+QImage DiskImageCache::bundledNow(const QString &id) const
+{
+    const QString key = bundledKey(id);
+    if (auto hit = m_memory->object(key))
+        return *hit;
+    const QString path = bundledThumbnailPath(id);
+    if (path.isEmpty())
+        return {};
+    const QImage picture = readFile(path);
+    m_memory->insert(key, picture);
+    return picture;
+}
+
+template <typename T, typename Work>
+QFuture<T> DiskImageCache::onWorker(Work work)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> future = promise->future();
+    if (!m_worker) {
+        promise->addResult(T{});
+        promise->finish();
+        return future;
+    }
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker = m_worker, work = std::move(work), promise]() mutable {
+        fulfil<T>(*worker, std::move(work), std::move(promise));
+        },
+        Qt::QueuedConnection);
+    return future;
+}
+
+QFuture<QImage> DiskImageCache::requestImage(const ImageRequest &request)
+{
+    // Without a local frame to look at first, a memory hit needs no other
+    // thread.
+    if (!request.localHEICURL) {
+        if (auto hit = m_memory->object(request.address))
+            return QtFuture::makeReadyFuture(*hit);
+    }
+
+    auto promise = std::make_shared<QPromise<QImage>>();
+    promise->start();
+    QFuture<QImage> future = promise->future();
+    if (!m_worker) {
+        promise->addResult(QImage());
+        promise->finish();
+        return future;
+    }
+    m_decodePool.start([this, request, promise] {
+        const Cancelled cancelled = [p = promise.get()] { return p->isCanceled(); };
+        bool needsNetwork = false;
+        QImage picture = cancelled() ? QImage() : lookUpLocally(request, cancelled, &needsNetwork);
+        if (needsNetwork && !cancelled()) {
+            QMetaObject::invokeMethod(
+                m_worker, [worker = m_worker, request, promise] { worker->finishFromNetwork(request, promise); },
+                Qt::QueuedConnection);
+            return;
+        }
+        // 4. The built-in thumbnail.
+        if (picture.isNull() && request.fallbackBundledID && !cancelled())
+            picture = bundledNow(*request.fallbackBundledID);
+        promise->addResult(picture);
+        promise->finish();
+    });
+    return future;
+}
+
+QCoro::Task<QImage> DiskImageCache::image(ImageRequest request)
+{
+    const QFuture<QImage> future = requestImage(request);
+    const QImage picture = co_await future;
+    co_return picture;
+}
+
+QCoro::Task<std::optional<QUrl>> DiskImageCache::cachedFileURL(QString address)
+{
+    auto work = [address](DiskImageCacheWorker &worker) { return worker.cachedFileURL(address); };
+    const QFuture<std::optional<QUrl>> future = onWorker<std::optional<QUrl>>(std::move(work));
+    const std::optional<QUrl> file = co_await future;
+    co_return file;
+}
+
+QCoro::Task<QImage> DiskImageCache::bundledThumbnail(QString id)
+{
+    const QFuture<QImage> future = QtConcurrent::run(&m_decodePool, [this, id] { return bundledNow(id); });
+    const QImage picture = co_await future;
+    co_return picture;
+}
+
+QCoro::Task<> DiskImageCache::prefetch(QStringList addresses)
+{
+    auto work = [addresses](DiskImageCacheWorker &worker) { return worker.prefetch(addresses); };
+    const QFuture<bool> future = onWorker<bool>(std::move(work));
+    co_await future;
+}
+
+QCoro::Task<> DiskImageCache::clearCache()
+{
+    const QFuture<void> future = QtConcurrent::run(&m_decodePool, [this] {
+        m_memory->clear();
+        static const QRegularExpression cacheName(QStringLiteral("^[0-9a-f]{64}\\.jpg$"));
+        QDir folder(m_cacheDir);
+        for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
+            if (cacheName.match(name).hasMatch())
+                folder.remove(name);
+        }
+    });
+    co_await future;
+}
+
+QString DiskImageCache::bundledThumbnailPath(const QString &id)
+{
+    if (!isSafePathComponent(id))
+        return {};
+    const QString folder = builtInThumbnailsFolder();
+    if (folder.isEmpty())
+        return {};
+    const QString path = folder + QLatin1Char('/') + id + QStringLiteral(".jpg");
+    return isRegularFile(path) ? path : QString();
+}
+
+QString DiskImageCache::frameKey(const QString &path, int requestedIndex)
+{
+    return QStringLiteral("heic_") + path + QLatin1Char('_') + QString::number(requestedIndex);
+}
+
+QString DiskImageCache::bundledKey(const QString &id)
+{
+    return QStringLiteral("bundle_thumb_") + id;
+}
+
+bool DiskImageCache::memoryContains(const QString &key) const
+{
+    return m_memory->contains(key);
+}
+
+int DiskImageCache::memoryCount() const
+{
+    return m_memory->count();
+}
+
+qint64 DiskImageCache::memoryCost() const
+{
+    return m_memory->totalCost();
+}

@@ -1,0 +1,71 @@
+#include "ImageMemoryCache.h"
+
+ImageMemoryCache::ImageMemoryCache(int countLimit, qint64 costLimitBytes)
+    : m_countLimit(qMax(countLimit, 1)), m_costLimit(qMax<qint64>(costLimitBytes, 1))
+{}
+
+std::optional<QImage> ImageMemoryCache::object(const QString &key)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto found = m_index.constFind(key);
+    if (found == m_index.constEnd())
+        return std::nullopt;
+    // A hit makes the entry the most recently used.
+    m_order.splice(m_order.begin(), m_order, *found);
+    return m_order.front().image;
+}
+
+bool ImageMemoryCache::contains(const QString &key) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_index.contains(key);
+}
+
+void ImageMemoryCache::insert(const QString &key, const QImage &image)
+{
+    if (image.isNull())
+        return;
+    const qint64 cost = costOf(image);
+    QMutexLocker lock(&m_mutex);
+    if (const auto found = m_index.constFind(key); found != m_index.constEnd())
+        removeLocked(*found);
+    if (cost > m_costLimit)
+        return;
+    m_order.push_front(Entry{key, image, cost});
+    m_index.insert(key, m_order.begin());
+    m_totalCost += cost;
+    trimLocked();
+}
+
+void ImageMemoryCache::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_order.clear();
+    m_index.clear();
+    m_totalCost = 0;
+}
+
+int ImageMemoryCache::count() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_index.size());
+}
+
+qint64 ImageMemoryCache::totalCost() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_totalCost;
+}
+
+void ImageMemoryCache::removeLocked(Order::iterator it)
+{
+    m_totalCost -= it->cost;
+    m_index.remove(it->key);
+    m_order.erase(it);
+}
+
+void ImageMemoryCache::trimLocked()
+{
+    while (!m_order.empty() && (int(m_order.size()) > m_countLimit || m_totalCost > m_costLimit))
+        removeLocked(std::prev(m_order.end()));
+}
