@@ -1,16 +1,23 @@
 // The platform layer: the XDG autostart login item, desktop-entry quoting,
 // system events over a private D-Bus session bus (stand-ins for logind and
-// KWin), the displays of the offscreen platform and the URL opener's filter.
+// KWin), the sibling build's claim and the appearance (a stand-in settings
+// portal) over the same bus, the displays of the offscreen platform and the
+// URL opener's filter.
 #include "AppEnvironment.h"
+#include "Appearance.h"
 #include "Displays.h"
 #include "FakeDisplays.h"
 #include "FakeURLOpener.h"
 #include "LoginItem.h"
+#include "SiblingNotifications.h"
 #include "SystemEvents.h"
 #include "TempHome.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -143,6 +150,35 @@ std::optional<QStringList> parseExec(const QString &value)
 QString autostartFolder(const TempHome &home)
 {
     return home.path() + QStringLiteral("/.config/autostart");
+}
+
+// A stand-in for the freedesktop settings portal: answers Read for the
+// appearance's color-scheme (wrapped twice, as the portal's Read does).
+class FakeSettingsPortal : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+public:
+    uint colorScheme = 1;
+
+public Q_SLOTS:
+    QDBusVariant Read(const QString &group, const QString &key)
+    {
+        if (group != PortalAppearance::appearanceNamespace || key != PortalAppearance::colorSchemeKey) {
+            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such key"));
+            return {};
+        }
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(colorScheme)));
+    }
+};
+
+QDBusMessage settingChanged(const QString &group, const QString &key, uint value)
+{
+    QDBusMessage m = QDBusMessage::createSignal(PortalAppearance::path, PortalAppearance::interface,
+                                                QStringLiteral("SettingChanged"));
+    m << group << key << QVariant::fromValue(QDBusVariant(value));
+    return m;
 }
 
 } // namespace
@@ -399,6 +435,112 @@ private Q_SLOTS:
         QTRY_VERIFY(active.count() >= 1);
     }
 
+    // ---- the sibling build's claim and the appearance ---------------------
+
+    void siblingClaimsBothWays()
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("no session bus (run the tests inside dbus-run-session)");
+        // Each build on its own connection, as two programs would be.
+        QDBusConnection releaseBus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("release-build"));
+        QDBusConnection devBus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("dev-build"));
+        QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
+        {
+            DBusSiblingNotifications release(releaseBus);
+            DBusSiblingNotifications dev(devBus);
+            QVERIFY(release.isConnected() && dev.isConnected());
+            QSignalSpy toRelease(&release, &SiblingNotifications::claimReceived);
+            QSignalSpy toDev(&dev, &SiblingNotifications::claimReceived);
+
+            release.postClaim(QStringLiteral("com.qiro.wallpaper"));
+            QTRY_COMPARE(toDev.count(), 1);
+            QCOMPARE(toDev[0], (QVariantList{QStringLiteral("com.qiro.wallpaper"), true}));
+            // The poster hears its own claim too.
+            QTRY_COMPARE(toRelease.count(), 1);
+            QCOMPARE(toRelease[0], (QVariantList{QStringLiteral("com.qiro.wallpaper"), true}));
+
+            dev.postClaim(QStringLiteral("com.qiro.wallpaper.dev"));
+            QTRY_COMPARE(toRelease.count(), 2);
+            QCOMPARE(toRelease[1], (QVariantList{QStringLiteral("com.qiro.wallpaper.dev"), true}));
+
+            // A claim with no text, or with something else, names no sender;
+            // another member of the interface is no claim.
+            QVERIFY(other.send(QDBusMessage::createSignal(DBusSiblingNotifications::path,
+                                                          DBusSiblingNotifications::interface,
+                                                          DBusSiblingNotifications::member)));
+            QTRY_COMPARE(toRelease.count(), 3);
+            QCOMPARE(toRelease[2], (QVariantList{QString(), false}));
+            QDBusMessage number = QDBusMessage::createSignal(
+                DBusSiblingNotifications::path, DBusSiblingNotifications::interface, DBusSiblingNotifications::member);
+            number << 7;
+            QVERIFY(other.send(number));
+            QTRY_COMPARE(toRelease.count(), 4);
+            QCOMPARE(toRelease[3], (QVariantList{QString(), false}));
+            QVERIFY(other.send(QDBusMessage::createSignal(
+                DBusSiblingNotifications::path, DBusSiblingNotifications::interface, QStringLiteral("somethingElse"))));
+            QTest::qWait(100);
+            QCOMPARE(toRelease.count(), 4);
+        }
+        for (const char *name : {"release-build", "dev-build", "other"})
+            QDBusConnection::disconnectFromBus(QString::fromLatin1(name));
+    }
+
+    void appearanceFromTheSettingsPortal()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            QSKIP("no session bus (run the tests inside dbus-run-session)");
+
+        // No portal: nothing, and no change.
+        {
+            PortalAppearance appearance(bus);
+            QSignalSpy changed(&appearance, &Appearance::changed);
+            QTest::qWait(200);
+            QCOMPARE(appearance.interfaceStyle(), std::nullopt);
+            QCOMPARE(changed.count(), 0);
+        }
+
+        FakeSettingsPortal portal;
+        QDBusConnection portalBus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"));
+        QVERIFY(portalBus.registerObject(PortalAppearance::path, &portal, QDBusConnection::ExportAllSlots));
+        QVERIFY(portalBus.registerService(PortalAppearance::service));
+        QDBusConnection impostor =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("impostor"));
+        {
+            PortalAppearance appearance(bus);
+            QSignalSpy changed(&appearance, &Appearance::changed);
+            QTRY_COMPARE(appearance.interfaceStyle(), std::optional<QString>(QStringLiteral("Dark")));
+            QCOMPARE(changed.count(), 1);
+
+            const QString group = PortalAppearance::appearanceNamespace;
+            const QString key = PortalAppearance::colorSchemeKey;
+            QVERIFY(portalBus.send(settingChanged(group, key, 0)));
+            QTRY_COMPARE(changed.count(), 2);
+            QCOMPARE(appearance.interfaceStyle(), std::nullopt);
+            // Prefer light is no change; other keys and other senders do not count.
+            QVERIFY(portalBus.send(settingChanged(group, key, 2)));
+            QVERIFY(portalBus.send(settingChanged(group, QStringLiteral("accent-color"), 1)));
+            QVERIFY(impostor.send(settingChanged(group, key, 1)));
+            QTest::qWait(100);
+            QCOMPARE(changed.count(), 2);
+            QCOMPARE(appearance.interfaceStyle(), std::nullopt);
+            QVERIFY(portalBus.send(settingChanged(group, key, 1)));
+            QTRY_COMPARE(changed.count(), 3);
+            QCOMPARE(appearance.interfaceStyle(), std::optional<QString>(QStringLiteral("Dark")));
+        }
+        portal.colorScheme = 2;
+        {
+            PortalAppearance appearance(bus);
+            QTest::qWait(200);
+            QCOMPARE(appearance.interfaceStyle(), std::nullopt);
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
+    }
+
     // ---- displays --------------------------------------------------------
 
     void displaysOfTheSystem()
@@ -414,6 +556,7 @@ private Q_SLOTS:
         QCOMPARE(list[1].connector, QStringLiteral("HDMI-A-2"));
         QCOMPARE(list[1].logicalSize, QSize(2560, 1440));
         QCOMPARE(list[1].devicePixelRatio, 2.0);
+        QCOMPARE(list[1].geometry(), QRect(1920, 0, 2560, 1440));
         QVERIFY(!list[1].isMain);
         QCOMPARE(list[1].screenNumber, Displays::screenNumberFor(QStringLiteral("HDMI-A-2")));
         QCOMPARE(displays.mainDisplay()->connector, QStringLiteral("DP-1"));

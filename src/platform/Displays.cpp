@@ -57,6 +57,7 @@ DisplayInfo LinuxDisplays::describe(const QScreen *screen, bool isMain)
         info.name = info.connector;
     info.screenNumber = screenNumberFor(info.connector);
     info.logicalSize = screen->geometry().size();
+    info.position = screen->geometry().topLeft();
     info.devicePixelRatio = screen->devicePixelRatio();
     info.isMain = isMain;
     return info;

@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QObject>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -22,9 +24,14 @@ struct DisplayInfo
     quint32 screenNumber = 0;
     // Size in logical (device-independent) pixels, and the pixel ratio.
     QSize logicalSize;
+    // The top-left corner in the desktop's logical coordinates (where the
+    // display sits beside the others).
+    QPoint position;
     qreal devicePixelRatio = 1.0;
     // The main (primary) display.
     bool isMain = false;
+
+    QRect geometry() const { return QRect(position, logicalSize); }
 
     friend bool operator==(const DisplayInfo &, const DisplayInfo &) = default;
 };

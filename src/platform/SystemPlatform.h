@@ -1,13 +1,17 @@
 #pragma once
 
+#include "Appearance.h"
 #include "Displays.h"
+#include "LinuxDesktopPictures.h"
 #include "LoginItem.h"
+#include "SiblingNotifications.h"
 #include "SystemEvents.h"
 
-// The real platform objects of one run: this desktop session's displays and
-// events and this program's login item. The program (and qiro-tool) makes
-// one, after the QGuiApplication, and hands its parts to the services that
-// need them; tests hand doubles instead.
+// The real platform objects of one run: this desktop session's displays,
+// events, desktop pictures and appearance, the claim messages between the
+// release and the development build, and this program's login item. The
+// program (and qiro-tool) makes one, after the QGuiApplication, and hands its
+// parts to the services that need them; tests hand doubles instead.
 class SystemPlatform
 {
 public:
@@ -18,4 +22,7 @@ public:
     LinuxLoginItem loginItem;
     LinuxDisplays displays;
     LinuxSystemEvents systemEvents;
+    LinuxDesktopPictures desktopPictures{displays};
+    DBusSiblingNotifications siblings;
+    PortalAppearance appearance;
 };

@@ -13,6 +13,7 @@ DisplayInfo FakeDisplays::makeDisplay(int position, const QString &name)
     info.name = name.isNull() ? QStringLiteral("Display %1").arg(position) : name;
     info.screenNumber = screenNumberFor(info.connector);
     info.logicalSize = QSize(1920, 1080);
+    info.position = QPoint((position - 1) * 1920, 0);
     info.isMain = position == 1;
     return info;
 }

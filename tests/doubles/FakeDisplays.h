@@ -3,7 +3,8 @@
 #include "Displays.h"
 
 // Displays for tests. FakeDisplays(n) reports n displays named "Display 1" ...
-// on connectors "FAKE-1" ..., 1920x1080 each, the first one main.
+// on connectors "FAKE-1" ..., 1920x1080 each, side by side from the left,
+// the first one main.
 // setDisplays() replaces the list and emits changed().
 class FakeDisplays final : public Displays
 {

@@ -1,0 +1,108 @@
+#include "DesktopRecord.h"
+
+#include "AppPaths.h"
+#include "Logging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+QJsonObject dynamicToJson(const DynamicDesktopPicture &picture)
+{
+    QJsonArray stills;
+    for (const DynamicDesktopPicture::Still &still : picture.stills) {
+        stills.append(QJsonObject{{QStringLiteral("file"), still.file},
+                                  {QStringLiteral("frame"), still.frame},
+                                  {QStringLiteral("hour"), still.hour}});
+    }
+    return QJsonObject{{QStringLiteral("kind"), picture.kind == DynamicDesktopPicture::Kind::solar
+                                                    ? QStringLiteral("solar")
+                                                    : QStringLiteral("appearance")},
+                       {QStringLiteral("source"), picture.source},
+                       {QStringLiteral("stills"), stills}};
+}
+
+DynamicDesktopPicture dynamicFromJson(const QJsonObject &object)
+{
+    DynamicDesktopPicture picture;
+    picture.kind = object.value(QLatin1String("kind")).toString() == QLatin1String("appearance")
+                       ? DynamicDesktopPicture::Kind::appearance
+                       : DynamicDesktopPicture::Kind::solar;
+    picture.source = object.value(QLatin1String("source")).toString();
+    for (const QJsonValue &value : object.value(QLatin1String("stills")).toArray()) {
+        const QJsonObject still = value.toObject();
+        picture.stills.append({still.value(QLatin1String("file")).toString(),
+                               still.value(QLatin1String("frame")).toInt(),
+                               still.value(QLatin1String("hour")).toDouble()});
+    }
+    return picture;
+}
+
+// The notes are kept per back-end: the part of the session key before "|".
+QString backendOf(const QString &session)
+{
+    return session.section(QLatin1Char('|'), 0, 0);
+}
+
+} // namespace
+
+QString DesktopRecord::filePath()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || !QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/qiro/desktop-pictures.json");
+}
+
+DesktopRecord DesktopRecord::load(const QString &session)
+{
+    DesktopRecord record;
+    record.session = session;
+    QFile file(filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return record;
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    const QString stored = root.value(QLatin1String("session")).toString();
+    if (backendOf(stored) == backendOf(session))
+        record.notes = root.value(QLatin1String("notes")).toObject();
+    if (stored != session)
+        return record;
+    const QJsonObject displays = root.value(QLatin1String("displays")).toObject();
+    for (auto it = displays.begin(); it != displays.end(); ++it) {
+        const QJsonObject object = it.value().toObject();
+        Entry entry;
+        entry.file = object.value(QLatin1String("file")).toString();
+        entry.frame = object.value(QLatin1String("frame")).toInt();
+        entry.shown = object.value(QLatin1String("shown")).toString();
+        if (object.contains(QLatin1String("dynamic")))
+            entry.dynamic = dynamicFromJson(object.value(QLatin1String("dynamic")).toObject());
+        if (!entry.file.isEmpty())
+            record.displays.insert(it.key(), entry);
+    }
+    return record;
+}
+
+bool DesktopRecord::save() const
+{
+    QJsonObject displaysObject;
+    for (auto it = displays.begin(); it != displays.end(); ++it) {
+        QJsonObject object{{QStringLiteral("file"), it->file},
+                           {QStringLiteral("frame"), it->frame},
+                           {QStringLiteral("shown"), it->shown}};
+        if (it->dynamic)
+            object.insert(QStringLiteral("dynamic"), dynamicToJson(*it->dynamic));
+        displaysObject.insert(it.key(), object);
+    }
+    const QJsonObject root{{QStringLiteral("session"), session},
+                           {QStringLiteral("displays"), displaysObject},
+                           {QStringLiteral("notes"), notes}};
+    QString error;
+    if (!writeFileAtomically(filePath(), QJsonDocument(root).toJson(QJsonDocument::Indented), &error)) {
+        qCWarning(lcPlatform) << "desktop record not written:" << error;
+        return false;
+    }
+    return true;
+}

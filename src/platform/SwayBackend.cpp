@@ -1,0 +1,124 @@
+// sway: `swaymsg output NAME bg FILE fill`, one display at a time.
+
+#include "DesktopBackends.h"
+#include "DesktopRules.h"
+#include "Displays.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+const QString kSwaymsg = QStringLiteral("swaymsg");
+
+class SwayBackend final : public PerDisplayBackend
+{
+public:
+    DesktopBackendKind kind() const override { return DesktopBackendKind::sway; }
+
+    DesktopCapabilities capabilities() const override
+    {
+        DesktopCapabilities caps;
+        caps.perDisplay = true;
+        return caps;
+    }
+
+    // sway's background program reads PNG and JPEG for sure.
+    bool showsAsIs(const QString &file) const override
+    {
+        const QString suffix = QFileInfo(file).suffix().toLower();
+        return suffix == QStringLiteral("jpg") || suffix == QStringLiteral("jpeg") || suffix == QStringLiteral("png");
+    }
+
+    // The pictures last as long as sway runs.
+    QString sessionKey(const QProcessEnvironment &environment) const override
+    {
+        return QStringLiteral("sway|") + environment.value(QStringLiteral("SWAYSOCK")) + QLatin1Char('|')
+               + environment.value(QStringLiteral("XDG_SESSION_ID"));
+    }
+
+protected:
+    QCoro::Task<std::optional<QiroError>> setOne(DesktopContext &context, DisplayInfo display, QString shown) override
+    {
+        if (!DesktopRules::isPlainSwayArgument(display.connector))
+            co_return DesktopError::make(DesktopError::displayMissing, display.connector);
+
+        // sway keeps settings for outputs that are not there and reports
+        // success: ask first.
+        const QStringList query{QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_outputs")};
+        const ProgramResult outputs = co_await context.programs.run(kSwaymsg, query);
+        if (!outputs.started)
+            co_return DesktopError::make(DesktopError::toolMissing, kSwaymsg);
+        if (!outputs.succeeded())
+            co_return DesktopError::make(DesktopError::toolFailed,
+                                         kSwaymsg + QStringLiteral(": ") + outputs.failureText());
+        const std::optional<QStringList> names = DesktopRules::swayOutputNames(outputs.out);
+        if (!names)
+            co_return DesktopError::make(DesktopError::toolFailed, kSwaymsg + QStringLiteral(": unexpected outputs"));
+        if (!names->contains(display.connector))
+            co_return DesktopError::make(DesktopError::displayMissing, display.connector);
+
+        const Result<QString> path = plainPathFor(shown, context.derivedFolder);
+        if (!path)
+            co_return path.error();
+        const QStringList command{
+            QStringLiteral("-r"),  QStringLiteral("output"), display.connector, QStringLiteral("bg"), *path,
+            QStringLiteral("fill")};
+        const ProgramResult set = co_await context.programs.run(kSwaymsg, command);
+        if (!set.started)
+            co_return DesktopError::make(DesktopError::toolMissing, kSwaymsg);
+        if (const std::optional<QString> refused = DesktopRules::swayCommandError(set.out))
+            co_return DesktopError::make(DesktopError::toolFailed, kSwaymsg + QStringLiteral(": ") + *refused);
+        if (!set.succeeded())
+            co_return DesktopError::make(DesktopError::toolFailed, kSwaymsg + QStringLiteral(": ") + set.failureText());
+        co_return std::nullopt;
+    }
+
+private:
+    // sway re-reads its command line (quotes, separators, variables, shell
+    // expansion of the file name), so a path with any other character than
+    // the plain ones reaches it as a symbolic link with a plain name in a
+    // plain folder: the made-files folder, else $XDG_RUNTIME_DIR/qiro.
+    static Result<QString> plainPathFor(const QString &file, const QString &derivedFolder)
+    {
+        if (DesktopRules::isPlainSwayArgument(file))
+            return file;
+        QStringList folders{derivedFolder};
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (!runtime.isEmpty())
+            folders.append(runtime + QStringLiteral("/qiro"));
+        const QString suffix = QFileInfo(file).suffix().toLower();
+        const QString name = DesktopFiles::madeName(
+            QStringLiteral("desktop-link-"), QFile::encodeName(file),
+            DesktopRules::isPlainSwayArgument(suffix) ? QStringLiteral(".") + suffix : QString());
+        for (const QString &folder : folders) {
+            const QString link = QDir(folder).filePath(name);
+            if (!DesktopRules::isPlainSwayArgument(link) || !QDir().mkpath(folder))
+                continue;
+            if (QFileInfo(link).symLinkTarget() == QFileInfo(file).absoluteFilePath())
+                return link;
+            // A fresh link under a temporary name, renamed over the old one.
+            const QString temporary = link + QStringLiteral(".new");
+            QFile::remove(temporary);
+            if (!QFile::link(QFileInfo(file).absoluteFilePath(), temporary))
+                continue;
+            if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(link).constData()) != 0) {
+                QFile::remove(temporary);
+                continue;
+            }
+            return link;
+        }
+        return DesktopError::make(DesktopError::badPicture,
+                                  QStringLiteral("its path cannot be passed to sway (no folder with a plain name)"));
+    }
+};
+
+} // namespace
+
+std::unique_ptr<DesktopBackend> makeSwayBackend()
+{
+    return std::make_unique<SwayBackend>();
+}

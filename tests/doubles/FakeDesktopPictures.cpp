@@ -1,0 +1,62 @@
+#include "FakeDesktopPictures.h"
+
+void FakeDesktopPictures::failOnDisplaySet(int nth, const QiroError &error)
+{
+    m_failCountdown = nth;
+    m_failure = error;
+}
+
+std::optional<QString> FakeDesktopPictures::shown(const QString &connector) const
+{
+    const auto it = m_shown.constFind(connector);
+    return it != m_shown.constEnd() ? std::optional<QString>(*it) : std::nullopt;
+}
+
+QCoro::Task<std::optional<QiroError>> FakeDesktopPictures::setPicture(QList<DisplayInfo> displays, QString file,
+                                                                      int frame)
+{
+    Call call;
+    call.file = file;
+    call.frame = frame;
+    for (const DisplayInfo &display : displays)
+        call.connectors.append(display.connector);
+    calls.append(call);
+    for (const DisplayInfo &display : displays) {
+        if (m_failCountdown > 0 && --m_failCountdown == 0)
+            co_return m_failure;
+        m_shown.insert(display.connector, file);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> FakeDesktopPictures::currentPicture(DisplayInfo display)
+{
+    co_return shown(display.connector);
+}
+
+bool FakeDesktopPictures::followsByItself(DynamicDesktopPicture::Kind kind, const QList<DisplayInfo> &displays) const
+{
+    if (displays.isEmpty())
+        return false;
+    return kind == DynamicDesktopPicture::Kind::solar ? m_capabilities.followsDay : m_capabilities.followsAppearance;
+}
+
+QCoro::Task<std::optional<QiroError>> FakeDesktopPictures::setDynamicPicture(QList<DisplayInfo> displays,
+                                                                             DynamicDesktopPicture picture)
+{
+    Call call;
+    call.kind = Call::Kind::dynamic;
+    call.file = picture.source;
+    call.dynamic = picture;
+    for (const DisplayInfo &display : displays)
+        call.connectors.append(display.connector);
+    calls.append(call);
+    if (!followsByItself(picture.kind, displays))
+        co_return DesktopError::make(DesktopError::cannotFollow);
+    for (const DisplayInfo &display : displays) {
+        if (m_failCountdown > 0 && --m_failCountdown == 0)
+            co_return m_failure;
+        m_shown.insert(display.connector, picture.source);
+    }
+    co_return std::nullopt;
+}

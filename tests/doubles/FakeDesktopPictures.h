@@ -1,0 +1,53 @@
+#pragma once
+
+#include "DesktopPictures.h"
+
+#include <QMap>
+
+// Desktop pictures for tests: keeps each display's picture in memory (by
+// connector) and records every call. Scripts: the capabilities, which kinds
+// the desktop follows by itself, a failure on the Nth display set from now
+// on (counting each display of each call), a display's starting picture.
+// Every call finishes at once.
+class FakeDesktopPictures final : public DesktopPictures
+{
+    Q_OBJECT
+
+public:
+    struct Call
+    {
+        enum class Kind { set, dynamic } kind = Kind::set;
+        QStringList connectors;
+        QString file;
+        int frame = 0;
+        std::optional<DynamicDesktopPicture> dynamic;
+    };
+
+    using DesktopPictures::DesktopPictures;
+
+    QString backendName() const override { return QStringLiteral("fake"); }
+    DesktopCapabilities capabilities() const override { return m_capabilities; }
+    QCoro::Task<std::optional<QiroError>> setPicture(QList<DisplayInfo> displays, QString file, int frame = 0) override;
+    QCoro::Task<std::optional<QString>> currentPicture(DisplayInfo display) override;
+    bool followsByItself(DynamicDesktopPicture::Kind kind, const QList<DisplayInfo> &displays) const override;
+    QCoro::Task<std::optional<QiroError>> setDynamicPicture(QList<DisplayInfo> displays,
+                                                            DynamicDesktopPicture picture) override;
+    void setDerivedFilesFolder(const QString &folder) override { derivedFilesFolder = folder; }
+
+    void setCapabilities(const DesktopCapabilities &capabilities) { m_capabilities = capabilities; }
+    // The nth display set from now on (1 = the next one) fails with `error`.
+    void failOnDisplaySet(int nth, const QiroError &error = DesktopError::make(DesktopError::toolFailed,
+                                                                               QStringLiteral("scripted failure")));
+    // What a display shows before anything is set.
+    void setShown(const QString &connector, const QString &file) { m_shown.insert(connector, file); }
+    std::optional<QString> shown(const QString &connector) const;
+
+    QList<Call> calls;
+    QString derivedFilesFolder;
+
+private:
+    DesktopCapabilities m_capabilities{true, true, true, false, false};
+    QMap<QString, QString> m_shown;
+    int m_failCountdown = 0;
+    QiroError m_failure;
+};
