@@ -1,10 +1,5 @@
 #include "AppServices.h"
 
-#include "AppLocalization.h"
-#include "CatalogService.h"
-#include "UpdateController.h"
-#include "WallpaperManager.h"
-
 namespace {
 AppServices::Services &installed()
 {
@@ -26,24 +21,4 @@ const AppServices::Services &AppServices::services()
 AppServices *AppServices::create(QQmlEngine *, QJSEngine *)
 {
     return new AppServices;
-}
-
-QObject *AppServices::catalogObject() const
-{
-    return installed().catalog;
-}
-
-QObject *AppServices::managerObject() const
-{
-    return installed().manager;
-}
-
-QObject *AppServices::updateControllerObject() const
-{
-    return installed().updateController;
-}
-
-QObject *AppServices::l10nObject() const
-{
-    return &AppLocalization::shared();
 }

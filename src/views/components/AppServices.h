@@ -1,24 +1,26 @@
 #pragma once
 
+#include "AppLocalization.h"
+#include "CatalogService.h"
+#include "UpdateController.h"
+#include "WallpaperManager.h"
+
 #include <QObject>
 #include <QQmlEngine>
 
-class CatalogService;
-class UpdateController;
-class WallpaperManager;
-
 // The service objects of the run as the views see them. The application
 // installs them once, before the first view is built; every view reaches them
-// through this singleton (QML: `AppServices.catalog`, ...).
+// through this singleton (QML: `AppServices.catalog`, ...), typed, so qmllint
+// and the QML compiler check each binding against the service.
 class AppServices : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QObject *catalog READ catalogObject CONSTANT)
-    Q_PROPERTY(QObject *manager READ managerObject CONSTANT)
-    Q_PROPERTY(QObject *updateController READ updateControllerObject CONSTANT)
-    Q_PROPERTY(QObject *l10n READ l10nObject CONSTANT)
+    Q_PROPERTY(CatalogService *catalog READ catalog CONSTANT)
+    Q_PROPERTY(WallpaperManager *manager READ manager CONSTANT)
+    Q_PROPERTY(UpdateController *updateController READ updateController CONSTANT)
+    Q_PROPERTY(AppLocalization *l10n READ l10n CONSTANT)
 
 public:
     struct Services
@@ -33,10 +35,11 @@ public:
 
     static AppServices *create(QQmlEngine *, QJSEngine *);
 
-    QObject *catalogObject() const;
-    QObject *managerObject() const;
-    QObject *updateControllerObject() const;
-    QObject *l10nObject() const;
+    CatalogService *catalog() const { return services().catalog; }
+    WallpaperManager *manager() const { return services().manager; }
+    UpdateController *updateController() const { return services().updateController; }
+    // The interface-language service (AppLocalization::shared()).
+    AppLocalization *l10n() const { return &AppLocalization::shared(); }
 
 private:
     explicit AppServices(QObject *parent = nullptr) : QObject(parent) {}

@@ -1,38 +1,21 @@
 #include "GalleryShellModel.h"
 
-#include "AppLocalization.h"
 #include "AppServices.h"
-#include "CatalogService.h"
 #include "QiroAppDelegate.h"
-#include "WallpaperTitle.h"
-#include "WindowOpener.h"
+#include "WindowController.h"
 
 GalleryShellModel::GalleryShellModel(QObject *parent) : QObject(parent)
 {
-    if (CatalogService *catalog = AppServices::services().catalog) {
-        connect(catalog, &CatalogService::visibleWallpapersChanged, this, &GalleryShellModel::wallpapersChanged);
-        connect(catalog, &CatalogService::catalogChanged, this, &GalleryShellModel::wallpapersChanged);
-        connect(catalog, &CatalogService::errorMessageChanged, this, &GalleryShellModel::wallpapersChanged);
+    const AppServices::Services &services = AppServices::services();
+    if (CatalogService *catalog = services.catalog) {
+        auto update = [this, catalog] { m_wallpapers.setItems(catalog->visibleWallpapers()); };
+        connect(catalog, &CatalogService::visibleWallpapersChanged, this, update);
+        connect(catalog, &CatalogService::catalogChanged, this, &GalleryShellModel::hasCatalogChanged);
+        connect(catalog, &CatalogService::errorMessageChanged, this, &GalleryShellModel::errorMessageChanged);
+        update();
     }
-    connect(&AppLocalization::shared(), &AppLocalization::languageChanged, this, &GalleryShellModel::wallpapersChanged);
-}
-
-QVariantList GalleryShellModel::wallpapers() const
-{
-    QVariantList out;
-    const CatalogService *catalog = AppServices::services().catalog;
-    if (!catalog)
-        return out;
-    const bool english = AppLocalization::shared().isEnglish();
-    for (const WallpaperItem &item : catalog->visibleWallpapers()) {
-        out.append(QVariantMap{
-            {QStringLiteral("id"), item.id},
-            {QStringLiteral("title"), cardTitle(item, english)},
-            {QStringLiteral("location"), item.localizedLocation(english)},
-            {QStringLiteral("thumbURL"), item.thumbURL},
-        });
-    }
-    return out;
+    if (services.manager)
+        m_wallpapers.followStore(*services.manager);
 }
 
 QString GalleryShellModel::errorMessage() const
@@ -47,13 +30,8 @@ bool GalleryShellModel::hasCatalog() const
     return catalog && catalog->hasCatalog();
 }
 
-void GalleryShellModel::registerOpenGalleryAction()
-{
-    if (QiroAppDelegate *delegate = QiroAppDelegate::shared())
-        delegate->openGalleryWindow = [] { WindowOpener::open(QStringLiteral("gallery")); };
-}
-
 void GalleryShellModel::viewShown()
 {
-    registerOpenGalleryAction();
+    if (QiroAppDelegate *delegate = QiroAppDelegate::shared())
+        delegate->openGalleryWindow = WindowController::opener(WindowController::galleryID);
 }

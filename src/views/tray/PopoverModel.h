@@ -9,24 +9,22 @@ class PopoverModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString currentTitle READ currentTitle NOTIFY changed)
-    Q_PROPERTY(QString openGalleryLabel READ openGalleryLabel NOTIFY changed)
-    Q_PROPERTY(QString quitLabel READ quitLabel NOTIFY changed)
+    Q_PROPERTY(QString currentTitle READ currentTitle NOTIFY currentTitleChanged)
 
 public:
     explicit PopoverModel(QObject *parent = nullptr);
 
     // "vol · title" of the active wallpaper (title alone for an imported
-    // picture); empty when none is applied or it is not in the lists.
+    // picture), in the interface language; empty when none is applied or it
+    // is not in the lists.
     QString currentTitle() const;
-    QString openGalleryLabel() const;
-    QString quitLabel() const;
 
-    // Registers the popover's own open-gallery action, then asks the delegate
-    // to reopen the gallery; without a delegate it opens the window itself.
+    // Registers the popover's own open-gallery action with the delegate,
+    // then asks the delegate to reopen the gallery; without a delegate it
+    // opens the window itself.
     Q_INVOKABLE void openGallery();
     Q_INVOKABLE void quit();
 
 Q_SIGNALS:
-    void changed();
+    void currentTitleChanged();
 };
