@@ -1,6 +1,6 @@
-// The application shell: the delegate's gallery search and reopen, the launch
-// event, the single-instance socket, and the application object's windows,
-// tray command and QML views (offscreen).
+// The application shell: the delegate's reopen, the launch event, the
+// single-instance socket, and the application object's windows, tray command
+// and QML views (offscreen).
 #include "AnalyticsService.h"
 #include "AppEnvironment.h"
 #include "AppLocalization.h"
@@ -19,19 +19,16 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
-#include <QWindow>
 #include <QtConcurrent>
 
 #include <sys/types.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-Q_IMPORT_QML_PLUGIN(QiroPlugin)
 
 namespace {
 
@@ -89,61 +86,36 @@ class TestShell : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void findGalleryWindow_data()
-    {
-        QTest::addColumn<QStringList>("identifiers");
-        QTest::addColumn<QStringList>("titles");
-        QTest::addColumn<int>("found");
-        QTest::newRow("title Qiro") << QStringList{""} << QStringList{"Qiro"} << 0;
-        QTest::newRow("title in other case") << QStringList{""} << QStringList{"qiro"} << -1;
-        QTest::newRow("identifier containing gallery") << QStringList{"main-gallery-1"} << QStringList{"Other"} << 0;
-        QTest::newRow("identifier Gallery") << QStringList{"Gallery"} << QStringList{"Other"} << -1;
-        QTest::newRow("first match wins") << QStringList{"", "gallery", ""} << QStringList{"Panel", "x", "Qiro"} << 1;
-        QTest::newRow("no windows") << QStringList{} << QStringList{} << -1;
-    }
-    void findGalleryWindow()
-    {
-        QFETCH(QStringList, identifiers);
-        QFETCH(QStringList, titles);
-        QFETCH(int, found);
-        std::vector<std::unique_ptr<QWindow>> owned;
-        QList<QWindow *> windows;
-        for (int i = 0; i < identifiers.size(); ++i) {
-            owned.push_back(std::make_unique<QWindow>());
-            owned.back()->setObjectName(identifiers[i]);
-            owned.back()->setTitle(titles[i]);
-            windows.append(owned.back().get());
-        }
-        QCOMPARE(QiroAppDelegate::findGalleryWindow(windows), found < 0 ? nullptr : windows[found]);
-    }
-
     void reopenRestoresTheGalleryThenRunsTheStoredAction()
     {
-        QiroAppDelegate delegate;
-        delegate.applicationWillFinishLaunching();
-        QCOMPARE(QiroAppDelegate::shared(), &delegate);
+        {
+            // No gallery and no stored action: harmless.
+            QiroAppDelegate delegate;
+            delegate.applicationWillFinishLaunching();
+            QCOMPARE(QiroAppDelegate::shared(), &delegate);
+            QVERIFY(delegate.applicationShouldHandleReopen());
+        }
 
-        // No window and no stored action: harmless.
-        QVERIFY(delegate.applicationShouldHandleReopen());
-
-        QWindow gallery;
-        gallery.setTitle("Qiro");
-        gallery.show();
-        gallery.setWindowStates(Qt::WindowMinimized);
+        TempHome home;
+        QiroApp app({});
+        QQuickWindow *gallery = app.galleryWindow();
+        QVERIFY(gallery);
+        gallery->setWindowStates(Qt::WindowMinimized);
         int opened = 0;
-        delegate.openGalleryWindow = [&] {
+        app.delegate().openGalleryWindow = [&] {
             // The window is restored before the stored action runs.
-            QVERIFY(!(gallery.windowStates() & Qt::WindowMinimized));
+            QVERIFY(!(gallery->windowStates() & Qt::WindowMinimized));
             ++opened;
         };
-        delegate.reopenGallery();
+        app.delegate().reopenGallery();
         QCOMPARE(opened, 1);
 
-        // A closed gallery is found by nobody; the stored action still runs.
-        gallery.close();
-        gallery.setTitle("Closed");
-        delegate.reopenGallery();
+        // A closed gallery is not brought back by the delegate itself; the
+        // stored action still runs.
+        gallery->close();
+        app.delegate().reopenGallery();
         QCOMPARE(opened, 2);
+        QVERIFY(!gallery->isVisible());
     }
 
     void launchEventCarriesTheStoredEngine_data()
@@ -464,6 +436,26 @@ private Q_SLOTS:
             QVERIFY(popover);
             QVERIFY(popover->isVisible());
             QVERIFY(popover->title() != "Qiro" && !popover->objectName().contains("gallery"));
+
+            // Its texts follow the language.
+            auto text = [popover](const char *name) {
+                QObject *button = popover->findChild<QObject *>(name);
+                return button ? button->property("text").toString() : QString();
+            };
+            QCOMPARE(text("openGallery"), QString("打开画廊"));
+            QCOMPARE(text("quit"), QString("退出 Qiro"));
+            AppLocalization::shared().setLanguage(AppLanguage::en);
+            QCOMPARE(text("openGallery"), QString("Open Gallery"));
+            QCOMPARE(text("quit"), QString("Quit"));
+
+            // Its Open Gallery brings a closed gallery back: the same window.
+            gallery->close();
+            auto *model = popover->findChild<PopoverModel *>();
+            QVERIFY(model);
+            model->openGallery();
+            QVERIFY(gallery->isVisible());
+            QCOMPARE(app.galleryWindow(), gallery);
+
             app.togglePopover();
             QVERIFY(!popover->isVisible());
 
@@ -503,16 +495,10 @@ private Q_SLOTS:
         QVERIFY(app.manager().statusToast()->startsWith("The settings file was damaged"));
     }
 
-    void popoverTextsAndOpenGallery()
+    void popoverOpensTheGalleryThroughTheDelegate()
     {
         TempHome home;
         PopoverModel popover;
-        AppLocalization::shared().setLanguage(AppLanguage::zh);
-        QCOMPARE(popover.openGalleryLabel(), QString("打开画廊"));
-        QCOMPARE(popover.quitLabel(), QString("退出 Qiro"));
-        AppLocalization::shared().setLanguage(AppLanguage::en);
-        QCOMPARE(popover.openGalleryLabel(), QString("Open Gallery"));
-        QCOMPARE(popover.quitLabel(), QString("Quit"));
         QCOMPARE(popover.currentTitle(), QString()); // nothing applied
 
         QiroAppDelegate delegate;

@@ -8,8 +8,8 @@
 #include "SystemEvents.h"
 #include "TrayIconArt.h"
 #include "UpdateController.h"
+#include "ViewModules.h"
 #include "WallpaperManager.h"
-#include "WindowOpener.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,12 +17,14 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTextStream>
 #include <QTimer>
+
+// The view modules are linked statically; the engine here loads them.
+QIRO_IMPORT_VIEW_MODULES
 
 QiroApp::QiroApp(Options options, QObject *parent) : QObject(parent), m_options(std::move(options))
 {
@@ -33,11 +35,9 @@ QiroApp::QiroApp(Options options, QObject *parent) : QObject(parent), m_options(
     AppLocalization &l10n = AppLocalization::shared();
     m_delegate.applicationWillFinishLaunching();
 
-    WindowOpener::setHandler([this](const QString &id) { openWindow(id); });
-
     // The scenes: the gallery window, then the tray extra. Their contents
     // create the services in the order catalog, store, update controller.
-    buildGalleryScene();
+    buildWindows();
     buildTray();
     connect(&l10n, &AppLocalization::languageChanged, this, &QiroApp::retitleTrayCommands);
 
@@ -52,10 +52,7 @@ QiroApp::QiroApp(Options options, QObject *parent) : QObject(parent), m_options(
 
 QiroApp::~QiroApp()
 {
-    delete m_popover;
-    delete m_gallery;
     AppServices::install({});
-    WindowOpener::setHandler({});
     Settings::setNoticeHandler({});
 }
 
@@ -94,28 +91,13 @@ UpdateController &QiroApp::updateController()
     return *m_updateController;
 }
 
-void QiroApp::buildGalleryScene()
+void QiroApp::buildWindows()
 {
     AppServices::install({&catalogService(), &manager(), &updateController()});
-    m_engine.load(QUrl(QStringLiteral("qrc:/Qiro/GalleryWindow.qml")));
-    for (QObject *root : m_engine.rootObjects()) {
-        if (auto *window = qobject_cast<QQuickWindow *>(root); window && !m_gallery)
-            m_gallery = window;
-    }
-    if (m_gallery)
-        openWindow(QStringLiteral("gallery"));
-}
-
-void QiroApp::openWindow(const QString &id)
-{
-    if (id != QLatin1String("gallery") || !m_gallery)
-        return;
-    if (!m_gallery->isVisible())
-        m_gallery->show();
-    if (m_gallery->windowStates() & Qt::WindowMinimized)
-        m_gallery->setWindowStates(m_gallery->windowStates() & ~Qt::WindowMinimized);
-    m_gallery->raise();
-    m_gallery->requestActivate();
+    m_engine.addImportPath(viewModulesImportPath);
+    m_windows.addWindow(WindowController::galleryID, QUrl(QStringLiteral("qrc:/Qiro/Gallery/GalleryWindow.qml")));
+    m_windows.addWindow(WindowController::popoverID, QUrl(QStringLiteral("qrc:/Qiro/Tray/PopoverWindow.qml")));
+    m_windows.openWindow(WindowController::galleryID);
 }
 
 void QiroApp::buildTray()
@@ -130,8 +112,7 @@ void QiroApp::buildTray()
     m_trayMenu = std::make_unique<QMenu>();
     m_checkForUpdates = m_trayMenu->addAction(QString());
     connect(m_checkForUpdates, &QAction::triggered, this, [this] {
-        if (m_gallery && m_gallery->isVisible())
-            m_gallery->requestActivate();
+        m_windows.raiseWindow(WindowController::galleryID);
         updateController().checkForUpdates();
     });
     connect(&updates, &UpdateController::canCheckForUpdatesChanged, this,
@@ -149,49 +130,44 @@ void QiroApp::buildTray()
 void QiroApp::retitleTrayCommands()
 {
     if (m_checkForUpdates)
-        m_checkForUpdates->setText(AppLocalization::shared().isEnglish() ? QStringLiteral("Check for Updates…")
-                                                                         : QStringLiteral("检查更新…"));
+        m_checkForUpdates->setText(localized(QStringLiteral("检查更新…"), QStringLiteral("Check for Updates…")));
 }
 
 namespace {
 // A tray click this soon after the popover closed is the click that closed it.
-constexpr qint64 kReopenGuardMs = 300;
+constexpr qint64 reopenGuardMs = 300;
 } // namespace
 
 void QiroApp::togglePopover()
 {
-    if (!m_popover) {
-        QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Qiro/PopoverWindow.qml")));
-        m_popover = qobject_cast<QQuickWindow *>(component.create());
-        if (!m_popover) {
-            qCWarning(lcApp).noquote() << component.errorString();
-            return;
-        }
-        connect(m_popover, &QWindow::visibleChanged, this, [this](bool visible) {
+    const bool firstTime = !m_windows.builtWindow(WindowController::popoverID);
+    QQuickWindow *popover = m_windows.window(WindowController::popoverID);
+    if (!popover)
+        return;
+    if (firstTime) {
+        connect(popover, &QWindow::visibleChanged, this, [this](bool visible) {
             if (!visible)
                 m_popoverClosed.start();
         });
     }
-    if (m_popover->isVisible()) {
-        m_popover->hide();
+    if (popover->isVisible()) {
+        popover->hide();
         return;
     }
-    if (m_popoverClosed.isValid() && m_popoverClosed.elapsed() < kReopenGuardMs)
+    if (m_popoverClosed.isValid() && m_popoverClosed.elapsed() < reopenGuardMs)
         return;
     // Under the tray icon when the panel tells where it is, else at the pointer.
     const QRect icon = m_tray->geometry();
     const QPoint anchor = icon.isValid() ? QPoint(icon.center().x(), icon.bottom()) : QCursor::pos();
     QScreen *screen = QGuiApplication::screenAt(anchor);
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-    QPoint topLeft(anchor.x() - m_popover->width() / 2, anchor.y() + 6);
-    if (topLeft.y() + m_popover->height() > area.bottom())
-        topLeft.setY((icon.isValid() ? icon.top() : anchor.y()) - m_popover->height() - 6);
-    topLeft.setX(qBound(area.left(), topLeft.x(), area.right() - m_popover->width()));
-    topLeft.setY(qBound(area.top(), topLeft.y(), area.bottom() - m_popover->height()));
-    m_popover->setPosition(topLeft);
-    m_popover->show();
-    m_popover->raise();
-    m_popover->requestActivate();
+    QPoint topLeft(anchor.x() - popover->width() / 2, anchor.y() + 6);
+    if (topLeft.y() + popover->height() > area.bottom())
+        topLeft.setY((icon.isValid() ? icon.top() : anchor.y()) - popover->height() - 6);
+    topLeft.setX(qBound(area.left(), topLeft.x(), area.right() - popover->width()));
+    topLeft.setY(qBound(area.top(), topLeft.y(), area.bottom() - popover->height()));
+    popover->setPosition(topLeft);
+    m_windows.openWindow(WindowController::popoverID);
 }
 
 void QiroApp::showUpdateResult(const UpdateCheckResult &result)
@@ -215,11 +191,13 @@ void QiroApp::scheduleScreenshot()
     auto *poll = new QTimer(this);
     poll->setInterval(250);
     connect(poll, &QTimer::timeout, this, [this, poll] {
-        if (!m_gallery || !m_gallery->isExposed() || !catalogService().hasCatalog())
+        QQuickWindow *gallery = galleryWindow();
+        if (!gallery || !gallery->isExposed() || !catalogService().hasCatalog())
             return;
         poll->stop();
         QTimer::singleShot(2000, this, [this] {
-            const QImage picture = m_gallery->grabWindow();
+            QQuickWindow *gallery = galleryWindow();
+            const QImage picture = gallery ? gallery->grabWindow() : QImage();
             QTextStream err(stderr);
             if (picture.isNull() || !picture.save(m_options.screenshotPath)) {
                 err << "qiro: could not save the screenshot to " << m_options.screenshotPath << Qt::endl;

@@ -2,11 +2,11 @@
 
 #include "QiroAppDelegate.h"
 #include "SystemPlatform.h"
+#include "WindowController.h"
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPointer>
-#include <QQmlApplicationEngine>
+#include <QQmlEngine>
 #include <QQuickWindow>
 
 #include <memory>
@@ -21,8 +21,9 @@ struct UpdateCheckResult;
 
 // The application: owns the catalog service, the wallpaper store and the
 // update controller for the whole run (each made the first time a scene needs
-// it, without network), the delegate, the gallery window and the tray icon
-// with its popover.
+// it, without network), the delegate, the QML engine with the window
+// controller that holds the gallery window and the tray popover, and the tray
+// icon.
 class QiroApp : public QObject
 {
     Q_OBJECT
@@ -43,19 +44,15 @@ public:
     WallpaperManager &manager();
     UpdateController &updateController();
 
-    // The window-opening action: "gallery" brings the existing window forward
-    // or shows it again after it was closed (never a second one).
-    void openWindow(const QString &id);
-
     // The tray icon's left click: shows the popover under the icon, or hides it.
     void togglePopover();
 
-    QQuickWindow *galleryWindow() const { return m_gallery; }
-    QQuickWindow *popoverWindow() const { return m_popover; }
+    QQuickWindow *galleryWindow() const { return m_windows.builtWindow(WindowController::galleryID); }
+    QQuickWindow *popoverWindow() const { return m_windows.builtWindow(WindowController::popoverID); }
     QAction *checkForUpdatesAction() const { return m_checkForUpdates; }
 
 private:
-    void buildGalleryScene();
+    void buildWindows();
     void buildTray();
     void retitleTrayCommands();
     void showUpdateResult(const UpdateCheckResult &result);
@@ -69,9 +66,8 @@ private:
     std::unique_ptr<CatalogService> m_catalog;
     std::unique_ptr<WallpaperManager> m_manager;
     std::unique_ptr<UpdateController> m_updateController;
-    QQmlApplicationEngine m_engine;
-    QPointer<QQuickWindow> m_gallery;
-    QPointer<QQuickWindow> m_popover;
+    QQmlEngine m_engine;
+    WindowController m_windows{m_engine};
     QSystemTrayIcon *m_tray = nullptr;
     std::unique_ptr<QMenu> m_trayMenu;
     // When the popover last closed; a tray click right after it closed

@@ -5,9 +5,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QQmlEngineExtensionPlugin>
-
-Q_IMPORT_QML_PLUGIN(QiroPlugin)
 
 int main(int argc, char **argv)
 {

@@ -30,20 +30,6 @@ QVariant optionalInt(std::optional<int> value)
     return value ? QVariant(*value) : QVariant();
 }
 
-QVariantMap itemMap(const WallpaperItem &item)
-{
-    return WallpaperCoding::toJson(item).toVariantMap();
-}
-
-QVariantList itemList(const QList<WallpaperItem> &items)
-{
-    QVariantList out;
-    out.reserve(items.size());
-    for (const WallpaperItem &item : items)
-        out.append(itemMap(item));
-    return out;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -442,33 +428,12 @@ void WallpaperManager::setCustomRotateUnitRawValue(const QString &raw)
         setCustomRotateUnit(*unit);
 }
 
-QVariantList WallpaperManager::connectedScreensList() const
-{
-    QVariantList out;
-    for (const DisplayTarget &screen : m_connectedScreens) {
-        out.append(QVariantMap{{QStringLiteral("id"), screen.id},
-                               {QStringLiteral("name"), screen.name},
-                               {QStringLiteral("screenNumber"), screen.screenNumber}});
-    }
-    return out;
-}
-
 QVariantMap WallpaperManager::screenAssignmentsMap() const
 {
     QVariantMap map;
     for (auto it = m_screenAssignments.begin(); it != m_screenAssignments.end(); ++it)
         map.insert(it.key(), it.value());
     return map;
-}
-
-QVariant WallpaperManager::previewingItemVariant() const
-{
-    return m_previewingItem ? QVariant(itemMap(*m_previewingItem)) : QVariant();
-}
-
-QVariantList WallpaperManager::previewQueueList() const
-{
-    return itemList(m_previewQueue);
 }
 
 QVariant WallpaperManager::currentAppliedStageIndexVariant() const
@@ -479,9 +444,4 @@ QVariant WallpaperManager::currentAppliedStageIndexVariant() const
 QStringList WallpaperManager::cachedIDList() const
 {
     return sortedList(m_cachedIDs);
-}
-
-QVariantList WallpaperManager::importedWallpapersList() const
-{
-    return itemList(m_importedWallpapers);
 }

@@ -42,7 +42,9 @@ class WallpaperManager : public QObject
     Q_OBJECT
 
     // Published properties, in declaration order. Optional values read as an
-    // empty text or a null variant when absent; enumerations as raw values.
+    // empty text or a null variant when absent (the previewed wallpaper as an
+    // item without id); enumerations as raw values; records as the views'
+    // value types.
     Q_PROPERTY(QString activeWallpaperID READ activeWallpaperIDText NOTIFY activeWallpaperIDChanged)
     Q_PROPERTY(QString activeApplyMode READ activeApplyModeRawValue NOTIFY activeApplyModeChanged)
     Q_PROPERTY(QVariant lockedStageIndex READ lockedStageIndexVariant NOTIFY lockedStageIndexChanged)
@@ -65,12 +67,12 @@ class WallpaperManager : public QObject
     Q_PROPERTY(bool shuffleFavoritesOnly READ shuffleFavoritesOnly WRITE setShuffleFavoritesOnly NOTIFY
                    shuffleFavoritesOnlyChanged)
     Q_PROPERTY(QDateTime lastAutoRotateDate READ lastAutoRotateDateValue NOTIFY lastAutoRotateDateChanged)
-    Q_PROPERTY(QVariantList connectedScreens READ connectedScreensList NOTIFY connectedScreensChanged)
+    Q_PROPERTY(QList<DisplayTarget> connectedScreens READ connectedScreens NOTIFY connectedScreensChanged)
     Q_PROPERTY(QVariantMap screenAssignments READ screenAssignmentsMap NOTIFY screenAssignmentsChanged)
-    Q_PROPERTY(QVariant previewingItem READ previewingItemVariant NOTIFY previewingItemChanged)
+    Q_PROPERTY(WallpaperItem previewingItem READ previewingItemValue NOTIFY previewingItemChanged)
     Q_PROPERTY(int previewingStageIndex READ previewingStageIndex NOTIFY previewingStageIndexChanged)
     Q_PROPERTY(bool isSwitchingPreview READ isSwitchingPreview NOTIFY isSwitchingPreviewChanged)
-    Q_PROPERTY(QVariantList previewQueue READ previewQueueList NOTIFY previewQueueChanged)
+    Q_PROPERTY(QList<WallpaperItem> previewQueue READ previewQueue NOTIFY previewQueueChanged)
     Q_PROPERTY(QString downloadingID READ downloadingIDText NOTIFY downloadingIDChanged)
     Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY downloadProgressChanged)
     Q_PROPERTY(QString applyingWallpaperID READ applyingWallpaperIDText NOTIFY applyingWallpaperIDChanged)
@@ -80,7 +82,7 @@ class WallpaperManager : public QObject
     Q_PROPERTY(QStringList cachedIDs READ cachedIDList NOTIFY cachedIDsChanged)
     Q_PROPERTY(qint64 totalCacheBytes READ totalCacheBytes NOTIFY totalCacheBytesChanged)
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY launchAtLoginChanged)
-    Q_PROPERTY(QVariantList importedWallpapers READ importedWallpapersList NOTIFY importedWallpapersChanged)
+    Q_PROPERTY(QList<WallpaperItem> importedWallpapers READ importedWallpapers NOTIFY importedWallpapersChanged)
 
     // Derived values.
     Q_PROPERTY(bool isPreviewing READ isPreviewing NOTIFY previewingItemChanged)
@@ -241,16 +243,13 @@ public:
     QString customRotateUnitRawValue() const { return rawValue(m_customRotateUnit); }
     void setCustomRotateUnitRawValue(const QString &raw);
     QDateTime lastAutoRotateDateValue() const { return m_lastAutoRotateDate.value_or(QDateTime()); }
-    QVariantList connectedScreensList() const;
     QVariantMap screenAssignmentsMap() const;
-    QVariant previewingItemVariant() const;
-    QVariantList previewQueueList() const;
+    WallpaperItem previewingItemValue() const { return m_previewingItem.value_or(WallpaperItem()); }
     QString downloadingIDText() const { return m_downloadingID.value_or(QString()); }
     QString applyingWallpaperIDText() const { return m_applyingWallpaperID.value_or(QString()); }
     QString statusToastText() const { return m_statusToast.value_or(QString()); }
     QVariant currentAppliedStageIndexVariant() const;
     QStringList cachedIDList() const;
-    QVariantList importedWallpapersList() const;
 
 Q_SIGNALS:
     void activeWallpaperIDChanged();

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -18,12 +19,23 @@
 // The records of the catalog document and of imported pictures. They are
 // plain values: every field is set when the record is made and a changed
 // wallpaper is a new value. JSON keys equal the field names; an optional
-// field is absent or null in JSON when it has no value.
+// field is absent or null in JSON when it has no value. The records the views
+// read (stages, wallpapers, displays) are gadgets whose read-only properties
+// name their plain fields; the views register them as QML value types.
 
 // One stage of a wallpaper: the frame at `index` of the HEIC file, shown from
 // `hour` on. Identified by `index`.
 struct WallpaperStage
 {
+    Q_GADGET
+    Q_PROPERTY(qint64 index MEMBER index CONSTANT)
+    Q_PROPERTY(QString time MEMBER time CONSTANT)
+    Q_PROPERTY(double hour MEMBER hour CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(QString desc MEMBER desc CONSTANT)
+    Q_PROPERTY(QString previewURL MEMBER previewURL CONSTANT)
+
+public:
     qint64 index = 0;
     QString time;
     double hour = 0; // fractional: 19.5 is half past seven in the evening
@@ -43,6 +55,22 @@ size_t qHash(const WallpaperStage &stage, size_t seed = 0) noexcept;
 // differs from false and two records differing only in `unlockPack` differ.
 struct WallpaperItem
 {
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id CONSTANT)
+    Q_PROPERTY(QString vol MEMBER vol CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
+    Q_PROPERTY(QString location MEMBER location CONSTANT)
+    Q_PROPERTY(qint64 heroIndex MEMBER heroIndex CONSTANT)
+    Q_PROPERTY(qint64 stageCount MEMBER stageCount CONSTANT)
+    Q_PROPERTY(qint64 fileSizeBytes MEMBER fileSizeBytes CONSTANT)
+    Q_PROPERTY(QString thumbURL MEMBER thumbURL CONSTANT)
+    Q_PROPERTY(QList<WallpaperStage> stages MEMBER stages CONSTANT)
+    Q_PROPERTY(bool isImported READ isImported CONSTANT)
+    // The mode's raw value, empty when the catalog names none.
+    Q_PROPERTY(QString mode READ modeRawValue CONSTANT)
+
+public:
     QString id;
     QString vol; // short issue label shown before the title
     QString title;
@@ -78,6 +106,7 @@ struct WallpaperItem
     bool matchesSearchQuery(const QString &query) const;
 
     bool isImported() const { return isLocalImport.value_or(false); }
+    QString modeRawValue() const { return mode ? rawValue(*mode) : QString(); }
 };
 size_t qHash(const WallpaperItem &item, size_t seed = 0) noexcept;
 
@@ -85,6 +114,12 @@ size_t qHash(const WallpaperItem &item, size_t seed = 0) noexcept;
 // displays). Never coded to JSON.
 struct DisplayTarget
 {
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(quint32 screenNumber MEMBER screenNumber CONSTANT)
+
+public:
     QString id;
     QString name;
     quint32 screenNumber = 0;

@@ -1,16 +1,18 @@
 import QtQuick
 import QtQuick.Window
 import QtQuick.Controls
-import Qiro
+import Qiro.Components
+import Qiro.Tray
 
 // The panel under the tray icon. It closes when it loses the focus.
 Window {
     id: popover
     objectName: "popover"
-    flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
+    // (qmllint of Qt 6.4 knows neither the type of flags nor the Qt enumerations.)
+    flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint // qmllint disable type property
     width: 310
     height: column.implicitHeight + 28
-    color: "#1d2027"
+    color: Theme.windowBottom
 
     PopoverModel { id: panel }
 
@@ -28,13 +30,13 @@ Window {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Qiro"
                 textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
+                color: Theme.white
+                font: Theme.systemFont(14, Font.DemiBold)
             }
             Button {
                 id: openButton
-                text: panel.openGalleryLabel
+                objectName: "openGallery"
+                text: L10n.localized("打开画廊", "Open Gallery")
                 onClicked: { popover.hide(); panel.openGallery() }
             }
         }
@@ -45,15 +47,17 @@ Window {
             text: panel.currentTitle
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            color: "#d7dae0"
-            font.pixelSize: 13
+            color: Theme.primaryText
+            font: Theme.systemFont(13, Font.Normal)
         }
 
-        Rectangle { width: parent.width; height: 1; color: "#33363f" }
+        Rectangle { width: parent.width; height: 1; color: Theme.separator }
 
         Button {
-            text: panel.quitLabel
+            objectName: "quit"
+            text: L10n.localized("退出 Qiro", "Quit")
             flat: true
+            palette.buttonText: Theme.primaryText
             onClicked: panel.quit()
         }
     }

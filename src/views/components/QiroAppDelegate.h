@@ -1,17 +1,15 @@
 #pragma once
 
-#include <QList>
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 
-class QWindow;
-
 // The application delegate: keeps the action that opens the gallery window
 // (stored by the gallery view each time it is shown, and by the tray popover
 // before it reopens the gallery) and brings the gallery back when the program
-// is launched again or the popover asks for it.
+// is launched again or the popover asks for it. The windows themselves are
+// the window controller's (WindowController).
 class QiroAppDelegate : public QObject
 {
     Q_OBJECT
@@ -34,14 +32,9 @@ public:
     // A second launch of the program (the Dock click of other desktops).
     bool applicationShouldHandleReopen();
 
-    // Brings the gallery window to the front (restoring it when minimised),
-    // then runs openGalleryWindow when set, then activates the application.
+    // Brings a shown gallery window to the front (restoring it when
+    // minimised), then runs openGalleryWindow when set, which opens it.
     void reopenGallery();
-
-    // The gallery window among top-level windows in application order: the
-    // first whose identifier (object name) contains "gallery" or whose title
-    // is exactly "Qiro"; null when there is none.
-    static QWindow *findGalleryWindow(const QList<QWindow *> &windows);
 
     // The engine text the launch event carries: the stored "engineMode_v2"
     // text as it is, or "macos_native" when none is stored.

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Window
-import QtQuick.Controls
-import Qiro
+import Qiro.Components
+import Qiro.Gallery
 
 // The gallery window: one window, id "gallery", titled "Qiro".
 Window {
@@ -12,32 +12,39 @@ Window {
     height: 760
     minimumWidth: 960
     minimumHeight: 680
-    color: "#15171c"
+    color: Theme.windowTop
 
     GalleryShellModel { id: gallery }
 
     onVisibleChanged: if (visible) gallery.viewShown()
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0; color: Theme.windowTop }
+            GradientStop { position: 1; color: Theme.windowBottom }
+        }
+    }
 
     Text {
         id: heading
         anchors { left: parent.left; top: parent.top; margins: 28 }
         text: "Qiro"
         textFormat: Text.PlainText
-        color: "white"
-        font.pixelSize: 26
-        font.weight: Font.DemiBold
+        color: Theme.white
+        font: Theme.systemFont(26, Font.DemiBold)
     }
 
     Text {
         anchors.centerIn: parent
         width: parent.width * 0.6
-        visible: gallery.wallpapers.length === 0 && gallery.errorMessage.length > 0
+        visible: gallery.wallpapers.count === 0 && gallery.errorMessage.length > 0
         text: gallery.errorMessage
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
-        color: "#c8ccd4"
-        font.pixelSize: 15
+        color: Theme.tint(Theme.white, Theme.captionOpacity)
+        font: Theme.systemFont(15, Font.Normal)
     }
 
     GridView {
@@ -49,42 +56,47 @@ Window {
         model: gallery.wallpapers
 
         delegate: Item {
-            required property var modelData
-            width: grid.cellWidth
-            height: grid.cellHeight
+            id: cell
+            required property string title
+            required property string location
+            required property string thumbURL
+            width: (GridView.view as GridView).cellWidth
+            height: (GridView.view as GridView).cellHeight
 
             Rectangle {
                 id: card
                 anchors { fill: parent; margins: 8 }
-                radius: 12
-                color: "#20232b"
+                radius: Theme.cardRadius
+                color: Theme.tint(Theme.white, Theme.cardStrokeOpacity)
+                border.color: Theme.tint(Theme.white, Theme.cardStrokeOpacity)
                 clip: true
 
                 Image {
                     id: thumb
                     anchors { left: parent.left; right: parent.right; top: parent.top }
                     height: width * 0.5625
-                    source: modelData.thumbURL
+                    source: cell.thumbURL
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
-                    sourceSize.width: 640
+                    // Decoded at most 640 pixels wide. (qmllint of Qt 6.4 knows no type for
+                    // sourceSize.)
+                    sourceSize: Qt.size(640, 0) // qmllint disable type
                 }
                 Text {
                     anchors { left: parent.left; right: parent.right; top: thumb.bottom; margins: 10 }
-                    text: modelData.title
+                    text: cell.title
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    color: "white"
-                    font.pixelSize: 14
-                    font.weight: Font.Medium
+                    color: Theme.white
+                    font: Theme.systemFont(14, Font.Medium)
                 }
                 Text {
                     anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 10 }
-                    text: modelData.location
+                    text: cell.location
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    color: "#9aa0ab"
-                    font.pixelSize: 12
+                    color: Theme.tint(Theme.white, Theme.captionOpacity)
+                    font: Theme.systemFont(12, Font.Normal)
                 }
             }
         }

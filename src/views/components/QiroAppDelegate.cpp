@@ -2,9 +2,7 @@
 
 #include "AnalyticsService.h"
 #include "Settings.h"
-
-#include <QGuiApplication>
-#include <QWindow>
+#include "WindowController.h"
 
 QPointer<QiroAppDelegate> QiroAppDelegate::s_shared;
 
@@ -39,24 +37,10 @@ QString QiroAppDelegate::launchEngineMode()
     return stored.typeId() == QMetaType::QString ? stored.toString() : QStringLiteral("macos_native");
 }
 
-QWindow *QiroAppDelegate::findGalleryWindow(const QList<QWindow *> &windows)
-{
-    for (QWindow *window : windows) {
-        if (window->objectName().contains(QLatin1String("gallery"), Qt::CaseSensitive)
-            || window->title() == QLatin1String("Qiro"))
-            return window;
-    }
-    return nullptr;
-}
-
 void QiroAppDelegate::reopenGallery()
 {
-    if (QWindow *window = findGalleryWindow(QGuiApplication::topLevelWindows())) {
-        if (window->windowStates() & Qt::WindowMinimized)
-            window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
-        window->raise();
-        window->requestActivate();
-    }
+    if (WindowController *windows = WindowController::shared())
+        windows->raiseWindow(WindowController::galleryID);
     if (openGalleryWindow)
         openGalleryWindow();
 }
