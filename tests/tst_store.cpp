@@ -595,7 +595,7 @@ private Q_SLOTS:
         store.setLaunchAtLogin(true);
         QCOMPARE(store.statusToast(), message);
         QCOMPARE(store.launchAtLogin(), false);
-        f.scheduler.advance(WallpaperManager::statusToastMs);
+        f.scheduler.advance(WallpaperManager::kStatusToastMs);
         QCOMPARE(store.statusToast(), std::nullopt);
     }
 

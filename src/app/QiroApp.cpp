@@ -135,7 +135,7 @@ void QiroApp::retitleTrayCommands()
 
 namespace {
 // A tray click this soon after the popover closed is the click that closed it.
-constexpr qint64 reopenGuardMs = 300;
+constexpr qint64 kReopenGuardMs = 300;
 } // namespace
 
 void QiroApp::togglePopover()
@@ -154,7 +154,7 @@ void QiroApp::togglePopover()
         popover->hide();
         return;
     }
-    if (m_popoverClosed.isValid() && m_popoverClosed.elapsed() < reopenGuardMs)
+    if (m_popoverClosed.isValid() && m_popoverClosed.elapsed() < kReopenGuardMs)
         return;
     // Under the tray icon when the panel tells where it is, else at the pointer.
     const QRect icon = m_tray->geometry();

@@ -254,7 +254,7 @@ void WallpaperManager::showToast(const QString &message)
     setStatusToast(message);
     // Each message clears itself, but only while it is still the one shown:
     // a newer text is left to its own clearing.
-    m_deps.scheduler.singleShot(statusToastMs, this, [this, message] {
+    m_deps.scheduler.singleShot(kStatusToastMs, this, [this, message] {
         if (m_statusToast == message)
             setStatusToast(std::nullopt);
     });

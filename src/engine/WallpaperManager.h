@@ -108,7 +108,7 @@ public:
     };
 
     // The status message's lifetime.
-    static constexpr int statusToastMs = 3200;
+    static constexpr int kStatusToastMs = 3200;
 
     // Builds the store: makes its folders, restores every setting, reads the
     // login item, then loads imports, lists the displays, takes the cache
@@ -215,7 +215,7 @@ public:
     bool isPreviewing() const { return m_previewingItem.has_value(); }
     bool isBusySwitching() const { return m_applyingWallpaperID.has_value() || m_downloadingID.has_value(); }
 
-    // Shows a status message; it clears itself after statusToastMs unless
+    // Shows a status message; it clears itself after kStatusToastMs unless
     // another text replaced it meanwhile.
     Q_INVOKABLE void showToast(const QString &message);
     // Adds the wallpaper to the favourites or removes it, and sends the

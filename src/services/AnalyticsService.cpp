@@ -47,7 +47,7 @@ QUrl configuredEndpoint(const Settings &settings)
 // A token goes back into a header only when it cannot break the header.
 bool isUsableCacheToken(const QString &token)
 {
-    if (token.isEmpty() || token.size() > AnalyticsService::maxCacheTokenLength)
+    if (token.isEmpty() || token.size() > AnalyticsService::kMaxCacheTokenLength)
         return false;
     for (const QChar c : token) {
         if (c.unicode() < 0x20 || c.unicode() > 0x7e)

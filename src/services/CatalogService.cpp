@@ -24,9 +24,9 @@ const QString catalogURLKey = QStringLiteral("catalogURL");
 const QString simulationKey = QStringLiteral("devRolloutSimulation_v1");
 const QString classicDecisionKey = QStringLiteral("lastClassicRolloutEnabled_v1");
 
-constexpr int foregroundInterval = 900;  // activation and wake
-constexpr int timerInterval = 3300;      // the hourly timer
-constexpr int timerPeriodSeconds = 3600; // a coarse timer allows 5 %: 180 s
+constexpr int kForegroundInterval = 900;  // activation and wake
+constexpr int kTimerInterval = 3300;      // the hourly timer
+constexpr int kTimerPeriodSeconds = 3600; // a coarse timer allows 5 %: 180 s
 
 std::optional<QByteArray> readWholeFile(const QString &path)
 {
@@ -103,7 +103,7 @@ void CatalogService::loadAtCreation()
 void CatalogService::setupBackgroundAutoRefresh()
 {
     m_backgroundRefreshTimer = new QTimer(this);
-    m_backgroundRefreshTimer->setInterval(timerPeriodSeconds * 1000);
+    m_backgroundRefreshTimer->setInterval(kTimerPeriodSeconds * 1000);
     m_backgroundRefreshTimer->setTimerType(Qt::CoarseTimer);
     connect(m_backgroundRefreshTimer, &QTimer::timeout, this, &CatalogService::handleHourlyTimer);
     m_backgroundRefreshTimer->start();
@@ -111,19 +111,19 @@ void CatalogService::setupBackgroundAutoRefresh()
 
 void CatalogService::handleDidBecomeActive()
 {
-    auto task = refreshIfStale(foregroundInterval);
+    auto task = refreshIfStale(kForegroundInterval);
     Q_UNUSED(task) // runs on by itself
 }
 
 void CatalogService::handleDidWake()
 {
-    auto task = refreshIfStale(foregroundInterval);
+    auto task = refreshIfStale(kForegroundInterval);
     Q_UNUSED(task)
 }
 
 void CatalogService::handleHourlyTimer()
 {
-    auto task = refreshIfStale(timerInterval);
+    auto task = refreshIfStale(kTimerInterval);
     Q_UNUSED(task)
 }
 
