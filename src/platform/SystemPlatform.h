@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Displays.h"
+#include "ImportPanel.h"
 #include "LoginItem.h"
 #include "SystemEvents.h"
 
@@ -18,4 +19,5 @@ public:
     LinuxLoginItem loginItem;
     LinuxDisplays displays;
     LinuxSystemEvents systemEvents;
+    LinuxImportPanel importPanel;
 };
