@@ -25,11 +25,15 @@
 #include "ToolRun.h"
 #include "WallpaperManager.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 
 #include <qcoro/qcorotask.h>
@@ -615,6 +619,36 @@ private Q_SLOTS:
             QVERIFY2(patterns.contains(pattern), pattern);
         QCOMPARE(patterns.first(), QString("*.jpg"));
         QCOMPARE(patterns.removeDuplicates(), 0);
+    }
+
+    // The real panel, offscreen: its texts, files only, and what it returns.
+    void linuxPanelShowsTheRequest()
+    {
+        TempHome home;
+        const QString picture = makeJpeg(home.filePath("a.jpg"));
+        const ImportPanel::Request request{
+            "Import Local Wallpaper Images", "Supports JPG (a message)", "Import", {"image/jpeg", "image/png"}};
+        LinuxImportPanel panel;
+        QString seen;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            seen = dialog->windowTitle() + "|" + dialog->labelText(QFileDialog::Accept) + "|"
+                   + dialog->nameFilters().join(",");
+            QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+            const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
+            QVERIFY(std::any_of(labels.begin(), labels.end(),
+                                [&](QLabel *label) { return label->text() == request.message; }));
+            dialog->setDirectory(home.path());
+            dialog->selectFile("a.jpg");
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        QCOMPARE(panel.chooseFiles(request), QList<QUrl>{QUrl::fromLocalFile(picture)});
+        QVERIFY2(seen.startsWith("Import Local Wallpaper Images|Import|*.jpg *.jpeg *.jpe"), qPrintable(seen));
+        QVERIFY2(seen.endsWith("*.png"), qPrintable(seen));
+
+        QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+        QVERIFY(panel.chooseFiles(request).isEmpty());
     }
 
     // ---- removal

@@ -208,8 +208,24 @@ QCoro::Task<std::optional<WallpaperItem>> LocalImporter::copyAndRegisterLocalIma
     facts.folder = QDir(importsDir).filePath(*id);
     const QString copy = facts.folder + u'/' + ImportRules::originalFileName(facts.extension);
 
+    // The copy and every frame this import needs run at once: each frame is
+    // decoded from the chosen file by its own decoder, frame 0 once for the
+    // thumbnail and stage 0.
+    const bool dynamic = ImportRules::isDynamic(facts.frameCount, facts.extension);
+    const QList<int> stageFrames = dynamic ? ImportRules::stageFrames(facts.frameCount) : QList<int>();
+    QList<QFuture<FrameOutcome>> rendering;
+    for (const FrameJob &job : frameJobs(stageFrames))
+        rendering.append(QtConcurrent::run(renderFrame, source, facts.folder, job));
     QFuture<bool> copying = QtConcurrent::run(copyFile, path, copy);
+
     const bool copied = co_await copying;
+    facts.stagesWritten = QList<bool>(stageFrames.size(), false);
+    for (QFuture<FrameOutcome> &future : rendering) {
+        const FrameOutcome outcome = co_await future;
+        facts.thumbnailWritten = facts.thumbnailWritten || outcome.thumbnailWritten;
+        for (const auto &[stage, written] : outcome.stagesWritten)
+            facts.stagesWritten[stage] = written;
+    }
     if (!alive || !copied) {
         if (alive)
             qCWarning(lcEngine) << "cannot copy an imported picture into" << facts.folder;
@@ -217,24 +233,6 @@ QCoro::Task<std::optional<WallpaperItem>> LocalImporter::copyAndRegisterLocalIma
         co_return std::nullopt;
     }
     facts.fileSizeBytes = QFileInfo(copy).size();
-
-    // Every frame this import needs, decoded at once, each by its own decoder.
-    const bool dynamic = ImportRules::isDynamic(facts.frameCount, facts.extension);
-    const QList<int> stageFrames = dynamic ? ImportRules::stageFrames(facts.frameCount) : QList<int>();
-    QList<QFuture<FrameOutcome>> running;
-    for (const FrameJob &job : frameJobs(stageFrames))
-        running.append(QtConcurrent::run(renderFrame, source, facts.folder, job));
-    facts.stagesWritten = QList<bool>(stageFrames.size(), false);
-    for (QFuture<FrameOutcome> &future : running) {
-        const FrameOutcome outcome = co_await future;
-        facts.thumbnailWritten = facts.thumbnailWritten || outcome.thumbnailWritten;
-        for (const auto &[stage, written] : outcome.stagesWritten)
-            facts.stagesWritten[stage] = written;
-    }
-    if (!alive) {
-        QDir(facts.folder).removeRecursively();
-        co_return std::nullopt;
-    }
     co_return ImportRules::importRecord(facts);
 }
 
