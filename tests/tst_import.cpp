@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtEndian>
 
@@ -542,6 +543,22 @@ private Q_SLOTS:
         f.import({jpeg, jpeg});
         QCOMPARE(f.store->statusToast(), std::optional<QString>("已导入 2 张本地壁纸"));
         QCOMPARE(f.network.sent("app_local_import").last().value("lang").toString(), QString("zh"));
+    }
+
+    // A store that goes away while an import runs: the import ends with
+    // nothing and touches nothing of the store.
+    void storeGoneDuringAnImport()
+    {
+        Fixture f;
+        const QString heic = makeHeic(f.file("late.heic"), 3);
+        QCoro::Task<QList<WallpaperItem>> task = f.store->importLocalImages(urls({heic}), false);
+        const QString imports = f.store->importsDir();
+        f.store.reset();
+        QTRY_VERIFY(task.isReady());
+        QVERIFY(QCoro::waitFor(task).isEmpty());
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(!QFile::exists(imports + "/imports.json"));
+        QVERIFY(f.network.sent("app_local_import").isEmpty());
     }
 
     void nothingUsableShowsMessageAndSavesNothing()
