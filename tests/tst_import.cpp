@@ -18,6 +18,7 @@
 #include "ImportFolders.h"
 #include "ImportRules.h"
 #include "JpegWriter.h"
+#include "PictureFixtures.h"
 #include "RecordingNetwork.h"
 #include "Settings.h"
 #include "StoreKeys.h"
@@ -35,7 +36,6 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
-#include <QtEndian>
 
 #include <qcoro/qcorotask.h>
 
@@ -93,51 +93,6 @@ QString makeJpeg(const QString &path, QColor color = QColor(40, 120, 200), QSize
     image.fill(color);
     writeJpeg(image, path, 90);
     return path;
-}
-
-void putLE16(QByteArray &out, quint16 v)
-{
-    out.append(char(v & 0xff)).append(char(v >> 8));
-}
-void putLE32(QByteArray &out, quint32 v)
-{
-    putLE16(out, quint16(v & 0xffff));
-    putLE16(out, quint16(v >> 16));
-}
-
-// A baseline TIFF with one uncompressed RGB page per colour.
-QByteArray multiPageTiff(QSize size, const QList<QColor> &pages)
-{
-    const quint32 pixelBytes = quint32(size.width() * size.height() * 3);
-    const quint32 entries = 10;
-    const quint32 pageBytes = pixelBytes + 6 /* bits per sample */ + 2 + entries * 12 + 4;
-    QByteArray out("II");
-    putLE16(out, 42);
-    putLE32(out, 8 + pixelBytes + 6); // the first page's directory
-    for (int p = 0; p < pages.size(); ++p) {
-        const quint32 start = 8 + quint32(p) * pageBytes;
-        for (int i = 0; i < size.width() * size.height(); ++i)
-            out.append(char(pages[p].red())).append(char(pages[p].green())).append(char(pages[p].blue()));
-        const quint32 bitsOffset = start + pixelBytes;
-        putLE16(out, 8), putLE16(out, 8), putLE16(out, 8);
-        putLE16(out, quint16(entries));
-        auto entry = [&out](quint16 tag, quint16 type, quint32 count, quint32 value) {
-            putLE16(out, tag), putLE16(out, type), putLE32(out, count), putLE32(out, value);
-        };
-        entry(256, 4, 1, quint32(size.width()));
-        entry(257, 4, 1, quint32(size.height()));
-        entry(258, 3, 3, bitsOffset);
-        entry(259, 3, 1, 1); // no compression
-        entry(262, 3, 1, 2); // RGB
-        entry(273, 4, 1, start);
-        entry(277, 3, 1, 3);
-        entry(278, 4, 1, quint32(size.height()));
-        entry(279, 4, 1, pixelBytes);
-        entry(284, 3, 1, 1);
-        const bool last = p + 1 == pages.size();
-        putLE32(out, last ? 0 : start + pageBytes + pixelBytes + 6);
-    }
-    return out;
 }
 
 QList<QUrl> urls(const QStringList &paths)
@@ -451,7 +406,7 @@ private Q_SLOTS:
         const QString tiff = f.file("scan.tiff");
         QFile out(tiff);
         QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(multiPageTiff(QSize(40, 30), {paletteColor(2), paletteColor(4)}));
+        out.write(multiPageTiff({{QSize(40, 30), paletteColor(2)}, {QSize(40, 30), paletteColor(4)}}));
         out.close();
         const auto source = ImageSource::open(tiff);
         QVERIFY2(source, qPrintable(source ? QString() : source.error().description));
