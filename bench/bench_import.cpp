@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <libheif/heif.h>
 
@@ -51,25 +52,47 @@ QImage benchFrame(int index)
     return image;
 }
 
-// libheif alone: open the file and decode its primary image to RGB.
-qint64 libheifDecodeMs(const QString &path)
+// libheif alone: open the file and decode one top-level image to RGB.
+bool libheifDecode(const QString &path, int index)
 {
-    QElapsedTimer timer;
-    timer.start();
     heif_context *ctx = heif_context_alloc();
     heif_image_handle *handle = nullptr;
     heif_image *image = nullptr;
-    bool ok = heif_context_read_from_file(ctx, QFile::encodeName(path).constData(), nullptr).code == heif_error_Ok
-              && heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok
-              && heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code
-                     == heif_error_Ok;
-    const qint64 ms = timer.elapsed();
+    QList<heif_item_id> ids(frameCount);
+    const bool ok =
+        heif_context_read_from_file(ctx, QFile::encodeName(path).constData(), nullptr).code == heif_error_Ok
+        && heif_context_get_list_of_top_level_image_IDs(ctx, ids.data(), frameCount) == frameCount
+        && heif_context_get_image_handle(ctx, ids[index], &handle).code == heif_error_Ok
+        && heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code
+               == heif_error_Ok;
     if (image)
         heif_image_release(image);
     if (handle)
         heif_image_handle_release(handle);
     heif_context_free(ctx);
-    return ok ? ms : -1;
+    return ok;
+}
+
+qint64 libheifDecodeMs(const QString &path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    return libheifDecode(path, 0) ? timer.elapsed() : -1;
+}
+
+// libheif alone decoding the five stage frames at once, one thread each:
+// the floor for an import on this machine as loaded as it is now.
+qint64 libheifStageFramesMs(const QString &path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QList<QFuture<bool>> decodes;
+    for (int frame : {0, 4, 8, 11, 15})
+        decodes.append(QtConcurrent::run(libheifDecode, path, frame));
+    bool ok = true;
+    for (QFuture<bool> &decode : decodes)
+        ok = decode.result() && ok;
+    return ok ? timer.elapsed() : -1;
 }
 
 // qiro-tool import of the file into a fresh home; -1 when it failed.
@@ -151,16 +174,18 @@ int main(int argc, char **argv)
     if (libheifDecodeMs(heic) < 0 || toolImportMs(tool, heic) < 0)
         return 1;
 
-    QList<qint64> reference, ours;
+    QList<qint64> reference, floor, ours;
     for (int run = 0; run < runs; ++run) {
         reference.append(libheifDecodeMs(heic));
+        floor.append(libheifStageFramesMs(heic));
         ours.append(toolImportMs(tool, heic));
-        if (reference.last() < 0 || ours.last() < 0)
+        if (reference.last() < 0 || floor.last() < 0 || ours.last() < 0)
             return 1;
     }
     const qint64 referenceMs = median(reference), oursMs = median(ours);
-    std::printf("libheif, decode of one frame:            %lld ms (median of %d)\n", referenceMs, runs);
-    std::printf("qiro-tool import (16 frames, 5 stages): %lld ms (median of %d)\n", oursMs, runs);
+    std::printf("libheif, decode of one frame:              %lld ms (median of %d)\n", referenceMs, runs);
+    std::printf("libheif, the 5 stage frames at once:       %lld ms\n", median(floor));
+    std::printf("qiro-tool import (16 frames, 5 stages):    %lld ms\n", oursMs);
     std::printf("ratio: %.2f (target: at most 1.5 on 8 cores)\n",
                 double(oursMs) / double(qMax<qint64>(referenceMs, 1)));
     return 0;
