@@ -59,12 +59,11 @@ bool libheifDecode(const QString &path, int index)
     heif_image_handle *handle = nullptr;
     heif_image *image = nullptr;
     QList<heif_item_id> ids(frameCount);
-    const bool ok =
-        heif_context_read_from_file(ctx, QFile::encodeName(path).constData(), nullptr).code == heif_error_Ok
-        && heif_context_get_list_of_top_level_image_IDs(ctx, ids.data(), frameCount) == frameCount
-        && heif_context_get_image_handle(ctx, ids[index], &handle).code == heif_error_Ok
-        && heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code
-               == heif_error_Ok;
+    const bool ok = heif_context_read_from_file(ctx, QFile::encodeName(path).constData(), nullptr).code == heif_error_Ok
+                    && heif_context_get_list_of_top_level_image_IDs(ctx, ids.data(), frameCount) == frameCount
+                    && heif_context_get_image_handle(ctx, ids[index], &handle).code == heif_error_Ok
+                    && heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code
+                           == heif_error_Ok;
     if (image)
         heif_image_release(image);
     if (handle)

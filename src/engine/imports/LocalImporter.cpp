@@ -174,8 +174,8 @@ QCoro::Task<std::optional<WallpaperItem>> LocalImporter::copyAndRegisterLocalIma
     QPointer<WallpaperManager> alive(&m_store);
 
     // Opening reads the file's structure: a worker's job. (Futures are named
-    // before they are awaited: g++ 12 destroys temporaries of an awaited
-    // expression twice.)
+    // before they are awaited: g++ 12 gets the lifetime of temporaries inside
+    // an awaited expression wrong, and a lambda's captures were freed early.)
     QFuture<Result<ImageSource>> opening = QtConcurrent::run(&ImageSource::open, path);
     const Result<ImageSource> opened = co_await opening;
     if (!alive)
