@@ -8,6 +8,7 @@
 #include "AppLocalization.h"
 #include "CaptureServer.h"
 #include "FakeDisplays.h"
+#include "FakeImportPanel.h"
 #include "FakeLoginItem.h"
 #include "FakeScheduler.h"
 #include "FakeSystemEvents.h"
@@ -96,6 +97,7 @@ struct Fixture
     FakeLoginItem fakeLoginItem;
     FakeDisplays displays{1};
     FakeSystemEvents systemEvents;
+    FakeImportPanel importPanel;
     CaptureServer server;
     RecordingNetwork network;
     std::unique_ptr<AnalyticsService> analytics;
@@ -114,7 +116,7 @@ struct Fixture
     {
         store.reset();
         store = std::make_unique<WallpaperManager>(WallpaperManager::Dependencies{
-            clock, scheduler, loginItem ? *loginItem : fakeLoginItem, *analytics, displays, systemEvents});
+            clock, scheduler, loginItem ? *loginItem : fakeLoginItem, *analytics, displays, systemEvents, importPanel});
         return *store;
     }
 

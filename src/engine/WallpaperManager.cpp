@@ -6,6 +6,7 @@
 #include "AppLocalization.h"
 #include "AppPaths.h"
 #include "Clock.h"
+#include "LocalImporter.h"
 #include "LoginItem.h"
 #include "Scheduler.h"
 #include "StoreRestore.h"
@@ -37,12 +38,12 @@ QVariant optionalInt(std::optional<int> value)
 
 WallpaperManager::Dependencies WallpaperManager::Dependencies::of(SystemPlatform &platform)
 {
-    return {Clock::system(),   Scheduler::system(),  platform.loginItem, AnalyticsService::shared(),
-            platform.displays, platform.systemEvents};
+    return {Clock::system(),   Scheduler::system(),   platform.loginItem,  AnalyticsService::shared(),
+            platform.displays, platform.systemEvents, platform.importPanel};
 }
 
 WallpaperManager::WallpaperManager(const Dependencies &dependencies, QObject *parent)
-    : QObject(parent), m_deps(dependencies)
+    : QObject(parent), m_deps(dependencies), m_importer(std::make_unique<LocalImporter>(*this, dependencies))
 {
     const Settings::Batch settingsBatch; // start-up stores the restored settings in one write
     makeFolders();
@@ -76,8 +77,10 @@ void WallpaperManager::makeFolders()
     AppPaths::ensureFolder(m_importsDir);
 }
 
-// Imports are read from their index once local import exists.
-void WallpaperManager::loadImportedWallpapers() {}
+void WallpaperManager::loadImportedWallpapers()
+{
+    m_importer->loadImportedWallpapers();
+}
 
 // The display list is built once display tracking exists.
 void WallpaperManager::refreshConnectedScreens() {}
@@ -282,6 +285,30 @@ void WallpaperManager::setLaunchAtLogin(bool enabled)
                             QStringLiteral("Launch at login requires the packaged .app bundle")));
     // Only an enabled item counts; one waiting for approval does not.
     setLaunchAtLoginStatus(m_deps.loginItem.status() == LoginItemStatus::enabled);
+}
+
+// ---------------------------------------------------------------------------
+// Local import
+
+QCoro::Task<QList<WallpaperItem>> WallpaperManager::openImportPanel(bool autoAddToCustomRotate)
+{
+    return m_importer->openImportPanel(autoAddToCustomRotate);
+}
+
+QCoro::Task<QList<WallpaperItem>> WallpaperManager::importLocalImages(const QList<QUrl> &urls,
+                                                                      bool autoAddToCustomRotate)
+{
+    return m_importer->importLocalImages(urls, autoAddToCustomRotate);
+}
+
+void WallpaperManager::removeImportedWallpaper(const WallpaperItem &item)
+{
+    m_importer->removeImportedWallpaper(item);
+}
+
+std::optional<QString> WallpaperManager::importedPicturePath(const WallpaperItem &item) const
+{
+    return m_importer->importedPicturePath(item);
 }
 
 // ---------------------------------------------------------------------------

@@ -12,11 +12,18 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
 #include <optional>
 
 class AnalyticsService;
 class Clock;
 class Displays;
+class ImportPanel;
+class LocalImporter;
 class LoginItem;
 class Scheduler;
 class SystemEvents;
@@ -92,7 +99,8 @@ public:
     // What the store works with. The program passes the system clock and
     // timers and its SystemPlatform's parts (of()); tests build the store
     // with doubles (FakeClock, FakeScheduler, FakeLoginItem, FakeDisplays,
-    // FakeSystemEvents, a test AnalyticsService) in a temporary home.
+    // FakeSystemEvents, FakeImportPanel, a test AnalyticsService) in a
+    // temporary home.
     struct Dependencies
     {
         Clock &clock;
@@ -101,9 +109,11 @@ public:
         AnalyticsService &analytics;
         Displays &displays;
         SystemEvents &systemEvents;
+        ImportPanel &importPanel;
 
         // The real ones: the system clock and timers, the shared analytics
-        // client and the platform's login item, displays and events.
+        // client and the platform's login item, displays, events and import
+        // panel.
         static Dependencies of(SystemPlatform &platform);
     };
 
@@ -226,6 +236,15 @@ public:
     // resulting status.
     Q_INVOKABLE void setLaunchAtLogin(bool enabled);
 
+    // Local import (imports/LocalImporter): the open panel, importing files
+    // (a multi-frame HEIC becomes up to 5 stages; the new records come back
+    // in the order of the files), removing an import, and the copied picture
+    // of one of the imports.
+    QCoro::Task<QList<WallpaperItem>> openImportPanel(bool autoAddToCustomRotate);
+    QCoro::Task<QList<WallpaperItem>> importLocalImages(const QList<QUrl> &urls, bool autoAddToCustomRotate);
+    void removeImportedWallpaper(const WallpaperItem &item);
+    std::optional<QString> importedPicturePath(const WallpaperItem &item) const;
+
     // Raw-value forms of the enumerations, for the views.
     QString activeWallpaperIDText() const { return m_activeWallpaperID.value_or(QString()); }
     QString activeApplyModeRawValue() const { return rawValue(m_activeApplyMode); }
@@ -305,6 +324,7 @@ private:
     void setImportedWallpapers(const QList<WallpaperItem> &items);
 
     friend void restoreStoreSettings(WallpaperManager &store, const QTimeZone &zone);
+    friend class LocalImporter;
 
     // Start-up.
     void makeFolders();
@@ -317,6 +337,7 @@ private:
     void sendRotationConfigEvent();
 
     Dependencies m_deps;
+    std::unique_ptr<LocalImporter> m_importer;
 
     // Stored properties, in declaration order.
     std::optional<QString> m_activeWallpaperID;
