@@ -68,8 +68,12 @@ CatalogService &QiroApp::catalogService()
 
 WallpaperManager &QiroApp::manager()
 {
-    if (!m_manager)
-        m_manager = std::make_unique<WallpaperManager>(WallpaperManager::Dependencies::of(m_platform));
+    if (!m_manager) {
+        WallpaperManager::Dependencies dependencies = WallpaperManager::Dependencies::of(m_platform);
+        // Asked when a file is ensured, never while the store is made.
+        dependencies.localWallpaperFilesAllowed = [this] { return catalogService().allowsLocalWallpaperFiles(); };
+        m_manager = std::make_unique<WallpaperManager>(dependencies);
+    }
     return *m_manager;
 }
 

@@ -11,6 +11,7 @@
 #include "StoreRestore.h"
 #include "StoredValues.h"
 #include "SystemPlatform.h"
+#include "WallpaperFiles.h"
 
 #include <QStandardPaths>
 
@@ -56,7 +57,7 @@ WallpaperManager::Dependencies WallpaperManager::Dependencies::of(SystemPlatform
 }
 
 WallpaperManager::WallpaperManager(const Dependencies &dependencies, QObject *parent)
-    : QObject(parent), m_deps(dependencies)
+    : QObject(parent), m_deps(dependencies), m_files(std::make_unique<WallpaperFiles>(*this, m_deps))
 {
     makeFolders();
     restoreStoreSettings(*this, m_deps.clock.timeZone());
@@ -94,9 +95,6 @@ void WallpaperManager::loadImportedWallpapers() {}
 
 // The display list is built once display tracking exists.
 void WallpaperManager::refreshConnectedScreens() {}
-
-// The cache is counted once the wallpaper files have their inventory.
-void WallpaperManager::refreshCacheInventory() {}
 
 // The timer, wake, desktop, display, quit and sibling handlers are installed
 // once the store reacts to outside events.
@@ -295,6 +293,44 @@ void WallpaperManager::setLaunchAtLogin(bool enabled)
                             QStringLiteral("Launch at login requires the packaged .app bundle")));
     // Only an enabled item counts; one waiting for approval does not.
     setLaunchAtLoginStatus(m_deps.loginItem.status() == LoginItemStatus::enabled);
+}
+
+// ---------------------------------------------------------------------------
+// Wallpaper files
+
+QString WallpaperManager::localHEICURL(const WallpaperItem &item) const
+{
+    return m_files->localHEICURL(item);
+}
+
+bool WallpaperManager::isValidWallpaperFile(const QString &path, bool isLocalImport) const
+{
+    return m_files->isValidWallpaperFile(path, isLocalImport);
+}
+
+void WallpaperManager::refreshCacheInventory()
+{
+    m_files->refreshCacheInventory();
+}
+
+QString WallpaperManager::formattedCacheSize() const
+{
+    return m_files->formattedCacheSize();
+}
+
+void WallpaperManager::clearCache()
+{
+    m_files->clearCache();
+}
+
+QCoro::Task<Result<QString>> WallpaperManager::ensureLocalHEIC(const WallpaperItem &item)
+{
+    return m_files->ensureLocalHEIC(item);
+}
+
+QCoro::Task<> WallpaperManager::downloadOnly(const WallpaperItem &item)
+{
+    return m_files->downloadOnly(item);
 }
 
 // ---------------------------------------------------------------------------
