@@ -89,6 +89,7 @@ private:
     struct Task
     {
         quint64 id = 0;
+        QString folder; // where its file goes
         QNetworkReply *reply = nullptr;
         QFile file;
         qint64 written = 0;
@@ -113,7 +114,6 @@ private:
     int m_resourceTimeoutMs;
     QNetworkAccessManager *m_network = nullptr;
     std::unordered_map<quint64, std::unique_ptr<Task>> m_tasks;
-    QString m_folder;
     QSet<QString> m_tidied;
     QByteArray m_chunk;
 };
@@ -124,12 +124,12 @@ void NativeFileDownloader::Worker::begin(quint64 id, QNetworkRequest request, co
         m_owner.finish(id, URLError::make(URLError::badURL));
         return;
     }
-    m_folder = preparePrivateFolder(folder);
-    if (m_folder.isEmpty()) {
+    const QString privateFolder = preparePrivateFolder(folder);
+    if (privateFolder.isEmpty()) {
         m_owner.finish(id, FileError::make(FileError::writeNoPermission));
         return;
     }
-    tidy(m_folder);
+    tidy(privateFolder);
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
 
@@ -140,6 +140,7 @@ void NativeFileDownloader::Worker::begin(quint64 id, QNetworkRequest request, co
     auto task = std::make_unique<Task>();
     Task *t = task.get();
     t->id = id;
+    t->folder = privateFolder;
     t->reply = m_network->get(request);
     t->reply->setReadBufferSize(kReplyBufferBytes);
     m_tasks.emplace(id, std::move(task));
@@ -179,7 +180,7 @@ bool NativeFileDownloader::Worker::openFile(Task &task)
 {
     const QString name =
         QStringLiteral("qiro_%1.heic").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    task.file.setFileName(m_folder + QLatin1Char('/') + name);
+    task.file.setFileName(task.folder + QLatin1Char('/') + name);
     if (!task.file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         const int error = errno;
         fail(task, FileError::fromErrno(error, true));

@@ -3,6 +3,8 @@
 #include <QMessageAuthenticationCode>
 #include <QUrl>
 
+#include <optional>
+
 SigningServer::SigningServer(QByteArray key) : m_key(std::move(key))
 {
     m_http.server().Get(path, [this](const httplib::Request &req, httplib::Response &res) {
@@ -24,18 +26,24 @@ SigningServer::SigningServer(QByteArray key) : m_key(std::move(key))
         request.userAgent = QByteArray::fromStdString(req.get_header_value("User-Agent"));
         request.device = QByteArray::fromStdString(req.get_header_value("X-Qiro-Device"));
 
-        SigningReply reply;
+        std::optional<SigningReply> queued;
+        std::function<SigningReply(const SigningRequest &)> responder;
         {
             std::lock_guard lock(m_mutex);
             m_requests.append(request);
             if (!m_queue.isEmpty())
-                reply = m_queue.dequeue();
-            else if (m_responder)
-                reply = m_responder(request);
-            else
-                reply.body = "{\"url\": \"" + m_http.baseUrl().toUtf8() + "/files/"
-                             + QUrl::toPercentEncoding(request.id) + "\"}";
+                queued = m_queue.dequeue();
+            responder = m_responder;
         }
+        // The responder runs unlocked: it may ask for the requests so far.
+        SigningReply reply;
+        if (queued)
+            reply = *queued;
+        else if (responder)
+            reply = responder(request);
+        else
+            reply.body =
+                "{\"url\": \"" + m_http.baseUrl().toUtf8() + "/files/" + QUrl::toPercentEncoding(request.id) + "\"}";
         res.status = reply.status;
         res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
     });

@@ -32,7 +32,7 @@ int failWith(const QiroError &error)
 
 ToolCommand signURL("sign-url",
                     "ID [--ts SECONDS] [--dry-run]  prints the signing request it would send (--dry-run), or "
-                    "resolves and prints the download address",
+                    "resolves and prints the download address (endpoint: the catalog's, else the configured one)",
                     [](const QStringList &arguments) {
     QStringList args = arguments;
     const QString tsText = takeOption(args, QStringLiteral("--ts"));
@@ -42,6 +42,8 @@ ToolCommand signURL("sign-url",
     if (args.size() != 1 || !tsOk || (!tsText.isEmpty() && !dryRun))
         return fail(QStringLiteral("usage: sign-url ID [--ts SECONDS] --dry-run | sign-url ID"));
     const QString id = args.first();
+    // The catalog shown (cached or built-in) may name its own endpoint.
+    const CatalogService catalog;
 
     if (dryRun) {
         const auto key = WallpaperURLSigner::signingKeyData();

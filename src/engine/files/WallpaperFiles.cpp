@@ -231,8 +231,11 @@ QCoro::Task<Result<QString>> WallpaperFiles::ensureLocalHEIC(WallpaperItem item)
 {
     const bool imported = item.isImported();
     const QString local = localHEICURL(item);
-    if (local.isEmpty())
-        co_return WallpaperError::unsafeID();
+    if (local.isEmpty()) {
+        const bool safe = isSafePathComponent(item.id) && (!imported || isSafePathComponent(item.heicFileName));
+        // A safe id without a path: this user has no data folder.
+        co_return safe ? FileError::make(FileError::writeNoPermission) : WallpaperError::unsafeID();
+    }
 
     if (isValidWallpaperFile(local, imported))
         co_return local;
