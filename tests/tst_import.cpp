@@ -21,6 +21,7 @@
 #include "PictureFixtures.h"
 #include "RecordingNetwork.h"
 #include "Settings.h"
+#include "StoreDoubles.h"
 #include "StoreKeys.h"
 #include "TempHome.h"
 #include "ToolRun.h"
@@ -129,21 +130,16 @@ void useLanguage(const char *language)
 }
 
 // Everything a store needs, in a fresh temporary home.
-struct Fixture
+struct Fixture : StoreDoubles
 {
     TempHome home;
-    FakeClock clock{kStart};
-    FakeScheduler scheduler{clock};
-    FakeLoginItem loginItem;
-    FakeDisplays displays{1};
-    FakeSystemEvents systemEvents;
-    FakeImportPanel panel;
+    FakeImportPanel &panel = importPanel;
     CaptureServer server;
     RecordingNetwork network;
     std::unique_ptr<AnalyticsService> analytics;
     std::unique_ptr<WallpaperManager> store;
 
-    Fixture()
+    Fixture() : StoreDoubles(kStart)
     {
         Settings settings;
         settings.setValue(AnalyticsService::endpointKey, server.url("/api/send").toString());
@@ -157,8 +153,7 @@ struct Fixture
     WallpaperManager &build()
     {
         store.reset();
-        store = std::make_unique<WallpaperManager>(
-            WallpaperManager::Dependencies{clock, scheduler, loginItem, *analytics, displays, systemEvents, panel});
+        store = std::make_unique<WallpaperManager>(dependencies(*analytics));
         return *store;
     }
 

@@ -16,6 +16,7 @@
 #include "LoginItem.h"
 #include "Scheduler.h"
 #include "Settings.h"
+#include "StoreDoubles.h"
 #include "TempHome.h"
 #include "WallpaperManager.h"
 
@@ -89,21 +90,16 @@ WallpaperItem item(const QString &id, const QString &vol)
 }
 
 // Everything a store needs, in a fresh temporary home.
-struct Fixture
+struct Fixture : StoreDoubles
 {
     TempHome home;
-    FakeClock clock{kStart};
-    FakeScheduler scheduler{clock};
-    FakeLoginItem fakeLoginItem;
-    FakeDisplays displays{1};
-    FakeSystemEvents systemEvents;
-    FakeImportPanel importPanel;
+    FakeLoginItem &fakeLoginItem = loginItem;
     CaptureServer server;
     RecordingNetwork network;
     std::unique_ptr<AnalyticsService> analytics;
     std::unique_ptr<WallpaperManager> store;
 
-    Fixture()
+    Fixture() : StoreDoubles(kStart)
     {
         seed({{AnalyticsService::endpointKey, server.url("/api/send").toString()},
               {AnalyticsService::websiteIDKey, "site"},
@@ -115,8 +111,7 @@ struct Fixture
     WallpaperManager &build(LoginItem *loginItem = nullptr)
     {
         store.reset();
-        store = std::make_unique<WallpaperManager>(WallpaperManager::Dependencies{
-            clock, scheduler, loginItem ? *loginItem : fakeLoginItem, *analytics, displays, systemEvents, importPanel});
+        store = std::make_unique<WallpaperManager>(dependencies(*analytics, loginItem));
         return *store;
     }
 

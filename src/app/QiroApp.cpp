@@ -71,7 +71,10 @@ CatalogService &QiroApp::catalogService()
 WallpaperManager &QiroApp::manager()
 {
     if (!m_manager) {
-        m_manager = std::make_unique<WallpaperManager>(WallpaperManager::Dependencies::of(m_platform));
+        WallpaperManager::Dependencies dependencies = WallpaperManager::Dependencies::of(m_platform);
+        // Asked when a file is ensured, never while the store is made.
+        dependencies.localWallpaperFilesAllowed = [this] { return catalogService().allowsLocalWallpaperFiles(); };
+        m_manager = std::make_unique<WallpaperManager>(dependencies);
         // A damaged settings file that was moved aside (at start or later) is
         // told once, as a status message.
         Settings::setNoticeHandler([manager = m_manager.get()](const QString &message) {

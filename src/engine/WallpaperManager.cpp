@@ -12,6 +12,7 @@
 #include "StoreRestore.h"
 #include "StoredValues.h"
 #include "SystemPlatform.h"
+#include "WallpaperFiles.h"
 
 #include <QStandardPaths>
 
@@ -43,7 +44,8 @@ WallpaperManager::Dependencies WallpaperManager::Dependencies::of(SystemPlatform
 }
 
 WallpaperManager::WallpaperManager(const Dependencies &dependencies, QObject *parent)
-    : QObject(parent), m_deps(dependencies), m_importer(std::make_unique<LocalImporter>(*this, dependencies))
+    : QObject(parent), m_deps(dependencies), m_files(std::make_unique<WallpaperFiles>(*this, m_deps)),
+      m_importer(std::make_unique<LocalImporter>(*this, m_deps))
 {
     const Settings::Batch settingsBatch; // start-up stores the restored settings in one write
     makeFolders();
@@ -84,9 +86,6 @@ void WallpaperManager::loadImportedWallpapers()
 
 // The display list is built once display tracking exists.
 void WallpaperManager::refreshConnectedScreens() {}
-
-// The cache is counted once the wallpaper files have their inventory.
-void WallpaperManager::refreshCacheInventory() {}
 
 // The timer, wake, desktop, display, quit and sibling handlers are installed
 // once the store reacts to outside events.
@@ -309,6 +308,44 @@ void WallpaperManager::removeImportedWallpaper(const WallpaperItem &item)
 std::optional<QString> WallpaperManager::importedPicturePath(const WallpaperItem &item) const
 {
     return m_importer->importedPicturePath(item);
+}
+
+// ---------------------------------------------------------------------------
+// Wallpaper files
+
+QString WallpaperManager::localHEICURL(const WallpaperItem &item) const
+{
+    return m_files->localHEICURL(item);
+}
+
+bool WallpaperManager::isValidWallpaperFile(const QString &path, bool isLocalImport) const
+{
+    return m_files->isValidWallpaperFile(path, isLocalImport);
+}
+
+void WallpaperManager::refreshCacheInventory()
+{
+    m_files->refreshCacheInventory();
+}
+
+QString WallpaperManager::formattedCacheSize() const
+{
+    return m_files->formattedCacheSize();
+}
+
+void WallpaperManager::clearCache()
+{
+    m_files->clearCache();
+}
+
+QCoro::Task<Result<QString>> WallpaperManager::ensureLocalHEIC(const WallpaperItem &item)
+{
+    return m_files->ensureLocalHEIC(item);
+}
+
+QCoro::Task<> WallpaperManager::downloadOnly(const WallpaperItem &item)
+{
+    return m_files->downloadOnly(item);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ModelEnums.h"
+#include "QiroError.h"
 #include "StoreKeys.h"
 #include "WallpaperModels.h"
 
@@ -16,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,18 +26,21 @@ class Clock;
 class Displays;
 class ImportPanel;
 class LocalImporter;
+class DownloadURLSigner;
+class FileDownloader;
 class LoginItem;
 class Scheduler;
 class SystemEvents;
 class SystemPlatform;
+class WallpaperFiles;
 
 // The one wallpaper store of the application: everything the wallpaper
 // engine knows and remembers, published to the views, and the operations the
 // views call. The store holds state; the work of each feature lives in its
 // own folder next to this file (store/: settings keys, reading and restoring
-// them; later files/, desktop/, preview/, imports/, rotation/, events/), as
-// an object the store owns or as free functions, and the store forwards each
-// operation to it.
+// them; files/: wallpaper files and downloads; later desktop/, preview/,
+// imports/, rotation/, events/), as an object the store owns or as free
+// functions, and the store forwards each operation to it.
 //
 // Every setting persists itself: its setter stores the value, announces it
 // and then runs the property's change handler, which writes the settings key
@@ -110,6 +115,14 @@ public:
         Displays &displays;
         SystemEvents &systemEvents;
         ImportPanel &importPanel;
+        // Wallpaper files come through these (none: the program's shared
+        // downloader and signer).
+        FileDownloader *downloader = nullptr;
+        DownloadURLSigner *signer = nullptr;
+        // Whether the catalog shown may name wallpaper files on this
+        // computer (file URLs): a built-in or local catalog may, one from
+        // the network may not. Unset: never.
+        std::function<bool()> localWallpaperFilesAllowed = {};
 
         // The real ones: the system clock and timers, the shared analytics
         // client and the platform's login item, displays, events and import
@@ -244,6 +257,17 @@ public:
     QCoro::Task<QList<WallpaperItem>> importLocalImages(const QList<QUrl> &urls, bool autoAddToCustomRotate);
     void removeImportedWallpaper(const WallpaperItem &item);
     std::optional<QString> importedPicturePath(const WallpaperItem &item) const;
+    // Wallpaper files (files/WallpaperFiles): where a wallpaper's file is,
+    // whether a file is usable, the cache inventory and its size text,
+    // emptying the cache, and obtaining a wallpaper's file.
+    QString localHEICURL(const WallpaperItem &item) const;
+    bool isValidWallpaperFile(const QString &path, bool isLocalImport) const;
+    Q_INVOKABLE void refreshCacheInventory();
+    Q_INVOKABLE QString formattedCacheSize() const;
+    Q_INVOKABLE void clearCache();
+    QCoro::Task<Result<QString>> ensureLocalHEIC(const WallpaperItem &item);
+    QCoro::Task<> downloadOnly(const WallpaperItem &item);
+    WallpaperFiles &files() { return *m_files; }
 
     // Raw-value forms of the enumerations, for the views.
     QString activeWallpaperIDText() const { return m_activeWallpaperID.value_or(QString()); }
@@ -325,18 +349,19 @@ private:
 
     friend void restoreStoreSettings(WallpaperManager &store, const QTimeZone &zone);
     friend class LocalImporter;
+    friend class WallpaperFiles;
 
     // Start-up.
     void makeFolders();
     void loadImportedWallpapers();
     void refreshConnectedScreens();
-    void refreshCacheInventory();
     void setupObservers();
 
     // The rotation-settings event with the current switch, schedule and pool.
     void sendRotationConfigEvent();
 
     Dependencies m_deps;
+    std::unique_ptr<WallpaperFiles> m_files;
     std::unique_ptr<LocalImporter> m_importer;
 
     // Stored properties, in declaration order.
