@@ -404,6 +404,9 @@ private:
     friend class LocalImporter;
     friend class WallpaperApplier;
     friend class WallpaperFiles;
+    // Tests set the state that later features' operations set
+    // (tests/support/StoreTestAccess.h).
+    friend struct StoreTestAccess;
 
     // The desktop work, for the preview and apply: setting a picture after
     // claiming the desktop, a still made on a worker thread, the file a
