@@ -446,13 +446,15 @@ private Q_SLOTS:
         QVERIFY(StageFrames::extractFrameSync(heic, out, "w", 0));
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"w_stage_0.jpg"});
 
+        // A folder that cannot be written (where permissions bind: not for
+        // root, which these checks may run as).
         QVERIFY(QFile::setPermissions(out, QFile::ReadOwner | QFile::ExeOwner));
-        if (QFileInfo(out).isWritable())
-            QSKIP("running with rights that ignore folder permissions");
-        const Result<QString> failed = StageFrames::extractFrameSync(heic, out, "w", 1);
-        QVERIFY(!failed);
-        QCOMPARE(failed.error().code, 103);
-        QVERIFY(!QFileInfo::exists(out + "/w_stage_1.jpg"));
+        if (!QFileInfo(out).isWritable()) {
+            const Result<QString> failed = StageFrames::extractFrameSync(heic, out, "w", 1);
+            QVERIFY(!failed);
+            QCOMPARE(failed.error().code, 103);
+            QVERIFY(!QFileInfo::exists(out + "/w_stage_1.jpg"));
+        }
         QVERIFY(QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const Result<QString> again = StageFrames::extractFrameSync(heic, out, "w", 1);
         QVERIFY(again);

@@ -1,7 +1,6 @@
 #include "StageFrames.h"
 
 #include "ImageSource.h"
-#include "JpegWriter.h"
 #include "StageRules.h"
 #include "WallpaperErrors.h"
 
@@ -32,22 +31,26 @@ Result<QString> extractFrameSync(const QString &heicPath, const QString &extract
         return out;
 
     const Result<ImageSource> source = ImageSource::open(heicPath);
-    if (!source)
-        return WallpaperError::make(WallpaperError::sourceUnreadable);
+    if (!source) {
+        // A file without any picture has no frame 0 to decode.
+        return source.error().code == ImageErrorCode::noFrames
+                   ? WallpaperError::make(WallpaperError::frameUndecodable, 0)
+                   : WallpaperError::make(WallpaperError::sourceUnreadable);
+    }
     const int frame = StageRules::frameIndex(stageIndex, source->frameCount());
-    const Result<QImage> image = source->decodeFrame(frame);
-    if (!image)
-        return WallpaperError::make(WallpaperError::frameUndecodable, frame);
-    const QByteArray jpeg = encodeJpeg(*image, kStillQuality);
-    if (jpeg.isEmpty())
-        return WallpaperError::make(WallpaperError::stillNotCreated);
+    const Result<QByteArray> jpeg = source->jpegOfFrame(frame, kStillQuality);
+    if (!jpeg) {
+        return jpeg.error().code == ImageErrorCode::notEncoded
+                   ? WallpaperError::make(WallpaperError::stillNotCreated)
+                   : WallpaperError::make(WallpaperError::frameUndecodable, frame);
+    }
 
     QDir().mkpath(extractedDir);
     // A temporary file beside the still, renamed over it once complete.
     QSaveFile file(out);
     if (!file.open(QIODevice::WriteOnly))
         return WallpaperError::make(WallpaperError::stillNotCreated);
-    if (file.write(jpeg) != jpeg.size()) {
+    if (file.write(*jpeg) != jpeg->size()) {
         file.cancelWriting();
         return WallpaperError::make(WallpaperError::stillNotWritten);
     }
