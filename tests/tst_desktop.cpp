@@ -895,6 +895,24 @@ private Q_SLOTS:
         untouched("native engine on a desktop that follows the day");
     }
 
+    // A wallpaper applied to one display is switched there, not on the main
+    // display, which keeps its own.
+    void appClockStaysOnTheWallpapersDisplays()
+    {
+        Fixture f(3);
+        WallpaperManager &store = f.build();
+        store.setEngineMode(SwitchEngineMode::appClock);
+        const WallpaperItem lake = f.item("lake", Kind::solar);
+        store.setCurrentCatalog({lake});
+        f.apply(f.item("dunes", Kind::staticPhoto));
+        f.apply(lake, ApplyMode::dynamic, {}, "gallery_single_display", store.connectedScreens()[1]);
+        f.clock.set(QDateTime(kStart.date(), QTime(12, 30), QTimeZone::utc()));
+        f.run(store.evaluateClockSwitchIfNeeded(false));
+        QCOMPARE(f.desktopPictures.calls.last().connectors, QStringList{"FAKE-2"});
+        QCOMPARE(f.shown(2), f.still("lake", 1));
+        QCOMPARE(f.shown(1), store.localHEICURL(f.item("dunes", Kind::staticPhoto)));
+    }
+
     void resyncPutsTheExpectedPicturesBack()
     {
         Fixture f(3);

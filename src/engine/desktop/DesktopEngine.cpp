@@ -50,6 +50,22 @@ QList<DisplayInfo> DesktopEngine::pictureTargets(const std::optional<DisplayInfo
                                         m_deps.displays.mainDisplay());
 }
 
+QList<DisplayInfo> DesktopEngine::clockTargets() const
+{
+    const QList<DisplayInfo> all = m_deps.displays.displays();
+    if (m_store.applyToAllScreens())
+        return all;
+    // A wallpaper applied to one display stays on that display: the main
+    // display may show another one.
+    QList<DisplayInfo> showing;
+    const std::optional<QString> active = m_store.activeWallpaperID();
+    for (const DisplayInfo &display : all) {
+        if (active && m_store.screenAssignments().value(m_store.displayName(display)) == *active)
+            showing.append(display);
+    }
+    return showing.isEmpty() ? pictureTargets(std::nullopt) : showing;
+}
+
 std::optional<QiroError> DesktopEngine::refusedPicture(const DesktopImage &image) const
 {
     QStringList files{image.file};
@@ -90,11 +106,15 @@ QCoro::Task<std::optional<QiroError>> DesktopEngine::setOn(QList<DisplayInfo> di
 QCoro::Task<std::optional<QiroError>> DesktopEngine::applyDesktopImage(DesktopImage image,
                                                                        std::optional<DisplayInfo> target)
 {
+    auto setting = claimAndSet(pictureTargets(target), image);
+    std::optional<QiroError> error = co_await setting;
+    co_return error;
+}
+
+QCoro::Task<std::optional<QiroError>> DesktopEngine::claimAndSet(QList<DisplayInfo> displays, DesktopImage image)
+{
     // Claimed before anything else, also when no display is set.
     m_store.claimDesktopControl();
-    const QList<DisplayInfo> displays = pictureTargets(target);
-    if (displays.isEmpty())
-        co_return std::nullopt;
     auto setting = setOn(displays, image);
     std::optional<QiroError> error = co_await setting;
     co_return error;
@@ -232,7 +252,7 @@ QCoro::Task<> DesktopEngine::evaluateClockSwitchIfNeeded(bool force)
     if (!item)
         co_return;
     if (!StageRules::clockKeepsCurrent(StageRules::kindOf(*item), m_store.engineMode(),
-                                       desktopFollows(*item, pictureTargets(std::nullopt))))
+                                       desktopFollows(*item, clockTargets())))
         co_return;
     const QString heic = m_store.localHEICURL(*item);
     if (!m_store.isValidWallpaperFile(heic, item->isImported()))
@@ -258,7 +278,7 @@ QCoro::Task<> DesktopEngine::evaluateClockSwitchIfNeeded(bool force)
         m_clockRunning = false;
         co_return;
     }
-    auto setting = applyDesktopImage(DesktopImage::ofFile(*still), std::nullopt);
+    auto setting = claimAndSet(clockTargets(), DesktopImage::ofFile(*still));
     co_await setting; // a failure is not retried until the stage changes or a wake forces it
     if (!alive)
         co_return;

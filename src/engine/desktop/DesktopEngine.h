@@ -70,7 +70,8 @@ public:
     // wallpapers by the desktop's appearance now.
     int currentStageIndex(const WallpaperItem &item, const QDateTime &at) const;
 
-    // The app clock: keeps the active wallpaper's still current. Does
+    // The app clock: keeps the active wallpaper's still current on the
+    // displays that show it (clockTargets()). Does
     // nothing during a preview, while the sibling build drives the desktop,
     // in the locked mode, without an active wallpaper that is known and
     // cached, and for a wallpaper the desktop shows by itself
@@ -95,6 +96,10 @@ public:
 
     // The displays a picture without a target goes to now.
     QList<DisplayInfo> pictureTargets(const std::optional<DisplayInfo> &target) const;
+    // The displays the app clock keeps current: every display when apply to
+    // all screens is on; else those whose last wallpaper is the active one,
+    // else the main display.
+    QList<DisplayInfo> clockTargets() const;
 
     // How a wallpaper is shown on `displays` in `mode` with the store's
     // engine; `stillStage` chooses the stage of a still (else the stage of
@@ -108,6 +113,7 @@ private:
     bool desktopFollows(const WallpaperItem &item, const QList<DisplayInfo> &displays) const;
     std::optional<DesktopPlan> resolvedPlan(const WallpaperItem &item, const QList<DisplayInfo> &displays) const;
     std::optional<QiroError> refusedPicture(const DesktopImage &image) const;
+    QCoro::Task<std::optional<QiroError>> claimAndSet(QList<DisplayInfo> displays, DesktopImage image);
     QCoro::Task<std::optional<QiroError>> setOn(QList<DisplayInfo> displays, DesktopImage image);
     // Whether the app clock may still set its still after waiting for it.
     bool clockStillWanted(const QString &itemID) const;
