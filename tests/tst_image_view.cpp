@@ -114,22 +114,29 @@ public:
                               .arg(bindings)
                               .toUtf8(),
                           QUrl());
-        m_window.reset(qobject_cast<QQuickWindow *>(component.create()));
+        // Built in two steps, so every fade is seen, also one made while the
+        // view completes (a picture the cache answers at once).
+        m_window.reset(qobject_cast<QQuickWindow *>(component.beginCreate(engine.rootContext())));
         if (!m_window) {
             qWarning() << component.errorString();
             return;
         }
         m_image = m_window->property("image").value<QQuickItem *>();
+        if (!m_image)
+            return;
         m_loader = m_image->findChild<CachedImageLoader *>("loader");
         m_top = m_image->findChild<QQuickItem *>("top");
         m_fade = m_image->findChild<QObject *>("fade");
         m_spinner = m_image->findChild<QQuickItem *>("spinner");
-        if (m_loader) {
-            // Fades after the view was built (a picture in memory is already
-            // shown by then).
-            QObject::connect(m_loader, &CachedImageLoader::fadeIn, m_loader,
-                             [this](int milliseconds) { m_fades.append(milliseconds); });
+        if (m_loader && m_top) {
+            // After the view's own handler: the top picture's opacity as
+            // the fade begins.
+            QObject::connect(m_loader, &CachedImageLoader::fadeIn, m_loader, [this](int milliseconds) {
+                m_fades.append(milliseconds);
+                m_startOpacities.append(m_top->opacity());
+            });
         }
+        component.completeCreate();
         m_window->show();
         m_exposed = QTest::qWaitForWindowExposed(m_window.get());
     }
@@ -141,6 +148,7 @@ public:
     QObject *fade() const { return m_fade; }
     // The durations of the fades so far (0: shown at once).
     const QList<int> &fades() const { return m_fades; }
+    const QList<double> &startOpacities() const { return m_startOpacities; }
     QQuickItem *spinner() const { return m_spinner; }
     QColor shownCentre() const { return centreOf(m_window->grabWindow()); }
     QColor shownAt(QPoint point) const { return m_window->grabWindow().pixelColor(point); }
@@ -157,6 +165,7 @@ private:
     QObject *m_fade = nullptr;
     QQuickItem *m_spinner = nullptr;
     QList<int> m_fades;
+    QList<double> m_startOpacities;
 };
 
 } // namespace
@@ -237,7 +246,7 @@ private Q_SLOTS:
         QCOMPARE(fades[1], milliseconds);
         QCOMPARE(view.fade()->property("duration").toInt(), milliseconds);
         QVERIFY(view.fade()->property("running").toBool());
-        QVERIFY(view.top()->opacity() < 0.2);
+        QCOMPARE(view.startOpacities()[1], 0.0);
         QVERIFY(near(view.currentCentre(), second));
         QVERIFY(near(view.baseCentre(), first));
         QVERIFY(QTest::qWaitFor([&] { return view.top()->opacity() == 1.0; }, 5000));
@@ -250,6 +259,7 @@ private Q_SLOTS:
             ImageWindow again(*m_engine, {{"urlString", properties["urlString"]}, {"crossfadeDuration", crossfade}});
             QVERIFY(again.ok());
             QVERIFY(again.loader()->hasCurrent());
+            QCOMPARE(again.fades(), QList<int>{0});
             QCOMPARE(again.top()->opacity(), 1.0);
             QVERIFY(!again.spinner()->isVisible());
         }
@@ -322,7 +332,7 @@ private Q_SLOTS:
         // While the picture loads the thumbnail is the base picture, drawn
         // without a fade; the picture then shows at once.
         ImageWindow view(*m_engine,
-                         {{"urlString", m_host->serve("/thumb-red.jpg", Qt::red, 500)}, {"bundledThumbID", "wp-a"}});
+                         {{"urlString", m_host->serve("/thumb-red.jpg", Qt::red, 800)}, {"bundledThumbID", "wp-a"}});
         QVERIFY(view.ok());
         const QList<int> &fades = view.fades();
         QVERIFY(QTest::qWaitFor([&] { return view.loader()->hasPicture(); }, 5000));
@@ -338,7 +348,7 @@ private Q_SLOTS:
         // Another wallpaper: its thumbnail fades in over 0.32 s, then its
         // picture cross-fades in.
         view.image()->setProperty("bundledThumbID", "wp-b");
-        view.image()->setProperty("urlString", m_host->serve("/thumb-green.jpg", Qt::green, 500));
+        view.image()->setProperty("urlString", m_host->serve("/thumb-green.jpg", Qt::green, 800));
         QVERIFY(QTest::qWaitFor([&] { return fades.size() == 2; }, 5000));
         QCOMPARE(fades[1], CachedImageLoader::bundledSwapMilliseconds);
         QVERIFY(near(view.currentCentre(), Qt::yellow));
