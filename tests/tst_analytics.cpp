@@ -178,7 +178,7 @@ private Q_SLOTS:
         CaptureServer server;
         FakeClock clock(QDateTime(QDate(2024, 5, 1), QTime(12, 0), QTimeZone::utc()));
         auto service = makeService(clock, server.url("/api/send"));
-        const QByteArray longToken(AnalyticsService::maxCacheTokenLength + 1, 'a');
+        const QByteArray longToken(AnalyticsService::kMaxCacheTokenLength + 1, 'a');
 
         // Each reply, and the token the next event must carry.
         const QList<QPair<CannedReply, QByteArray>> steps{

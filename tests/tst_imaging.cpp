@@ -1,6 +1,7 @@
 #include "HeicWriter.h"
 #include "ImageSource.h"
 #include "JpegWriter.h"
+#include "PictureFixtures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 namespace {
 
@@ -40,64 +40,6 @@ QByteArray rotatedJpeg()
                                             "00000000");
     jpeg.insert(2, app1);
     return jpeg;
-}
-
-// An uncompressed little-endian TIFF with one RGB page per entry.
-QByteArray multiPageTiff(const QList<QPair<QSize, QColor>> &pages)
-{
-    QByteArray out("II*\0\0\0\0\0", 8);
-    auto put16 = [&](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        out.append(b, 2);
-    };
-    auto put32 = [&](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        out.append(b, 4);
-    };
-    auto patch32 = [&](qsizetype at, quint32 v) { qToLittleEndian(v, out.data() + at); };
-    qsizetype linkAt = 4;
-    for (const auto &[size, colour] : pages) {
-        const quint32 pixels = quint32(out.size());
-        for (int i = 0; i < size.width() * size.height(); ++i) {
-            out.append(char(colour.red()));
-            out.append(char(colour.green()));
-            out.append(char(colour.blue()));
-        }
-        const quint32 bits = quint32(out.size());
-        put16(8);
-        put16(8);
-        put16(8);
-        if (out.size() % 2)
-            out.append('\0');
-        patch32(linkAt, quint32(out.size()));
-        const quint16 entries = 10;
-        put16(entries);
-        auto entry = [&](quint16 tag, quint16 type, quint32 count, quint32 value) {
-            put16(tag);
-            put16(type);
-            put32(count);
-            if (type == 3 && count == 1) {
-                put16(quint16(value));
-                put16(0);
-            } else
-                put32(value);
-        };
-        entry(256, 4, 1, quint32(size.width()));
-        entry(257, 4, 1, quint32(size.height()));
-        entry(258, 3, 3, bits);
-        entry(259, 3, 1, 1);
-        entry(262, 3, 1, 2);
-        entry(273, 4, 1, pixels);
-        entry(277, 3, 1, 3);
-        entry(278, 4, 1, quint32(size.height()));
-        entry(279, 4, 1, quint32(size.width() * size.height() * 3));
-        entry(284, 3, 1, 1);
-        linkAt = out.size();
-        put32(0);
-    }
-    return out;
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -142,6 +84,29 @@ private Q_SLOTS:
         // Thumbnails limit the longer side and never enlarge.
         QCOMPARE(source->thumbnail(1, 32)->size(), QSize(32, 24));
         QCOMPARE(source->thumbnail(1, 1000)->size(), QSize(64, 48));
+    }
+
+    // A thumbnail much smaller than the frame is averaged down from the
+    // decoded pixels: same size as scaling the whole frame, same colours.
+    void heicThumbnailOfALargeFrame()
+    {
+        const QString path = dir.filePath("large.heic");
+        QImage picture(1290, 646, QImage::Format_RGB888);
+        picture.fill(QColor(200, 40, 60));
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = picture.width() / 2; x < picture.width(); ++x)
+                picture.setPixelColor(x, y, QColor(30, 90, 220));
+        QVERIFY(writeHeic(path, {picture}, 90));
+        const auto source = ImageSource::open(path);
+        QVERIFY(source.ok());
+        const auto full = source->decodeFrame(0);
+        const auto thumb = source->thumbnail(0, 300);
+        QVERIFY(thumb.ok());
+        QCOMPARE(thumb->size(), limitLongerSide(*full, 300).size());
+        QCOMPARE(thumb->size(), QSize(300, 150));
+        QVERIFY2(near(thumb->pixelColor(40, 75), QColor(200, 40, 60)), qPrintable(thumb->pixelColor(40, 75).name()));
+        QVERIFY2(near(thumb->pixelColor(260, 75), QColor(30, 90, 220)), qPrintable(thumb->pixelColor(260, 75).name()));
+        QVERIFY(near(thumb->pixelColor(40, 75), full->pixelColor(172, 323), 4));
     }
 
     void heicDetectedByContent()

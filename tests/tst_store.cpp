@@ -8,6 +8,7 @@
 #include "AppLocalization.h"
 #include "CaptureServer.h"
 #include "FakeDisplays.h"
+#include "FakeImportPanel.h"
 #include "FakeLoginItem.h"
 #include "FakeScheduler.h"
 #include "FakeSystemEvents.h"
@@ -15,6 +16,7 @@
 #include "LoginItem.h"
 #include "Scheduler.h"
 #include "Settings.h"
+#include "StoreDoubles.h"
 #include "TempHome.h"
 #include "WallpaperManager.h"
 
@@ -88,20 +90,16 @@ WallpaperItem item(const QString &id, const QString &vol)
 }
 
 // Everything a store needs, in a fresh temporary home.
-struct Fixture
+struct Fixture : StoreDoubles
 {
     TempHome home;
-    FakeClock clock{kStart};
-    FakeScheduler scheduler{clock};
-    FakeLoginItem fakeLoginItem;
-    FakeDisplays displays{1};
-    FakeSystemEvents systemEvents;
+    FakeLoginItem &fakeLoginItem = loginItem;
     CaptureServer server;
     RecordingNetwork network;
     std::unique_ptr<AnalyticsService> analytics;
     std::unique_ptr<WallpaperManager> store;
 
-    Fixture()
+    Fixture() : StoreDoubles(kStart)
     {
         seed({{AnalyticsService::endpointKey, server.url("/api/send").toString()},
               {AnalyticsService::websiteIDKey, "site"},
@@ -113,8 +111,7 @@ struct Fixture
     WallpaperManager &build(LoginItem *loginItem = nullptr)
     {
         store.reset();
-        store = std::make_unique<WallpaperManager>(WallpaperManager::Dependencies{
-            clock, scheduler, loginItem ? *loginItem : fakeLoginItem, *analytics, displays, systemEvents});
+        store = std::make_unique<WallpaperManager>(dependencies(*analytics, loginItem));
         return *store;
     }
 
@@ -595,7 +592,7 @@ private Q_SLOTS:
         store.setLaunchAtLogin(true);
         QCOMPARE(store.statusToast(), message);
         QCOMPARE(store.launchAtLogin(), false);
-        f.scheduler.advance(WallpaperManager::statusToastMs);
+        f.scheduler.advance(WallpaperManager::kStatusToastMs);
         QCOMPARE(store.statusToast(), std::nullopt);
     }
 

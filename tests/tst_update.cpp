@@ -230,7 +230,7 @@ private Q_SLOTS:
                                    << "The update server did not answer in time.";
         QTest::newRow("too large") << int(CannedReply::Mode::answer)
                                    << QByteArray("{\"latestAppVersion\":\"9.0.0\",\"pad\":\"")
-                                          + QByteArray(FeedUpdater::maxFeedBytes, 'x') + "\"}"
+                                          + QByteArray(FeedUpdater::kMaxFeedBytes, 'x') + "\"}"
                                    << "The update information is not valid.";
         QTest::newRow("refused") << -1 << QByteArray() << "Could not reach the update server.";
     }

@@ -71,7 +71,10 @@ CatalogService &QiroApp::catalogService()
 WallpaperManager &QiroApp::manager()
 {
     if (!m_manager) {
-        m_manager = std::make_unique<WallpaperManager>(WallpaperManager::Dependencies::of(m_platform));
+        WallpaperManager::Dependencies dependencies = WallpaperManager::Dependencies::of(m_platform);
+        // Asked when a file is ensured, never while the store is made.
+        dependencies.localWallpaperFilesAllowed = [this] { return catalogService().allowsLocalWallpaperFiles(); };
+        m_manager = std::make_unique<WallpaperManager>(dependencies);
         // A damaged settings file that was moved aside (at start or later) is
         // told once, as a status message.
         Settings::setNoticeHandler([manager = m_manager.get()](const QString &message) {
@@ -135,7 +138,7 @@ void QiroApp::retitleTrayCommands()
 
 namespace {
 // A tray click this soon after the popover closed is the click that closed it.
-constexpr qint64 reopenGuardMs = 300;
+constexpr qint64 kReopenGuardMs = 300;
 } // namespace
 
 void QiroApp::togglePopover()
@@ -154,7 +157,7 @@ void QiroApp::togglePopover()
         popover->hide();
         return;
     }
-    if (m_popoverClosed.isValid() && m_popoverClosed.elapsed() < reopenGuardMs)
+    if (m_popoverClosed.isValid() && m_popoverClosed.elapsed() < kReopenGuardMs)
         return;
     // Under the tray icon when the panel tells where it is, else at the pointer.
     const QRect icon = m_tray->geometry();

@@ -3,6 +3,8 @@
 #include "Settings.h"
 
 #include <QCryptographicHash>
+#include <QHash>
+#include <QMessageAuthenticationCode>
 #include <QUuid>
 
 #include <optional>
@@ -14,6 +16,15 @@ std::optional<QString> &storedEndpoint()
 {
     static std::optional<QString> endpoint;
     return endpoint;
+}
+
+// Wallpaper id -> signed address; guarded by WallpaperURLSigner::lock().
+// Never persisted and never trimmed: an entry is replaced by the next signing
+// for its id or dropped by invalidateCachedURL().
+QHash<QString, CachedSignedURL> &urlCache()
+{
+    static QHash<QString, CachedSignedURL> cache;
+    return cache;
 }
 
 // Serialises the creation of the device id, so two threads that find none
@@ -79,4 +90,61 @@ void WallpaperURLSigner::resetEndpoint()
 {
     QMutexLocker locker(&lock());
     storedEndpoint().reset();
+}
+
+// ---------------------------------------------------------------------------
+// Signing
+
+std::optional<QByteArray> WallpaperURLSigner::parseSigningKey(const QString &hex)
+{
+    const QString text = hex.trimmed();
+    if (text.size() != 128)
+        return std::nullopt;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')))
+            return std::nullopt;
+    }
+    return QByteArray::fromHex(text.toLatin1());
+}
+
+std::optional<QByteArray> WallpaperURLSigner::signingKeyData()
+{
+    return parseSigningKey(Settings().string(signingKeyKey));
+}
+
+QString WallpaperURLSigner::signature(const QString &wallpaperID, qint64 ts, const QByteArray &key)
+{
+    const QByteArray message = wallpaperID.toUtf8() + ':' + QByteArray::number(ts);
+    return QString::fromLatin1(QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256).toHex());
+}
+
+// ---------------------------------------------------------------------------
+// Signed addresses
+
+std::optional<CachedSignedURL> WallpaperURLSigner::cachedURL(const QString &wallpaperID)
+{
+    QMutexLocker locker(&lock());
+    const auto it = urlCache().constFind(wallpaperID);
+    if (it == urlCache().constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void WallpaperURLSigner::storeCachedURL(const QString &wallpaperID, const CachedSignedURL &entry)
+{
+    QMutexLocker locker(&lock());
+    urlCache().insert(wallpaperID, entry);
+}
+
+void WallpaperURLSigner::invalidateCachedURL(const QString &wallpaperID)
+{
+    QMutexLocker locker(&lock());
+    urlCache().remove(wallpaperID);
+}
+
+void WallpaperURLSigner::clearURLCache()
+{
+    QMutexLocker locker(&lock());
+    urlCache().clear();
 }

@@ -1,12 +1,29 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QMutex>
 #include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// One signed download address and the moment it stops working.
+struct CachedSignedURL
+{
+    QUrl url;
+    QDateTime expiresAt;
+};
 
 // Download addresses for wallpaper files, plus the small services the rest of
 // the program needs from the start: the anonymous device id, the cache-file
 // name of a wallpaper and the signing endpoint. All members are static; the
 // state lives for the whole process and is safe to use from any thread.
+//
+// This half holds no network code: the signature, the signing request's
+// address and the cache of signed addresses. The request itself is sent by
+// DownloadURLSigner (src/services), which shares the lock, the endpoint and
+// the cache kept here.
 class WallpaperURLSigner
 {
 public:
@@ -42,4 +59,28 @@ public:
     // The one lock of the signer: it guards the endpoint and the cache of
     // signed addresses, and is held only to read or write one of them.
     static QMutex &lock();
+
+    // --- Signing ----------------------------------------------------------
+    // The configuration key of the 64-byte signing key, as 128 hex digits.
+    // The key is never compiled in, logged or shown.
+    static inline const QString signingKeyKey = QStringLiteral("config.signingKeyHex");
+    // The 64 key bytes of a text of exactly 128 hex digits (blanks at both
+    // ends ignored); none for anything else.
+    static std::optional<QByteArray> parseSigningKey(const QString &hex);
+    // The configured key, or none.
+    static std::optional<QByteArray> signingKeyData();
+
+    // HMAC-SHA256 of the UTF-8 text "<id>:<ts>" under the key, as 64
+    // lower-case hex digits. The id is taken as it is, unencoded.
+    static QString signature(const QString &wallpaperID, qint64 ts, const QByteArray &key);
+
+    // --- Signed addresses, kept until shortly before they expire ------------
+    // The entry for an id, whatever its expiry.
+    static std::optional<CachedSignedURL> cachedURL(const QString &wallpaperID);
+    // Stores an entry, replacing an earlier one for the id.
+    static void storeCachedURL(const QString &wallpaperID, const CachedSignedURL &entry);
+    // Drops the id's entry, if any (after a download through it failed).
+    static void invalidateCachedURL(const QString &wallpaperID);
+    // Drops every entry (tests).
+    static void clearURLCache();
 };

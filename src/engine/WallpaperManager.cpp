@@ -6,11 +6,13 @@
 #include "AppLocalization.h"
 #include "AppPaths.h"
 #include "Clock.h"
+#include "LocalImporter.h"
 #include "LoginItem.h"
 #include "Scheduler.h"
 #include "StoreRestore.h"
 #include "StoredValues.h"
 #include "SystemPlatform.h"
+#include "WallpaperFiles.h"
 
 #include <QStandardPaths>
 
@@ -37,12 +39,13 @@ QVariant optionalInt(std::optional<int> value)
 
 WallpaperManager::Dependencies WallpaperManager::Dependencies::of(SystemPlatform &platform)
 {
-    return {Clock::system(),   Scheduler::system(),  platform.loginItem, AnalyticsService::shared(),
-            platform.displays, platform.systemEvents};
+    return {Clock::system(),   Scheduler::system(),   platform.loginItem,  AnalyticsService::shared(),
+            platform.displays, platform.systemEvents, platform.importPanel};
 }
 
 WallpaperManager::WallpaperManager(const Dependencies &dependencies, QObject *parent)
-    : QObject(parent), m_deps(dependencies)
+    : QObject(parent), m_deps(dependencies), m_files(std::make_unique<WallpaperFiles>(*this, m_deps)),
+      m_importer(std::make_unique<LocalImporter>(*this, m_deps))
 {
     const Settings::Batch settingsBatch; // start-up stores the restored settings in one write
     makeFolders();
@@ -76,14 +79,13 @@ void WallpaperManager::makeFolders()
     AppPaths::ensureFolder(m_importsDir);
 }
 
-// Imports are read from their index once local import exists.
-void WallpaperManager::loadImportedWallpapers() {}
+void WallpaperManager::loadImportedWallpapers()
+{
+    m_importer->loadImportedWallpapers();
+}
 
 // The display list is built once display tracking exists.
 void WallpaperManager::refreshConnectedScreens() {}
-
-// The cache is counted once the wallpaper files have their inventory.
-void WallpaperManager::refreshCacheInventory() {}
 
 // The timer, wake, desktop, display, quit and sibling handlers are installed
 // once the store reacts to outside events.
@@ -254,7 +256,7 @@ void WallpaperManager::showToast(const QString &message)
     setStatusToast(message);
     // Each message clears itself, but only while it is still the one shown:
     // a newer text is left to its own clearing.
-    m_deps.scheduler.singleShot(statusToastMs, this, [this, message] {
+    m_deps.scheduler.singleShot(kStatusToastMs, this, [this, message] {
         if (m_statusToast == message)
             setStatusToast(std::nullopt);
     });
@@ -282,6 +284,68 @@ void WallpaperManager::setLaunchAtLogin(bool enabled)
                             QStringLiteral("Launch at login requires the packaged .app bundle")));
     // Only an enabled item counts; one waiting for approval does not.
     setLaunchAtLoginStatus(m_deps.loginItem.status() == LoginItemStatus::enabled);
+}
+
+// ---------------------------------------------------------------------------
+// Local import
+
+QCoro::Task<QList<WallpaperItem>> WallpaperManager::openImportPanel(bool autoAddToCustomRotate)
+{
+    return m_importer->openImportPanel(autoAddToCustomRotate);
+}
+
+QCoro::Task<QList<WallpaperItem>> WallpaperManager::importLocalImages(const QList<QUrl> &urls,
+                                                                      bool autoAddToCustomRotate)
+{
+    return m_importer->importLocalImages(urls, autoAddToCustomRotate);
+}
+
+void WallpaperManager::removeImportedWallpaper(const WallpaperItem &item)
+{
+    m_importer->removeImportedWallpaper(item);
+}
+
+std::optional<QString> WallpaperManager::importedPicturePath(const WallpaperItem &item) const
+{
+    return m_importer->importedPicturePath(item);
+}
+
+// ---------------------------------------------------------------------------
+// Wallpaper files
+
+QString WallpaperManager::localHEICURL(const WallpaperItem &item) const
+{
+    return m_files->localHEICURL(item);
+}
+
+bool WallpaperManager::isValidWallpaperFile(const QString &path, bool isLocalImport) const
+{
+    return m_files->isValidWallpaperFile(path, isLocalImport);
+}
+
+void WallpaperManager::refreshCacheInventory()
+{
+    m_files->refreshCacheInventory();
+}
+
+QString WallpaperManager::formattedCacheSize() const
+{
+    return m_files->formattedCacheSize();
+}
+
+void WallpaperManager::clearCache()
+{
+    m_files->clearCache();
+}
+
+QCoro::Task<Result<QString>> WallpaperManager::ensureLocalHEIC(const WallpaperItem &item)
+{
+    return m_files->ensureLocalHEIC(item);
+}
+
+QCoro::Task<> WallpaperManager::downloadOnly(const WallpaperItem &item)
+{
+    return m_files->downloadOnly(item);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ModelEnums.h"
+#include "QiroError.h"
 #include "StoreKeys.h"
 #include "WallpaperModels.h"
 
@@ -12,23 +13,34 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
 #include <optional>
 
 class AnalyticsService;
 class Clock;
 class Displays;
+class ImportPanel;
+class LocalImporter;
+class DownloadURLSigner;
+class FileDownloader;
 class LoginItem;
 class Scheduler;
 class SystemEvents;
 class SystemPlatform;
+class WallpaperFiles;
 
 // The one wallpaper store of the application: everything the wallpaper
 // engine knows and remembers, published to the views, and the operations the
 // views call. The store holds state; the work of each feature lives in its
 // own folder next to this file (store/: settings keys, reading and restoring
-// them; later files/, desktop/, preview/, imports/, rotation/, events/), as
-// an object the store owns or as free functions, and the store forwards each
-// operation to it.
+// them; files/: wallpaper files and downloads; later desktop/, preview/,
+// imports/, rotation/, events/), as an object the store owns or as free
+// functions, and the store forwards each operation to it.
 //
 // Every setting persists itself: its setter stores the value, announces it
 // and then runs the property's change handler, which writes the settings key
@@ -92,7 +104,8 @@ public:
     // What the store works with. The program passes the system clock and
     // timers and its SystemPlatform's parts (of()); tests build the store
     // with doubles (FakeClock, FakeScheduler, FakeLoginItem, FakeDisplays,
-    // FakeSystemEvents, a test AnalyticsService) in a temporary home.
+    // FakeSystemEvents, FakeImportPanel, a test AnalyticsService) in a
+    // temporary home.
     struct Dependencies
     {
         Clock &clock;
@@ -101,14 +114,24 @@ public:
         AnalyticsService &analytics;
         Displays &displays;
         SystemEvents &systemEvents;
+        ImportPanel &importPanel;
+        // Wallpaper files come through these (none: the program's shared
+        // downloader and signer).
+        FileDownloader *downloader = nullptr;
+        DownloadURLSigner *signer = nullptr;
+        // Whether the catalog shown may name wallpaper files on this
+        // computer (file URLs): a built-in or local catalog may, one from
+        // the network may not. Unset: never.
+        std::function<bool()> localWallpaperFilesAllowed = {};
 
         // The real ones: the system clock and timers, the shared analytics
-        // client and the platform's login item, displays and events.
+        // client and the platform's login item, displays, events and import
+        // panel.
         static Dependencies of(SystemPlatform &platform);
     };
 
     // The status message's lifetime.
-    static constexpr int statusToastMs = 3200;
+    static constexpr int kStatusToastMs = 3200;
 
     // Builds the store: makes its folders, restores every setting, reads the
     // login item, then loads imports, lists the displays, takes the cache
@@ -215,7 +238,7 @@ public:
     bool isPreviewing() const { return m_previewingItem.has_value(); }
     bool isBusySwitching() const { return m_applyingWallpaperID.has_value() || m_downloadingID.has_value(); }
 
-    // Shows a status message; it clears itself after statusToastMs unless
+    // Shows a status message; it clears itself after kStatusToastMs unless
     // another text replaced it meanwhile.
     Q_INVOKABLE void showToast(const QString &message);
     // Adds the wallpaper to the favourites or removes it, and sends the
@@ -225,6 +248,26 @@ public:
     // a failure shows a status message. launchAtLogin then mirrors the
     // resulting status.
     Q_INVOKABLE void setLaunchAtLogin(bool enabled);
+
+    // Local import (imports/LocalImporter): the open panel, importing files
+    // (a multi-frame HEIC becomes up to 5 stages; the new records come back
+    // in the order of the files), removing an import, and the copied picture
+    // of one of the imports.
+    QCoro::Task<QList<WallpaperItem>> openImportPanel(bool autoAddToCustomRotate);
+    QCoro::Task<QList<WallpaperItem>> importLocalImages(const QList<QUrl> &urls, bool autoAddToCustomRotate);
+    void removeImportedWallpaper(const WallpaperItem &item);
+    std::optional<QString> importedPicturePath(const WallpaperItem &item) const;
+    // Wallpaper files (files/WallpaperFiles): where a wallpaper's file is,
+    // whether a file is usable, the cache inventory and its size text,
+    // emptying the cache, and obtaining a wallpaper's file.
+    QString localHEICURL(const WallpaperItem &item) const;
+    bool isValidWallpaperFile(const QString &path, bool isLocalImport) const;
+    Q_INVOKABLE void refreshCacheInventory();
+    Q_INVOKABLE QString formattedCacheSize() const;
+    Q_INVOKABLE void clearCache();
+    QCoro::Task<Result<QString>> ensureLocalHEIC(const WallpaperItem &item);
+    QCoro::Task<> downloadOnly(const WallpaperItem &item);
+    WallpaperFiles &files() { return *m_files; }
 
     // Raw-value forms of the enumerations, for the views.
     QString activeWallpaperIDText() const { return m_activeWallpaperID.value_or(QString()); }
@@ -305,18 +348,21 @@ private:
     void setImportedWallpapers(const QList<WallpaperItem> &items);
 
     friend void restoreStoreSettings(WallpaperManager &store, const QTimeZone &zone);
+    friend class LocalImporter;
+    friend class WallpaperFiles;
 
     // Start-up.
     void makeFolders();
     void loadImportedWallpapers();
     void refreshConnectedScreens();
-    void refreshCacheInventory();
     void setupObservers();
 
     // The rotation-settings event with the current switch, schedule and pool.
     void sendRotationConfigEvent();
 
     Dependencies m_deps;
+    std::unique_ptr<WallpaperFiles> m_files;
+    std::unique_ptr<LocalImporter> m_importer;
 
     // Stored properties, in declaration order.
     std::optional<QString> m_activeWallpaperID;

@@ -6,6 +6,7 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -49,7 +50,43 @@ QList<heif_item_id> topLevelIds(heif_context *ctx)
     return ids;
 }
 
-Result<QImage> decodeHeifFrame(const QString &path, int index)
+// Averages each k x k block of 8-bit RGB pixels into one pixel (the blocks
+// at the right and bottom edges may be smaller).
+QImage boxReduced(const uint8_t *data, int width, int height, int stride, int k)
+{
+    const int outWidth = (width + k - 1) / k, outHeight = (height + k - 1) / k;
+    QImage out(outWidth, outHeight, QImage::Format_RGB32);
+    QList<quint32> sums(qsizetype(outWidth) * 3);
+    for (int oy = 0; oy < outHeight; ++oy) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const int y0 = oy * k, y1 = qMin(height, y0 + k);
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t *pixel = data + qsizetype(y) * stride;
+            quint32 *sum = sums.data();
+            for (int ox = 0; ox < outWidth; ++ox, sum += 3) {
+                const int columns = qMin(k, width - ox * k);
+                for (int c = 0; c < columns; ++c, pixel += 3) {
+                    sum[0] += pixel[0];
+                    sum[1] += pixel[1];
+                    sum[2] += pixel[2];
+                }
+            }
+        }
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(oy));
+        const quint32 rows = quint32(y1 - y0);
+        for (int ox = 0; ox < outWidth; ++ox) {
+            const quint32 count = rows * quint32(qMin(k, width - ox * k));
+            const quint32 *sum = sums.constData() + qsizetype(ox) * 3;
+            line[ox] = qRgb(int(sum[0] / count), int(sum[1] / count), int(sum[2] / count));
+        }
+    }
+    return out;
+}
+
+// Decodes one top-level image. With maxSide > 0 the result is limited to
+// that longer side; a frame much larger than that is first averaged down
+// straight from libheif's pixels, so no full-size copy is made.
+Result<QImage> decodeHeifFrame(const QString &path, int index, int maxSide)
 {
     auto ctx = openHeif(path);
     if (!ctx)
@@ -79,9 +116,16 @@ Result<QImage> decodeHeifFrame(const QString &path, int index)
     if (!data || width <= 0 || height <= 0)
         return imageError(QStringLiteral("HEIC frame has no pixels"));
 
+    // Averaging whole blocks down to at least twice the wanted size, then a
+    // smooth scale, looks the same as scaling the full frame.
+    const int factor = maxSide > 0 ? qMax(width, height) / (2 * maxSide) : 0;
+    if (!alpha && factor >= 2)
+        return limitLongerSide(boxReduced(data, width, height, stride, factor), maxSide);
+
     const QImage view(data, width, height, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     // Deep copy: the pixels belong to libheif and go away with `image`.
-    return view.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    return limitLongerSide(view.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32),
+                           maxSide);
 }
 
 QSize orientedSize(const QImageReader &reader)
@@ -174,12 +218,8 @@ Result<QImage> ImageSource::decodeFrame(int index) const
 Result<QImage> ImageSource::thumbnail(int index, int maxSide) const
 {
     index = clampIndex(index);
-    if (m_heic) {
-        auto image = decodeHeifFrame(m_path, index);
-        if (!image)
-            return image;
-        return limitLongerSide(*image, maxSide);
-    }
+    if (m_heic)
+        return decodeHeifFrame(m_path, index, maxSide);
 
     QImageReader reader(m_path);
     reader.setAutoTransform(true);

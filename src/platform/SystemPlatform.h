@@ -2,6 +2,7 @@
 
 #include "Appearance.h"
 #include "Displays.h"
+#include "ImportPanel.h"
 #include "LinuxDesktopPictures.h"
 #include "LoginItem.h"
 #include "SiblingNotifications.h"
@@ -25,4 +26,5 @@ public:
     LinuxDesktopPictures desktopPictures{displays};
     DBusSiblingNotifications siblings;
     PortalAppearance appearance;
+    LinuxImportPanel importPanel;
 };

@@ -189,7 +189,7 @@ void FeedUpdater::beginCheck(bool userInitiated)
     });
     total->start(m_totalMs);
     connect(reply, &QNetworkReply::downloadProgress, reply, [this, reply](qint64 received, qint64) {
-        if (received > maxFeedBytes) {
+        if (received > kMaxFeedBytes) {
             m_replyTooLarge = true;
             reply->abort();
         }
@@ -220,8 +220,8 @@ void FeedUpdater::finishCheck(QNetworkReply *reply, bool userInitiated)
         result = failure(current, localized(QStringLiteral("无法连接更新服务器。"),
                                             QStringLiteral("Could not reach the update server.")));
     } else {
-        const QByteArray body = reply->read(maxFeedBytes + 1);
-        result = body.size() > maxFeedBytes ? failure(current, invalidFeedText()) : evaluateFeed(body, current);
+        const QByteArray body = reply->read(kMaxFeedBytes + 1);
+        result = body.size() > kMaxFeedBytes ? failure(current, invalidFeedText()) : evaluateFeed(body, current);
     }
     publishCanCheck();
     if (userInitiated || result.outcome == UpdateCheckResult::Outcome::updateAvailable)

@@ -90,7 +90,7 @@ public:
     static const QString lastCheckKey;       // seconds since 1970 of the last check
 
     // Largest feed reply accepted, in bytes.
-    static constexpr qint64 maxFeedBytes = 1 << 20;
+    static constexpr qint64 kMaxFeedBytes = 1 << 20;
 
     explicit FeedUpdater(Clock &clock = Clock::system(), QNetworkAccessManager *network = nullptr,
                          QObject *parent = nullptr);

@@ -41,7 +41,7 @@ public:
     static const QString hostnameKey;
 
     // The longest cache token that is sent back.
-    static constexpr int maxCacheTokenLength = 4096;
+    static constexpr int kMaxCacheTokenLength = 4096;
 
     // The single instance: system clock, its own network access, sending
     // unless this is the development build.

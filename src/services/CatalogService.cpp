@@ -9,6 +9,7 @@
 #include "CatalogAddresses.h"
 #include "CatalogFetch.h"
 #include "Clock.h"
+#include "Logging.h"
 #include "Settings.h"
 #include "WallpaperURLSigner.h"
 
@@ -24,9 +25,9 @@ const QString catalogURLKey = QStringLiteral("catalogURL");
 const QString simulationKey = QStringLiteral("devRolloutSimulation_v1");
 const QString classicDecisionKey = QStringLiteral("lastClassicRolloutEnabled_v1");
 
-constexpr int foregroundInterval = 900;  // activation and wake
-constexpr int timerInterval = 3300;      // the hourly timer
-constexpr int timerPeriodSeconds = 3600; // a coarse timer allows 5 %: 180 s
+constexpr int kForegroundInterval = 900;  // activation and wake
+constexpr int kTimerInterval = 3300;      // the hourly timer
+constexpr int kTimerPeriodSeconds = 3600; // a coarse timer allows 5 %: 180 s
 
 std::optional<QByteArray> readWholeFile(const QString &path)
 {
@@ -81,6 +82,8 @@ void CatalogService::loadAtCreation()
         if (CatalogAddress::parses(address)) {
             auto decoded = decodeAndResolve(*bytes, QUrl(address, QUrl::StrictMode));
             if (decoded.ok()) {
+                qCDebug(lcCatalog) << "start: catalog from the cache file with" << decoded->wallpapers.size()
+                                   << "wallpapers";
                 publishCatalog(std::move(decoded).value(), CatalogOrigin::cacheFile);
                 setSourceLabel(localized(QStringLiteral("云端缓存"), QStringLiteral("Cached Catalog")));
                 evaluateAppUpdate(*m_catalog);
@@ -103,7 +106,7 @@ void CatalogService::loadAtCreation()
 void CatalogService::setupBackgroundAutoRefresh()
 {
     m_backgroundRefreshTimer = new QTimer(this);
-    m_backgroundRefreshTimer->setInterval(timerPeriodSeconds * 1000);
+    m_backgroundRefreshTimer->setInterval(kTimerPeriodSeconds * 1000);
     m_backgroundRefreshTimer->setTimerType(Qt::CoarseTimer);
     connect(m_backgroundRefreshTimer, &QTimer::timeout, this, &CatalogService::handleHourlyTimer);
     m_backgroundRefreshTimer->start();
@@ -111,19 +114,19 @@ void CatalogService::setupBackgroundAutoRefresh()
 
 void CatalogService::handleDidBecomeActive()
 {
-    auto task = refreshIfStale(foregroundInterval);
+    auto task = refreshIfStale(kForegroundInterval);
     Q_UNUSED(task) // runs on by itself
 }
 
 void CatalogService::handleDidWake()
 {
-    auto task = refreshIfStale(foregroundInterval);
+    auto task = refreshIfStale(kForegroundInterval);
     Q_UNUSED(task)
 }
 
 void CatalogService::handleHourlyTimer()
 {
-    auto task = refreshIfStale(timerInterval);
+    auto task = refreshIfStale(kTimerInterval);
     Q_UNUSED(task)
 }
 
@@ -190,6 +193,7 @@ QCoro::Task<> CatalogService::refresh(bool silent)
         }
 
         if (fetched.outcome == CatalogFetchResult::Outcome::notModified) {
+            qCDebug(lcCatalog) << "refresh: not modified at" << candidate.host();
             // The catalog shown is current: a success that changes nothing.
             m_lastSuccessfulRefreshAt = m_clock->now();
             if (!silent)
@@ -205,6 +209,9 @@ QCoro::Task<> CatalogService::refresh(bool silent)
                 m_lastETag = fetched.entityTag;
             auto decoded = decodeAndResolve(fetched.body, candidate);
             if (decoded.ok()) {
+                qCDebug(lcCatalog) << "refresh: catalog from"
+                                   << (isFile ? QStringLiteral("a local file") : candidate.host()) << "with"
+                                   << decoded->wallpapers.size() << "wallpapers";
                 publishCatalog(std::move(decoded).value(), isFile ? CatalogOrigin::localFile : CatalogOrigin::network);
                 m_lastSuccessfulRefreshAt = m_clock->now();
                 if (isFile)
@@ -222,6 +229,8 @@ QCoro::Task<> CatalogService::refresh(bool silent)
             }
             failure = decoded.error();
         }
+        qCDebug(lcCatalog).noquote() << "refresh: candidate failed:" << failure.domain << failure.code
+                                     << failure.description;
         if (!silent)
             setErrorMessage(withDescription(QStringLiteral("云端目录拉取失败："),
                                             QStringLiteral("Failed to sync catalog: "), failure));

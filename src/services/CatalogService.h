@@ -76,6 +76,13 @@ public:
     bool hasCatalog() const { return m_catalog.has_value(); }
     QString updatedAt() const { return m_catalog ? m_catalog->updatedAt : QString(); }
     CatalogOrigin catalogOrigin() const { return m_origin; }
+    // Whether the catalog shown may name wallpaper files on this computer
+    // (file URLs): only the built-in catalog and a local catalog file may;
+    // one that came from the network, also through the cache file, may not.
+    bool allowsLocalWallpaperFiles() const
+    {
+        return m_origin == CatalogOrigin::builtIn || m_origin == CatalogOrigin::localFile;
+    }
     // True while a refresh that is not silent runs.
     bool isLoading() const { return m_isLoading; }
     // The failure text of the last refresh.

@@ -344,7 +344,7 @@ QImage DiskImageCache::lookUpLocally(const ImageRequest &request, const Cancelle
                 return *hit;
             if (cancelled())
                 return {};
-            const QImage frame = readFrame(path, request.localStageIndex, localFrameMaxSide);
+            const QImage frame = readFrame(path, request.localStageIndex, kLocalFrameMaxSide);
             if (!frame.isNull()) {
                 m_memory->insert(key, frame);
                 return frame;

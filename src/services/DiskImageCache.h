@@ -82,7 +82,7 @@ public:
     using Limits = ImageCacheLimits;
 
     // Local HEIC frames are decoded at most this long on the longer side.
-    static constexpr int localFrameMaxSide = 3200;
+    static constexpr int kLocalFrameMaxSide = 3200;
 
     // The program's one cache, in AppPaths::imageCacheFolder(), made on first
     // use. It stops its worker when the application object goes away.

@@ -22,6 +22,7 @@ enum Code : int {
     cannotFindHost = -1003,
     cannotConnectToHost = -1004,
     networkConnectionLost = -1005,
+    dnsLookupFailed = -1006,
     notConnectedToInternet = -1009,
     badServerResponse = -1011,
     cannotDecodeContentData = -1016,

@@ -74,7 +74,8 @@ QString applicationProgram(QStringList &args)
 WallpaperManager::Dependencies dependenciesWith(SystemPlatform &platform, LoginItem &loginItem)
 {
     WallpaperManager::Dependencies system = WallpaperManager::Dependencies::of(platform);
-    return {system.clock, system.scheduler, loginItem, system.analytics, system.displays, system.systemEvents};
+    return {system.clock,    system.scheduler,    loginItem,         system.analytics,
+            system.displays, system.systemEvents, system.importPanel};
 }
 
 ToolCommand dump("store dump", "  builds the wallpaper store and prints each persisted setting as name=value",

@@ -8,7 +8,7 @@ namespace Rotation {
 
 namespace {
 
-constexpr qint64 msPerDay = 86400 * 1000;
+constexpr qint64 kMsPerDay = 86400 * 1000;
 
 std::optional<RotationWeekday> weekdayOf(const QDateTime &moment, const QTimeZone &zone)
 {
@@ -40,8 +40,8 @@ std::optional<QDateTime> wallClockMoment(QDate date, QTime time, const QTimeZone
         return qint64(zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(utcMs, QTimeZone::utc()))) * 1000;
     };
     // The offsets a day either side cover a change on that date.
-    const qint64 before = offsetAt(wall - msPerDay);
-    const qint64 after = offsetAt(wall + msPerDay);
+    const qint64 before = offsetAt(wall - kMsPerDay);
+    const qint64 after = offsetAt(wall + kMsPerDay);
 
     std::optional<qint64> moment;
     for (const qint64 offset : {before, after}) {
@@ -145,7 +145,7 @@ AutoRotateDecision evaluateAutoRotate(const RotationContext &context, const Auto
         return {};
     // A failure holds timer and hand-over checks off; a wake retries at once.
     if (!check.isWakeEvent && check.lastFailureDate
-        && check.lastFailureDate->msecsTo(now) < failureCooldownSeconds * 1000)
+        && check.lastFailureDate->msecsTo(now) < kFailureCooldownSeconds * 1000)
         return {};
 
     const std::optional<QDateTime> &anchor = context.lastAutoRotateDate;
@@ -169,7 +169,7 @@ AutoRotateDecision evaluateAutoRotate(const RotationContext &context, const Auto
     if (settings.schedule == AutoRotateSchedule::onWake) {
         if (!check.isWakeEvent)
             return {};
-        if (anchor && anchor->msecsTo(now) < onWakeMinimumGapSeconds * 1000)
+        if (anchor && anchor->msecsTo(now) < kOnWakeMinimumGapSeconds * 1000)
             return {};
     } else {
         // The first check starts the count.

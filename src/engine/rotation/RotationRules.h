@@ -28,9 +28,9 @@
 namespace Rotation {
 
 // Holds timer and hand-over checks off after a failed rotation.
-constexpr qint64 failureCooldownSeconds = 300;
+constexpr qint64 kFailureCooldownSeconds = 300;
 // The smallest gap between two rotations of the on-wake schedule.
-constexpr qint64 onWakeMinimumGapSeconds = 1800;
+constexpr qint64 kOnWakeMinimumGapSeconds = 1800;
 
 // The moment the clocks of the zone show `time` on `date` (see above for
 // skipped and repeated times); none for an invalid date, time or zone.

@@ -1,0 +1,342 @@
+#include "LocalImporter.h"
+
+#include "AnalyticsService.h"
+#include "AppLocalization.h"
+#include "AppPaths.h"
+#include "Clock.h"
+#include "ImageSource.h"
+#include "ImportFolders.h"
+#include "ImportPanel.h"
+#include "ImportRules.h"
+#include "JpegWriter.h"
+#include "Logging.h"
+#include "Settings.h"
+#include "StoreKeys.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+
+namespace {
+
+// One frame to decode and the pictures made from it.
+struct FrameJob
+{
+    int frame = 0;
+    bool thumbnail = false; // thumb.jpg
+    QList<int> stages;      // stage_<m>.jpg for each m
+};
+
+struct FrameOutcome
+{
+    bool thumbnailWritten = false;
+    QList<std::pair<int, bool>> stagesWritten;
+};
+
+bool copyFile(const QString &from, const QString &to)
+{
+    return QFile::copy(from, to);
+}
+
+bool writePreview(const QImage &image, const QString &path, int quality)
+{
+    QString error;
+    if (writeJpeg(image, path, quality, &error) && QFileInfo(path).isFile())
+        return true;
+    qCDebug(lcEngine) << "cannot write an import preview:" << error;
+    return false;
+}
+
+// Runs on a worker: decodes the frame once (its own decoder), scaled to the
+// preview size, and writes every picture made from it.
+FrameOutcome renderFrame(const ImageSource &source, const QString &folder, const FrameJob &job)
+{
+    FrameOutcome outcome;
+    const Result<QImage> image = source.thumbnail(job.frame, ImportRules::previewMaxSide);
+    if (!image) {
+        qCDebug(lcEngine) << "cannot decode frame" << job.frame << "of an import:" << image.error().description;
+        for (int m : job.stages)
+            outcome.stagesWritten.append({m, false});
+        return outcome;
+    }
+    if (job.thumbnail)
+        outcome.thumbnailWritten =
+            writePreview(*image, folder + QStringLiteral("/thumb.jpg"), ImportRules::thumbnailQuality);
+    for (int m : job.stages) {
+        const QString path = folder + QStringLiteral("/stage_%1.jpg").arg(m);
+        outcome.stagesWritten.append({m, writePreview(*image, path, ImportRules::stageQuality)});
+    }
+    return outcome;
+}
+
+// The frames to decode: frame 0 for the thumbnail (and stage 0), then the
+// other stage frames, each frame once.
+QList<FrameJob> frameJobs(const QList<int> &stageFrames)
+{
+    QList<FrameJob> jobs{FrameJob{0, true, {}}};
+    for (int m = 0; m < stageFrames.size(); ++m) {
+        const int frame = stageFrames[m];
+        auto it = std::find_if(jobs.begin(), jobs.end(), [frame](const FrameJob &job) { return job.frame == frame; });
+        if (it == jobs.end())
+            jobs.append(FrameJob{frame, false, {m}});
+        else
+            it->stages.append(m);
+    }
+    return jobs;
+}
+
+} // namespace
+
+LocalImporter::LocalImporter(WallpaperManager &store, const WallpaperManager::Dependencies &deps)
+    : m_store(store), m_panel(deps.importPanel), m_analytics(deps.analytics), m_clock(deps.clock)
+{}
+
+QCoro::Task<QList<WallpaperItem>> LocalImporter::openImportPanel(bool autoAddToCustomRotate)
+{
+    ImportPanel::Request request;
+    request.title = localized(QStringLiteral("导入本地壁纸图片"), QStringLiteral("Import Local Wallpaper Images"));
+    request.message = localized(
+        QStringLiteral("支持 JPG、PNG、WebP、HEIC 静态图片及 macOS 动态 .heic 壁纸（可一次多选）"),
+        QStringLiteral(
+            "Supports JPG, PNG, WebP, HEIC images and macOS dynamic .heic wallpapers (multi-select supported)"));
+    request.prompt = localized(QStringLiteral("导入"), QStringLiteral("Import"));
+    request.mimeTypes = {QStringLiteral("image/jpeg"), QStringLiteral("image/png"),  QStringLiteral("image/heic"),
+                         QStringLiteral("image/webp"), QStringLiteral("image/tiff"), QStringLiteral("image/bmp"),
+                         QStringLiteral("image/*")};
+
+    QPointer<WallpaperManager> alive(&m_store);
+    const QList<QUrl> chosen = m_panel.chooseFiles(request);
+    if (!alive || chosen.isEmpty())
+        co_return QList<WallpaperItem>();
+    co_return co_await importLocalImages(chosen, autoAddToCustomRotate);
+}
+
+QCoro::Task<QList<WallpaperItem>> LocalImporter::importLocalImages(QList<QUrl> urls, bool autoAddToCustomRotate)
+{
+    QPointer<WallpaperManager> alive(&m_store);
+    QList<WallpaperItem> records;
+    for (const QUrl &url : urls) {
+        std::optional<WallpaperItem> record = co_await copyAndRegisterLocalImage(url);
+        if (!alive)
+            co_return QList<WallpaperItem>();
+        if (record)
+            records.append(*record);
+    }
+
+    if (records.isEmpty()) {
+        m_store.showToast(
+            localized(QStringLiteral("未识别到有效的图片文件"), QStringLiteral("No valid image files found")));
+        co_return records;
+    }
+
+    m_store.setImportedWallpapers(records + m_store.importedWallpapers());
+    if (autoAddToCustomRotate) {
+        // One assignment per id, each persisted by the album's handler.
+        for (const WallpaperItem &record : records) {
+            QSet<QString> album = m_store.customRotateIDs();
+            album.insert(record.id);
+            m_store.setCustomRotateIDs(album);
+        }
+    }
+    saveImportedWallpapers();
+    m_store.refreshCacheInventory();
+
+    const auto dynamicCount =
+        std::count_if(records.begin(), records.end(), [](const WallpaperItem &r) { return r.stageCount >= 2; });
+    m_analytics.track(
+        QStringLiteral("app_local_import"),
+        {{QStringLiteral("count"), int(records.size())},
+         {QStringLiteral("dynamic_count"), int(dynamicCount)},
+         {QStringLiteral("lang"), AppLocalization::isEnglishCurrent() ? QStringLiteral("en") : QStringLiteral("zh")}});
+
+    if (records.size() == 1)
+        m_store.showToast(localized(QStringLiteral("已导入本地壁纸：") + records.first().title,
+                                    QStringLiteral("Imported: ") + records.first().title));
+    else
+        m_store.showToast(localized(QStringLiteral("已导入 %1 张本地壁纸").arg(records.size()),
+                                    QStringLiteral("Imported %1 local wallpapers").arg(records.size())));
+    co_return records;
+}
+
+QCoro::Task<std::optional<WallpaperItem>> LocalImporter::copyAndRegisterLocalImage(QUrl url)
+{
+    const QString importsDir = m_store.importsDir();
+    if (!url.isLocalFile() || importsDir.isEmpty())
+        co_return std::nullopt;
+    const QString path = url.toLocalFile();
+    QPointer<WallpaperManager> alive(&m_store);
+
+    // Opening reads the file's structure: a worker's job. (Futures are named
+    // before they are awaited: g++ 12 gets the lifetime of temporaries inside
+    // an awaited expression wrong, and a lambda's captures were freed early.)
+    QFuture<Result<ImageSource>> opening = QtConcurrent::run(&ImageSource::open, path);
+    const Result<ImageSource> opened = co_await opening;
+    if (!alive)
+        co_return std::nullopt;
+    if (!opened) {
+        qCDebug(lcEngine) << "not imported, not a picture:" << opened.error().description;
+        co_return std::nullopt;
+    }
+    const ImageSource source = *opened;
+
+    const QString fileName = QFileInfo(path).fileName();
+    ImportRules::ImportFacts facts;
+    facts.title = ImportRules::importTitle(fileName, AppLocalization::isEnglishCurrent());
+    facts.extension = ImportRules::storedExtension(fileName);
+    facts.pixelSize = source.frameSize(0);
+    facts.frameCount = source.frameCount();
+
+    const QList<WallpaperItem> known = m_store.importedWallpapers();
+    const std::optional<QString> id = ImportFolders::createImportFolder(
+        importsDir,
+        [&known](const QString &candidate) {
+        return std::any_of(known.begin(), known.end(), [&](const WallpaperItem &w) { return w.id == candidate; });
+        },
+        ImportRules::newImportID);
+    if (!id) {
+        qCWarning(lcEngine) << "cannot make a folder for an import in" << importsDir;
+        co_return std::nullopt;
+    }
+    facts.id = *id;
+    facts.folder = QDir(importsDir).filePath(*id);
+    const QString copy = facts.folder + u'/' + ImportRules::originalFileName(facts.extension);
+
+    // The copy and every frame this import needs run at once: each frame is
+    // decoded from the chosen file by its own decoder, frame 0 once for the
+    // thumbnail and stage 0.
+    const bool dynamic = ImportRules::isDynamic(facts.frameCount, facts.extension);
+    const QList<int> stageFrames = dynamic ? ImportRules::stageFrames(facts.frameCount) : QList<int>();
+    QList<QFuture<FrameOutcome>> rendering;
+    for (const FrameJob &job : frameJobs(stageFrames))
+        rendering.append(QtConcurrent::run(renderFrame, source, facts.folder, job));
+    QFuture<bool> copying = QtConcurrent::run(copyFile, path, copy);
+
+    const bool copied = co_await copying;
+    facts.stagesWritten = QList<bool>(stageFrames.size(), false);
+    for (QFuture<FrameOutcome> &future : rendering) {
+        const FrameOutcome outcome = co_await future;
+        facts.thumbnailWritten = facts.thumbnailWritten || outcome.thumbnailWritten;
+        for (const auto &[stage, written] : outcome.stagesWritten)
+            facts.stagesWritten[stage] = written;
+    }
+    if (!alive || !copied) {
+        if (alive)
+            qCWarning(lcEngine) << "cannot copy an imported picture into" << facts.folder;
+        QDir(facts.folder).removeRecursively();
+        co_return std::nullopt;
+    }
+    facts.fileSizeBytes = QFileInfo(copy).size();
+    co_return ImportRules::importRecord(facts);
+}
+
+void LocalImporter::saveImportedWallpapers()
+{
+    QString error;
+    if (m_store.importsIndexURL().isEmpty()
+        || !writeFileAtomically(m_store.importsIndexURL(),
+                                WallpaperCoding::encodeWallpaperItems(m_store.importedWallpapers()), &error))
+        qCWarning(lcEngine) << "cannot write the imports index:" << error;
+}
+
+void LocalImporter::loadImportedWallpapers()
+{
+    const QString indexPath = m_store.importsIndexURL();
+    QFile file(indexPath);
+    if (indexPath.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        m_store.setImportedWallpapers({});
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    const Result<QList<WallpaperItem>> decoded = WallpaperCoding::decodeWallpaperItems(bytes);
+    if (!decoded) {
+        // Kept for the user, out of the way of the next save.
+        const QString keptAs = ImportFolders::moveAsideBadIndex(indexPath, m_clock.now());
+        qCWarning(lcEngine) << "the imports index does not decode:" << decoded.error().description
+                            << (keptAs.isEmpty() ? QStringLiteral("(could not be moved aside)")
+                                                 : QStringLiteral("kept as ") + keptAs);
+        m_store.setImportedWallpapers({});
+        return;
+    }
+
+    QList<WallpaperItem> kept;
+    for (const WallpaperItem &record : *decoded) {
+        const std::optional<QString> picture = recordedPicturePath(record);
+        if (picture && QFileInfo(*picture).isFile())
+            kept.append(record);
+    }
+    const bool dropped = kept.size() != decoded->size();
+    m_store.setImportedWallpapers(kept);
+    if (dropped)
+        saveImportedWallpapers();
+}
+
+void LocalImporter::removeImportedWallpaper(const WallpaperItem &item)
+{
+    if (!item.isImported())
+        return;
+    const QString id = item.id;
+    QList<WallpaperItem> imports = m_store.importedWallpapers();
+    if (std::none_of(imports.begin(), imports.end(), [&id](const WallpaperItem &w) { return w.id == id; }))
+        return;
+
+    imports.removeIf([&id](const WallpaperItem &w) { return w.id == id; });
+    m_store.setImportedWallpapers(imports);
+
+    QSet<QString> favorites = m_store.favoriteIDs();
+    favorites.remove(id);
+    m_store.setFavoriteIDs(favorites);
+    QSet<QString> album = m_store.customRotateIDs();
+    album.remove(id);
+    m_store.setCustomRotateIDs(album);
+
+    // One assignment per planned weekday, each persisted.
+    for (const RotationWeekday day : m_store.weekdayAssignments().keys()) {
+        QMap<RotationWeekday, QString> plan = m_store.weekdayAssignments();
+        if (plan.value(day) != id)
+            continue;
+        plan.remove(day);
+        m_store.setWeekdayAssignments(plan);
+    }
+
+    // The rotation history has no handler: its writers store it.
+    m_store.m_recentRotatedIDs.removeAll(id);
+    Settings().setValue(StoreKeys::recentRotatedIDs, m_store.m_recentRotatedIDs);
+
+    if (m_store.activeWallpaperID() == id)
+        m_store.setActiveWallpaperID(std::nullopt);
+
+    ImportFolders::removeImportFolder(m_store.importsDir(), id);
+    saveImportedWallpapers();
+    m_store.refreshCacheInventory();
+
+    m_store.showToast(localized(QStringLiteral("已移除本地壁纸：") + item.title,
+                                QStringLiteral("Removed local wallpaper: ") + item.title));
+}
+
+std::optional<QString> LocalImporter::recordedPicturePath(const WallpaperItem &record) const
+{
+    if (!record.isImported() || !ImportRules::isImportID(record.id)
+        || !ImportRules::isImportFileName(record.heicFileName) || m_store.importsDir().isEmpty())
+        return std::nullopt;
+    return QDir(m_store.importsDir()).filePath(record.id + u'/' + record.heicFileName);
+}
+
+std::optional<QString> LocalImporter::importedPicturePath(const WallpaperItem &item) const
+{
+    if (!item.isImported())
+        return std::nullopt;
+    for (const WallpaperItem &record : m_store.importedWallpapers()) {
+        if (record.id == item.id && record.heicFileName == item.heicFileName)
+            return recordedPicturePath(record);
+    }
+    return std::nullopt;
+}

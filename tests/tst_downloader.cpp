@@ -1,0 +1,343 @@
+// The file downloader against loopback servers: cpp-httplib for ordinary
+// replies, a raw QTcpServer for a body shorter than its Content-Length and
+// for stalls. Each failure must leave no file behind.
+#include "AppLocalization.h"
+#include "LoopbackServer.h"
+#include "NativeFileDownloader.h"
+#include "TempHome.h"
+#include "URLErrors.h"
+#include "WaitForResult.h"
+#include "WallpaperErrors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+// Progress reports arrive on the downloader's thread.
+struct ProgressLog
+{
+    std::mutex mutex;
+    QList<double> values;
+
+    FileDownloader::ProgressCallback callback()
+    {
+        return [this](double fraction) {
+            std::lock_guard lock(mutex);
+            values.append(fraction);
+        };
+    }
+    QList<double> taken()
+    {
+        std::lock_guard lock(mutex);
+        return values;
+    }
+};
+
+// Answers every connection with fixed raw bytes once the request has
+// arrived, then closes it or keeps it open without a further byte.
+class RawServer
+{
+public:
+    RawServer(QByteArray bytes, bool close) : m_bytes(std::move(bytes)), m_close(close)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n") || m_bytes.isNull())
+                        return;
+                    socket->write(m_bytes);
+                    if (m_close)
+                        socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/file").arg(m_server.serverPort())); }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_bytes;
+    bool m_close;
+};
+
+struct Fixture
+{
+    TempHome home;
+    std::unique_ptr<NativeFileDownloader> downloader;
+
+    explicit Fixture(int requestTimeoutMs = 30000, int resourceTimeoutMs = 90000)
+    {
+        NativeFileDownloader::Options options;
+        options.requestTimeoutMs = requestTimeoutMs;
+        options.resourceTimeoutMs = resourceTimeoutMs;
+        downloader = std::make_unique<NativeFileDownloader>(options);
+    }
+
+    Result<QString> fetch(const QUrl &url, qint64 fallback = 0, FileDownloader::ProgressCallback progress = {})
+    {
+        return waitForResult(downloader->startDownload(QNetworkRequest(url), fallback, std::move(progress)));
+    }
+
+    QStringList leftovers() const { return QDir(downloader->temporaryFolder()).entryList(QDir::Files | QDir::Hidden); }
+};
+
+void verifyError(const Result<QString> &result, const QString &domain, int code)
+{
+    QVERIFY2(!result.ok(), "the download should have failed");
+    QCOMPARE(result.error().domain, domain);
+    QCOMPARE(result.error().code, code);
+}
+
+} // namespace
+
+class TestDownloader : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        AppLocalization::setPreferredLanguagesProvider([] { return QStringList{"en-US"}; });
+    }
+    void cleanup() { AppLocalization::setPreferredLanguagesProvider({}); }
+
+    void progressFraction_data()
+    {
+        QTest::addColumn<qint64>("written");
+        QTest::addColumn<qint64>("announced");
+        QTest::addColumn<qint64>("fallback");
+        QTest::addColumn<double>("fraction"); // -1: no report
+        QTest::newRow("announced") << qint64(50) << qint64(100) << qint64(1000) << 0.5;
+        QTest::newRow("raised to 0.01") << qint64(0) << qint64(100) << qint64(0) << 0.01;
+        QTest::newRow("lowered to 0.99") << qint64(150) << qint64(100) << qint64(0) << 0.99;
+        QTest::newRow("fallback") << qint64(500000) << qint64(-1) << qint64(1000000) << 0.5;
+        QTest::newRow("no size") << qint64(500) << qint64(0) << qint64(0) << -1.0;
+    }
+    void progressFraction()
+    {
+        QFETCH(qint64, written);
+        QFETCH(qint64, announced);
+        QFETCH(qint64, fallback);
+        QFETCH(double, fraction);
+        QCOMPARE(downloadProgressFraction(written, announced, fallback).value_or(-1), fraction);
+    }
+
+    void streamsTheBodyToAPrivateFileWithProgress()
+    {
+        // The server goes last, after the downloader has closed its connections.
+        LoopbackServer server;
+        Fixture f;
+        const QByteArray body = randomBytes(3 * 1024 * 1024, 1);
+        server.server().Get("/big", [&](const httplib::Request &, httplib::Response &res) {
+            res.set_content(body.toStdString(), "image/heic");
+        });
+        server.start();
+        ProgressLog log;
+        const Result<QString> file = f.fetch(server.url("/big"), 0, log.callback());
+        QVERIFY(file.ok());
+
+        const QFileInfo info(*file);
+        QCOMPARE(info.absolutePath(), f.home.path() + "/.local/share/Qiro/tmp");
+        QVERIFY(QRegularExpression("^qiro_[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.heic$")
+                    .match(info.fileName())
+                    .hasMatch());
+        QCOMPARE(QFileInfo(info.absolutePath()).permissions() & 0x7077,
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); // nothing for group and others
+        QFile written(*file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), body);
+
+        const QList<double> values = log.taken();
+        QVERIFY(!values.isEmpty());
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            QVERIFY(values[i] >= 0.01 && values[i] <= 0.99);
+            QVERIFY(i == 0 || values[i] >= values[i - 1]);
+        }
+        QCOMPARE(f.downloader->runningCount(), 0);
+    }
+
+    void replyChecks_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QString>("domain"); // empty: success
+        QTest::addColumn<int>("code");
+        QTest::newRow("404 with an HTML page") << 404 << "text/html"
+                                               << "Qiro.HTTP" << 404;
+        QTest::newRow("503") << 503 << "image/heic"
+                             << "Qiro.HTTP" << 503;
+        QTest::newRow("JSON") << 200 << "application/json"
+                              << "Qiro" << 108;
+        QTest::newRow("plain text") << 200 << "text/plain"
+                                    << "Qiro" << 108;
+        QTest::newRow("XHTML") << 200 << "application/xhtml+xml"
+                               << "Qiro" << 108;
+        QTest::newRow("HTML in capitals") << 200 << "Text/HTML; charset=utf-8"
+                                          << "Qiro" << 108;
+        QTest::newRow("HEIC") << 200 << "image/heic"
+                              << "" << 0;
+        QTest::newRow("octet stream") << 200 << "application/octet-stream"
+                                      << "" << 0;
+    }
+    void replyChecks()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, contentType);
+        QFETCH(QString, domain);
+        QFETCH(int, code);
+        LoopbackServer server;
+        Fixture f;
+        server.server().Get("/file", [&](const httplib::Request &, httplib::Response &res) {
+            res.status = status;
+            res.set_content(std::string(200000, 'x'), contentType.toStdString());
+        });
+        server.start();
+        const Result<QString> file = f.fetch(server.url("/file"));
+        if (domain.isEmpty()) {
+            QVERIFY2(file.ok(), qPrintable(file ? QString() : file.error().description));
+            QCOMPARE(QFileInfo(*file).size(), 200000);
+        } else {
+            verifyError(file, domain, code);
+            QVERIFY(!file.error().description.contains("127.0.0.1"));
+            QCOMPARE(f.leftovers(), QStringList());
+        }
+    }
+
+    void aReplyWithoutAContentTypePasses()
+    {
+        Fixture f;
+        RawServer server("HTTP/1.1 200 OK\r\nContent-Length: 200000\r\n\r\n" + QByteArray(200000, 'x'), true);
+        const Result<QString> file = f.fetch(server.url());
+        QVERIFY(file.ok());
+        QCOMPARE(QFileInfo(*file).size(), 200000);
+    }
+
+    void aShortBodyIsTruncatedAndRemoved()
+    {
+        Fixture f;
+        RawServer server("HTTP/1.1 200 OK\r\nContent-Type: image/heic\r\nContent-Length: 5000000\r\n\r\n"
+                             + QByteArray(100000, 'x'),
+                         true);
+        verifyError(f.fetch(server.url()), "Qiro", 107);
+        QCOMPARE(f.leftovers(), QStringList());
+    }
+
+    void stallsTimeOutAndLeaveNothing_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("requestTimeoutMs");
+        QTest::addColumn<int>("resourceTimeoutMs");
+        QTest::newRow("no answer") << QByteArray("") << 300 << 90000;
+        QTest::newRow("stalls mid-body") << QByteArray(
+            "HTTP/1.1 200 OK\r\nContent-Type: image/heic\r\nContent-Length: 5000000\r\n\r\n" + QByteArray(100000, 'x'))
+                                         << 300 << 90000;
+        QTest::newRow("whole-download limit")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5000000\r\n\r\n" + QByteArray(1000, 'x')) << 60000 << 400;
+    }
+    void stallsTimeOutAndLeaveNothing()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, requestTimeoutMs);
+        QFETCH(int, resourceTimeoutMs);
+        Fixture f(requestTimeoutMs, resourceTimeoutMs);
+        RawServer server(reply, false);
+        verifyError(f.fetch(server.url()), URLError::domain, URLError::timedOut);
+        QCOMPARE(f.leftovers(), QStringList());
+        QCOMPARE(f.downloader->runningCount(), 0);
+    }
+
+    void withoutALengthTheFallbackSizeIsUsed()
+    {
+        LoopbackServer server;
+        Fixture f;
+        server.server().Get("/chunked", [](const httplib::Request &, httplib::Response &res) {
+            res.set_chunked_content_provider("image/heic", [](size_t offset, httplib::DataSink &sink) {
+                if (offset >= 500000) {
+                    sink.done();
+                    return true;
+                }
+                const std::string chunk(50000, 'x');
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
+        server.start();
+        ProgressLog none;
+        QVERIFY(f.fetch(server.url("/chunked"), 0, none.callback()).ok());
+        QCOMPARE(none.taken(), QList<double>());
+        ProgressLog halfway;
+        const Result<QString> file = f.fetch(server.url("/chunked"), 1000000, halfway.callback());
+        QVERIFY(file.ok());
+        QCOMPARE(QFileInfo(*file).size(), 500000);
+        QCOMPARE(halfway.taken().last(), 0.5);
+    }
+
+    void severalDownloadsRunAtOnce()
+    {
+        LoopbackServer server;
+        Fixture f;
+        QList<QByteArray> bodies;
+        for (int i = 0; i < 4; ++i)
+            bodies.append(randomBytes((i + 1) * 700000, i + 10));
+        server.server().Get(R"(/file/(\d+))", [&](const httplib::Request &req, httplib::Response &res) {
+            res.set_content(bodies.at(std::stoi(req.matches[1])).toStdString(), "image/heic");
+        });
+        server.start();
+        std::vector<QCoro::Task<Result<QString>>> tasks;
+        for (int i = 0; i < bodies.size(); ++i)
+            tasks.push_back(
+                f.downloader->startDownload(QNetworkRequest(server.url("/file/" + QString::number(i))), 0, {}));
+        QSet<QString> paths;
+        for (int i = 0; i < bodies.size(); ++i) {
+            const Result<QString> file = waitForResult(std::move(tasks[i]));
+            QVERIFY(file.ok());
+            QFile written(*file);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(written.readAll(), bodies.at(i));
+            paths.insert(*file);
+        }
+        QCOMPARE(paths.size(), bodies.size());
+        QCOMPARE(f.downloader->runningCount(), 0);
+    }
+
+    void onlyWebAddressesAreFetched()
+    {
+        Fixture f;
+        verifyError(f.fetch(QUrl::fromLocalFile("/etc/hostname")), URLError::domain, URLError::badURL);
+        verifyError(f.fetch(QUrl("data:image/heic;base64,AAAA")), URLError::domain, URLError::badURL);
+    }
+
+    void endingTheDownloaderDeliversCancelledAndRemovesTheFile()
+    {
+        Fixture f;
+        RawServer server("HTTP/1.1 200 OK\r\nContent-Length: 5000000\r\n\r\n" + QByteArray(100000, 'x'), false);
+        auto task = f.downloader->startDownload(QNetworkRequest(server.url()), 0, {});
+        QTRY_COMPARE(f.leftovers().size(), 1);
+        f.downloader.reset();
+        verifyError(waitForResult(std::move(task)), URLError::domain, URLError::cancelled);
+        QCOMPARE(QDir(f.home.path() + "/.local/share/Qiro/tmp").entryList(QDir::Files), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDownloader)
+#include "tst_downloader.moc"

@@ -1,0 +1,140 @@
+// qiro-tool's sign-url, download and cache commands, run as a separate
+// process in a temporary home: the built-in demo catalog's local files, and a
+// cached catalog whose files come through a loopback signing endpoint.
+#include "AppPaths.h"
+#include "HeicWriter.h"
+#include "SigningServer.h"
+#include "TempHome.h"
+#include "ToolRun.h"
+#include "WallpaperURLSigner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageAuthenticationCode>
+#include <QTest>
+#include <QtEndian>
+
+namespace {
+
+const QByteArray kKey = QByteArray::fromHex(QByteArray("fedcba9876543210").repeated(8));
+
+void setKey()
+{
+    QCOMPARE(
+        runTool({"settings", "set", "config.signingKeyHex", "\"" + QString::fromLatin1(kKey.toHex()) + "\""}).status,
+        0);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The message of a failing command (Qt may warn before it).
+QString lastLine(const QString &text)
+{
+    return text.trimmed().split('\n').last();
+}
+
+} // namespace
+
+class TestToolFiles : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void builtInDemoWallpaperIsDownloadedAndCached()
+    {
+        TempHome home;
+        QCOMPARE(runTool({"settings", "set", "appLanguage", "\"en\""}).status, 0);
+        const QString id = "qiro-demo-alpine-lake";
+        const ToolRun run = runTool({"download", id});
+        QCOMPARE(run.status, 0);
+        const QString expected =
+            AppPaths::appSupportFolder() + "/wallpapers/" + id + "/" + WallpaperURLSigner::cacheFileName(id);
+        QCOMPARE(run.out, expected + "\n");
+        QCOMPARE(readFile(expected), readFile(QStringLiteral(QIRO_DEMO_DIR "/wallpapers/") + id + ".heic"));
+
+        QCOMPARE(runTool({"cache"}).out, id + "\nsize: 0 MB\n");
+        QCOMPARE(runTool({"cache", "clear"}).out, QString("size: 0 MB\n"));
+        QVERIFY(!QFile::exists(expected));
+        QCOMPARE(runTool({"cache", "sideways"}).status, 1);
+    }
+
+    void aCatalogFileNamingABrokenLocalFileFails()
+    {
+        TempHome home;
+        QCOMPARE(runTool({"settings", "set", "appLanguage", "\"en\""}).status, 0);
+        QFile small(home.filePath("small.heic"));
+        QVERIFY(small.open(QIODevice::WriteOnly));
+        small.write(QByteArray(5000, 'x'));
+        small.close();
+        QFile catalog(home.filePath("catalog.json"));
+        QVERIFY(catalog.open(QIODevice::WriteOnly));
+        catalog.write(R"({"version": 1, "updatedAt": "t", "wallpapers": [{"id": "small", "vol": "1", "title": "t",
+            "subtitle": "s", "location": "l", "heroIndex": 0, "stageCount": 1, "thumbURL": "t.jpg",
+            "heicURL": "small.heic", "stages": []}]})");
+        catalog.close();
+
+        const ToolRun run = runTool({"download", "small", "--catalog", catalog.fileName()});
+        QCOMPARE(run.status, 1);
+        QCOMPARE(lastLine(run.err),
+                 QString("Qiro 105: Downloaded wallpaper file is invalid or corrupted. Please try again."));
+        QCOMPARE(runTool({"download", "other", "--catalog", catalog.fileName()}).status, 1);
+    }
+
+    void signingAndDownloadingThroughTheCatalogsEndpoint()
+    {
+        TempHome home;
+        setKey();
+        QCOMPARE(runTool({"settings", "set", "appLanguage", "\"en\""}).status, 0);
+        QTemporaryDir files;
+        QVERIFY(writeTestHeic(files.filePath("lake.heic"), 2, QSize(256, 256)));
+        // Large enough to count as a wallpaper.
+        const QByteArray heic = readFile(files.filePath("lake.heic"));
+        QByteArray padded = heic + QByteArray(4, '\0') + "free" + QByteArray(200000, '\0');
+        qToBigEndian(quint32(200008), padded.data() + heic.size());
+
+        SigningServer server(kKey);
+        server.http().server().Get(R"(/files/(.+))", [&](const httplib::Request &, httplib::Response &res) {
+            res.set_content(padded.toStdString(), "image/heic");
+        });
+        server.start();
+        // A catalog from the network, cached: its files come through the
+        // signer at its endpoint.
+        QDir().mkpath(AppPaths::appSupportFolder());
+        QFile cache(AppPaths::appSupportFolder() + "/catalog_cache.json");
+        QVERIFY(cache.open(QIODevice::WriteOnly));
+        cache.write(R"({"version": 1, "updatedAt": "t", "downloadEndpoint": ")" + server.endpoint().toUtf8()
+                    + R"(", "wallpapers": [{"id": "lake 1", "vol": "1", "title": "t", "subtitle": "s",
+                    "location": "l", "heroIndex": 0, "stageCount": 2, "thumbURL": "t.jpg", "stages": []}]})");
+        cache.close();
+
+        const ToolRun dry = runTool({"sign-url", "lake 1", "--ts", "1700000000", "--dry-run"});
+        const QByteArray sig =
+            QMessageAuthenticationCode::hash("lake 1:1700000000", kKey, QCryptographicHash::Sha256).toHex();
+        QCOMPARE(dry.out, server.endpoint() + "?id=lake%201&ts=1700000000&kid=v1&sig=" + sig + "\n");
+        QCOMPARE(server.requestCount(), 0);
+
+        const ToolRun signedURL = runTool({"sign-url", "lake 1"});
+        QCOMPARE(signedURL.status, 0);
+        QCOMPARE(signedURL.out, server.http().baseUrl() + "/files/lake%201\n");
+        QVERIFY(server.requests().value(0).signatureValid);
+
+        const ToolRun download = runTool({"download", "lake 1"});
+        QCOMPARE(download.status, 0);
+        QCOMPARE(readFile(download.out.trimmed()), padded);
+        QCOMPARE(runTool({"cache"}).out, QString("lake 1\nsize: 0 MB\n"));
+
+        // Without a key nothing is sent.
+        QCOMPARE(runTool({"settings", "set", "config.signingKeyHex", "\"\""}).status, 0);
+        const ToolRun noKey = runTool({"sign-url", "lake 1"});
+        QCOMPARE(noKey.status, 1);
+        QVERIFY(lastLine(noKey.err).startsWith("Qiro.Config 1: No valid download signing key is configured"));
+        QCOMPARE(server.requestCount(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestToolFiles)
+#include "tst_tool_files.moc"

@@ -1,0 +1,136 @@
+// Wallpaper files: signing a download address, ensuring a wallpaper's file,
+// the cache inventory.
+#include "Tool.h"
+
+#include "CatalogService.h"
+#include "Clock.h"
+#include "DownloadURLSigner.h"
+#include "SystemPlatform.h"
+#include "WaitForResult.h"
+#include "WallpaperErrors.h"
+#include "WallpaperManager.h"
+#include "WallpaperURLSigner.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <unistd.h>
+
+using namespace tool;
+
+namespace {
+
+// "DOMAIN CODE: description" on stderr, exit status 1.
+int failWith(const QiroError &error)
+{
+    err() << error.domain << ' ' << error.code << ": " << error.description << Qt::endl;
+    return 1;
+}
+
+ToolCommand signURL("sign-url",
+                    "ID [--ts SECONDS] [--dry-run]  prints the signing request it would send (--dry-run), or "
+                    "resolves and prints the download address (endpoint: the catalog's, else the configured one)",
+                    [](const QStringList &arguments) {
+    QStringList args = arguments;
+    const QString tsText = takeOption(args, QStringLiteral("--ts"));
+    const bool dryRun = takeFlag(args, QStringLiteral("--dry-run"));
+    bool tsOk = true;
+    const qint64 ts = tsText.isEmpty() ? Clock::system().now().toSecsSinceEpoch() : tsText.toLongLong(&tsOk);
+    if (args.size() != 1 || !tsOk || (!tsText.isEmpty() && !dryRun))
+        return fail(QStringLiteral("usage: sign-url ID [--ts SECONDS] --dry-run | sign-url ID"));
+    const QString id = args.first();
+    // The catalog shown (cached or built-in) may name its own endpoint.
+    const CatalogService catalog;
+
+    if (dryRun) {
+        const auto key = WallpaperURLSigner::signingKeyData();
+        if (!key)
+            return failWith(WallpaperError::missingKey());
+        const Result<QUrl> request = DownloadURLSigner::signingRequestURL(WallpaperURLSigner::endpoint(), id, ts, *key);
+        if (!request)
+            return failWith(request.error());
+        out() << request->toString(QUrl::FullyEncoded) << Qt::endl;
+        return 0;
+    }
+    const Result<QUrl> address = waitForResult(DownloadURLSigner::shared().resolveDownloadURL(id, false));
+    if (!address)
+        return failWith(address.error());
+    out() << address->toString(QUrl::FullyEncoded) << Qt::endl;
+    return 0;
+});
+
+ToolCommand download("download",
+                     "ID [--catalog FILE]  ensures the wallpaper's file (catalog from FILE, else the catalog "
+                     "service's) and prints its path",
+                     [](const QStringList &arguments) {
+    QStringList args = arguments;
+    const QString catalogFile = takeOption(args, QStringLiteral("--catalog"));
+    if (args.size() != 1)
+        return fail(QStringLiteral("usage: download ID [--catalog FILE]"));
+    const QString id = args.first();
+
+    QList<WallpaperItem> wallpapers;
+    bool localFilesAllowed = false;
+    if (!catalogFile.isEmpty()) {
+        QFile file(catalogFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read %1: %2").arg(catalogFile, file.errorString()));
+        const auto catalog = CatalogService::decodeAndResolve(
+            file.readAll(), QUrl::fromLocalFile(QFileInfo(catalogFile).absoluteFilePath()));
+        if (!catalog)
+            return fail(QStringLiteral("not a catalog: %1").arg(catalog.error().description));
+        wallpapers = catalog->wallpapers;
+        localFilesAllowed = true; // a catalog file of this computer
+    } else {
+        const CatalogService service;
+        if (!service.hasCatalog())
+            return fail(QStringLiteral("no catalog is available"));
+        wallpapers = service.catalog()->wallpapers;
+        localFilesAllowed = service.allowsLocalWallpaperFiles();
+    }
+    const auto found =
+        std::find_if(wallpapers.begin(), wallpapers.end(), [&](const WallpaperItem &item) { return item.id == id; });
+    if (found == wallpapers.end())
+        return fail(QStringLiteral("the catalog has no wallpaper %1").arg(id));
+
+    SystemPlatform platform;
+    WallpaperManager::Dependencies dependencies = WallpaperManager::Dependencies::of(platform);
+    dependencies.localWallpaperFilesAllowed = [localFilesAllowed] { return localFilesAllowed; };
+    WallpaperManager store(dependencies);
+
+    const bool showProgress = isatty(fileno(stderr));
+    if (showProgress) {
+        QObject::connect(&store, &WallpaperManager::downloadProgressChanged, &store, [&store] {
+            if (store.downloadingID())
+                err() << "\r" << qRound(store.downloadProgress() * 100) << " %" << Qt::flush;
+        });
+    }
+    const Result<QString> file = waitForResult(store.ensureLocalHEIC(*found));
+    if (showProgress)
+        err() << "\r" << Qt::flush;
+    if (!file)
+        return failWith(file.error());
+    out() << *file << Qt::endl;
+    return 0;
+});
+
+ToolCommand cache("cache",
+                  "[clear]  prints the cached wallpaper ids, one per line, then \"size: SIZE\"; clear "
+                  "empties the cache first (imports stay)",
+                  [](const QStringList &args) {
+    if (args.size() > 1 || (args.size() == 1 && args.first() != QLatin1String("clear")))
+        return fail(QStringLiteral("usage: cache [clear]"));
+    SystemPlatform platform;
+    WallpaperManager store(WallpaperManager::Dependencies::of(platform));
+    if (!args.isEmpty())
+        store.clearCache();
+    for (const QString &id : store.cachedIDList())
+        out() << id << '\n';
+    out() << "size: " << store.formattedCacheSize() << Qt::endl;
+    return 0;
+});
+
+} // namespace
