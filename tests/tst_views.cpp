@@ -93,6 +93,8 @@ QVariantMap requiredProperties(const QString &type)
 {
     if (type == QLatin1String("InteractiveButton"))
         return {{"hoverScale", 1.05}, {"pressScale", 0.965}, {"hoverBrightness", 0.085}};
+    if (type == QLatin1String("CachedAsyncImage"))
+        return {{"urlString", QString()}};
     return {};
 }
 
@@ -152,7 +154,7 @@ private Q_SLOTS:
                 ++loaded;
             }
         }
-        QVERIFY(loaded >= 5); // Theme, L10n, InteractiveButton, the gallery window, the popover
+        QVERIFY(loaded >= 6); // Theme, L10n, InteractiveButton, CachedAsyncImage, the gallery window, the popover
     }
 
     void listRowsChangeOnlyWhenIDsChange()

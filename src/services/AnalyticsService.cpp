@@ -2,6 +2,7 @@
 
 #include "AppEnvironment.h"
 #include "AppLocalization.h"
+#include "Logging.h"
 #include "Settings.h"
 #include "WebURL.h"
 
@@ -141,6 +142,7 @@ bool AnalyticsService::track(const QString &name, const QVariantMap &data)
     connect(total, &QTimer::timeout, reply, &QNetworkReply::abort);
     total->start(m_totalMs);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { handleReply(reply); });
+    qCDebug(lcAnalytics) << "sending" << name;
     return true;
 }
 
@@ -162,6 +164,7 @@ void AnalyticsService::handleReply(QNetworkReply *reply)
         if (cache.isString() && isUsableCacheToken(cache.toString()))
             m_umamiCacheToken = cache.toString();
     }
+    qCDebug(lcAnalytics) << "event sent, status" << status << "(0: no reply)";
     Q_EMIT sendFinished(status);
 }
 

@@ -9,6 +9,7 @@
 #include "CatalogAddresses.h"
 #include "CatalogFetch.h"
 #include "Clock.h"
+#include "Logging.h"
 #include "Settings.h"
 #include "WallpaperURLSigner.h"
 
@@ -81,6 +82,8 @@ void CatalogService::loadAtCreation()
         if (CatalogAddress::parses(address)) {
             auto decoded = decodeAndResolve(*bytes, QUrl(address, QUrl::StrictMode));
             if (decoded.ok()) {
+                qCDebug(lcCatalog) << "start: catalog from the cache file with" << decoded->wallpapers.size()
+                                   << "wallpapers";
                 publishCatalog(std::move(decoded).value(), CatalogOrigin::cacheFile);
                 setSourceLabel(localized(QStringLiteral("云端缓存"), QStringLiteral("Cached Catalog")));
                 evaluateAppUpdate(*m_catalog);
@@ -190,6 +193,7 @@ QCoro::Task<> CatalogService::refresh(bool silent)
         }
 
         if (fetched.outcome == CatalogFetchResult::Outcome::notModified) {
+            qCDebug(lcCatalog) << "refresh: not modified at" << candidate.host();
             // The catalog shown is current: a success that changes nothing.
             m_lastSuccessfulRefreshAt = m_clock->now();
             if (!silent)
@@ -205,6 +209,9 @@ QCoro::Task<> CatalogService::refresh(bool silent)
                 m_lastETag = fetched.entityTag;
             auto decoded = decodeAndResolve(fetched.body, candidate);
             if (decoded.ok()) {
+                qCDebug(lcCatalog) << "refresh: catalog from"
+                                   << (isFile ? QStringLiteral("a local file") : candidate.host()) << "with"
+                                   << decoded->wallpapers.size() << "wallpapers";
                 publishCatalog(std::move(decoded).value(), isFile ? CatalogOrigin::localFile : CatalogOrigin::network);
                 m_lastSuccessfulRefreshAt = m_clock->now();
                 if (isFile)
@@ -222,6 +229,8 @@ QCoro::Task<> CatalogService::refresh(bool silent)
             }
             failure = decoded.error();
         }
+        qCDebug(lcCatalog).noquote() << "refresh: candidate failed:" << failure.domain << failure.code
+                                     << failure.description;
         if (!silent)
             setErrorMessage(withDescription(QStringLiteral("云端目录拉取失败："),
                                             QStringLiteral("Failed to sync catalog: "), failure));

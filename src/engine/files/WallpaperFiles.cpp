@@ -8,6 +8,7 @@
 #include "FileErrors.h"
 #include "FileRules.h"
 #include "ImageSource.h"
+#include "Logging.h"
 #include "NativeFileDownloader.h"
 #include "SafePath.h"
 #include "Scheduler.h"
@@ -278,6 +279,8 @@ QCoro::Task<Result<QString>> WallpaperFiles::ensureLocalHEIC(WallpaperItem item)
             co_return local;
         }
         const QiroError error = outcome.error();
+        qCDebug(lcEngine) << "download of" << item.id << "attempt" << attempt
+                          << (signedAttempt ? "(signed)" : "(direct)") << "failed:" << error.domain << error.code;
         if (signedAttempt)
             DownloadURLSigner::invalidateCachedURL(item.id);
         if (attempt < FileRules::maxAttempts && FileRules::isRetryableDownloadError(error)) {

@@ -57,6 +57,7 @@ Window {
 
         delegate: Item {
             id: cell
+            required property string wallpaperID
             required property string title
             required property string location
             required property string thumbURL
@@ -71,16 +72,14 @@ Window {
                 border.color: Theme.tint(Theme.white, Theme.cardStrokeOpacity)
                 clip: true
 
-                Image {
+                CachedAsyncImage {
                     id: thumb
                     anchors { left: parent.left; right: parent.right; top: parent.top }
                     height: width * 0.5625
-                    source: cell.thumbURL
-                    fillMode: Image.PreserveAspectCrop
-                    asynchronous: true
-                    // Decoded at most 640 pixels wide. (qmllint of Qt 6.4 knows no type for
-                    // sourceSize.)
-                    sourceSize: Qt.size(640, 0) // qmllint disable type
+                    urlString: cell.thumbURL
+                    bundledThumbID: cell.wallpaperID
+                    contentMode: PictureLayer.Fill
+                    crossfadeDuration: 0.55
                 }
                 Text {
                     anchors { left: parent.left; right: parent.right; top: thumb.bottom; margins: 10 }

@@ -1,0 +1,119 @@
+import QtQuick
+import Qiro.Components
+
+// The view of every wallpaper picture that is not a full desktop file:
+// catalog thumbnails, stage previews, frames of local HEIC files and
+// imported pictures, loaded through the image cache (CachedImageLoader).
+// It fills the frame its caller gives it: a faint placeholder with a small
+// spinner, or the built-in thumbnail of bundledThumbID, until the picture
+// arrives; the first picture shows at once, every later one cross-fades in
+// over crossfadeDuration seconds (0.85 in the gallery hero, 0.55 elsewhere)
+// above the one before, which stays beneath.
+Rectangle {
+    id: view
+
+    // An http or https address, a file URL text or an absolute path.
+    required property string urlString
+    // A wallpaper whose built-in thumbnail stands in (empty: none).
+    property string bundledThumbID: ""
+    // A local HEIC file whose frame localStageIndex is shown in place of
+    // the address (empty: none).
+    property url localHEICURL
+    property int localStageIndex: 0
+    property int contentMode: PictureLayer.Fill
+    property real crossfadeDuration: 0.55
+
+    // The fade of the top picture: its progress runs evenly from 0 to 1 and
+    // the opacity eases in and out along it.
+    property real fadeProgress: 1
+
+    color: Theme.tint(Theme.white, 0.05)
+    clip: true
+
+    CachedImageLoader {
+        id: loader
+        objectName: "loader"
+        urlString: view.urlString
+        bundledThumbID: view.bundledThumbID
+        localHEICURL: view.localHEICURL
+        localStageIndex: view.localStageIndex
+        crossfadeDuration: view.crossfadeDuration
+
+        onFadeIn: (milliseconds) => {
+            fade.stop()
+            view.fadeProgress = milliseconds > 0 ? 0 : 1
+            if (milliseconds > 0) {
+                fade.duration = milliseconds
+                fade.start()
+            }
+        }
+    }
+
+    PictureLayer {
+        id: base
+        objectName: "base"
+        anchors.fill: parent
+        loader: loader
+        which: PictureLayer.Base
+        contentMode: view.contentMode
+    }
+
+    PictureLayer {
+        id: top
+        objectName: "top"
+        anchors.fill: parent
+        visible: loader.hasCurrent
+        opacity: view.fadeProgress * view.fadeProgress * (3 - 2 * view.fadeProgress)
+        loader: loader
+        which: PictureLayer.Current
+        contentMode: view.contentMode
+    }
+
+    NumberAnimation {
+        id: fade
+        objectName: "fade"
+        target: view
+        property: "fadeProgress"
+        from: 0
+        to: 1
+    }
+
+    // While there is nothing to show: a small spinner, white at 45 %.
+    Item {
+        id: spinner
+        objectName: "spinner"
+        anchors.centerIn: parent
+        width: 18
+        height: 18
+        visible: !loader.hasPicture
+        opacity: 0.45
+
+        // Eight spokes, each brighter than the one before.
+        Repeater {
+            model: 8
+            Rectangle {
+                id: spoke
+                required property int index
+                x: 8
+                width: 2
+                height: 5
+                radius: 1
+                color: Theme.white
+                opacity: (spoke.index + 1) / 8
+                transform: Rotation {
+                    origin.x: 1
+                    origin.y: 9
+                    angle: spoke.index * 45
+                }
+            }
+        }
+
+        RotationAnimator on rotation {
+            from: 0
+            to: 360
+            duration: 1000
+            loops: Animation.Infinite
+            running: spinner.visible
+        }
+    }
+}

@@ -1,0 +1,378 @@
+// The cached image view (CachedAsyncImage) in an offscreen window, loading
+// through the program's image cache from a real HTTP server on 127.0.0.1 and
+// from HEIC files made here: the first picture at once, later ones
+// cross-faded over the duration given, superseded loads dropped, the
+// built-in thumbnail standing in and fading in for another wallpaper.
+#include "BuiltInResources.h"
+#include "CachedImageLoader.h"
+#include "HeicWriter.h"
+#include "JpegWriter.h"
+#include "LoopbackServer.h"
+#include "PictureLayer.h"
+#include "TempHome.h"
+#include "ViewModules.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+QIRO_IMPORT_VIEW_MODULES
+
+namespace {
+
+QByteArray jpegOf(QColor colour, QSize size = QSize(64, 36))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return encodeJpeg(image, 90);
+}
+
+bool near(QColor a, QColor b)
+{
+    return qAbs(a.red() - b.red()) <= 30 && qAbs(a.green() - b.green()) <= 30 && qAbs(a.blue() - b.blue()) <= 30;
+}
+
+QColor centreOf(const QImage &image)
+{
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+// Serves pictures by path, each after an optional delay; others are 404.
+class PictureHost
+{
+public:
+    PictureHost()
+    {
+        m_server.server().Get(".*", [this](const httplib::Request &req, httplib::Response &res) {
+            std::pair<QByteArray, int> route;
+            {
+                QMutexLocker lock(&m_mutex);
+                route = m_routes.value(QString::fromStdString(req.path), {QByteArray(), -1});
+            }
+            if (route.second > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(route.second));
+            if (route.second < 0) {
+                res.status = 404;
+                return;
+            }
+            res.set_content(route.first.toStdString(), "image/jpeg");
+        });
+        m_server.start();
+    }
+    // A picture of one colour at `path`, answered after `delayMs`.
+    QString serve(const QString &path, QColor colour, int delayMs = 0, QSize size = QSize(64, 36))
+    {
+        QMutexLocker lock(&m_mutex);
+        m_routes.insert(path, {jpegOf(colour, size), delayMs});
+        return m_server.url(path).toString();
+    }
+    QString missing(const QString &path) const { return m_server.url(path).toString(); }
+
+private:
+    LoopbackServer m_server;
+    QMutex m_mutex;
+    QHash<QString, std::pair<QByteArray, int>> m_routes;
+};
+
+// A window holding one CachedAsyncImage, and what its parts show.
+class ImageWindow
+{
+public:
+    // The view's properties are written into its QML, so they are set while
+    // it is built, as a caller's bindings are.
+    ImageWindow(QQmlEngine &engine, const QVariantMap &properties)
+    {
+        QString bindings;
+        for (auto it = properties.begin(); it != properties.end(); ++it) {
+            const QVariant &value = it.value();
+            const QString text =
+                value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int
+                    ? value.toString()
+                    : QString::fromUtf8(QJsonDocument(QJsonArray{value.toString()}).toJson(QJsonDocument::Compact))
+                          .mid(1)
+                          .chopped(1);
+            bindings += QStringLiteral("; %1: %2").arg(it.key(), text);
+        }
+        QQmlComponent component(&engine);
+        component.setData(QStringLiteral("import QtQuick\nimport Qiro.Components\n"
+                                         "Window { width: 160; height: 90\n"
+                                         "  property alias image: image\n"
+                                         "  CachedAsyncImage { id: image; anchors.fill: parent%1 } }")
+                              .arg(bindings)
+                              .toUtf8(),
+                          QUrl());
+        // Built in two steps, so every fade is seen, also one made while the
+        // view completes (a picture the cache answers at once).
+        m_window.reset(qobject_cast<QQuickWindow *>(component.beginCreate(engine.rootContext())));
+        if (!m_window) {
+            qWarning() << component.errorString();
+            return;
+        }
+        m_image = m_window->property("image").value<QQuickItem *>();
+        if (!m_image)
+            return;
+        m_loader = m_image->findChild<CachedImageLoader *>("loader");
+        m_top = m_image->findChild<QQuickItem *>("top");
+        m_fade = m_image->findChild<QObject *>("fade");
+        m_spinner = m_image->findChild<QQuickItem *>("spinner");
+        if (m_loader && m_top) {
+            // After the view's own handler: the top picture's opacity as
+            // the fade begins.
+            QObject::connect(m_loader, &CachedImageLoader::fadeIn, m_loader, [this](int milliseconds) {
+                m_fades.append(milliseconds);
+                m_startOpacities.append(m_top->opacity());
+            });
+        }
+        component.completeCreate();
+        m_window->show();
+        m_exposed = QTest::qWaitForWindowExposed(m_window.get());
+    }
+
+    bool ok() const { return m_window && m_exposed && m_loader && m_top && m_fade && m_spinner; }
+    QQuickItem *image() const { return m_image; }
+    CachedImageLoader *loader() const { return m_loader; }
+    QQuickItem *top() const { return m_top; }
+    QObject *fade() const { return m_fade; }
+    // The durations of the fades so far (0: shown at once).
+    const QList<int> &fades() const { return m_fades; }
+    const QList<double> &startOpacities() const { return m_startOpacities; }
+    QQuickItem *spinner() const { return m_spinner; }
+    QColor shownCentre() const { return centreOf(m_window->grabWindow()); }
+    QColor shownAt(QPoint point) const { return m_window->grabWindow().pixelColor(point); }
+    QColor currentCentre() const { return centreOf(m_loader->currentPicture()); }
+    QColor baseCentre() const { return centreOf(m_loader->basePicture()); }
+    void destroy() { m_window.reset(); }
+
+private:
+    std::unique_ptr<QQuickWindow> m_window;
+    bool m_exposed = false;
+    QQuickItem *m_image = nullptr;
+    CachedImageLoader *m_loader = nullptr;
+    QQuickItem *m_top = nullptr;
+    QObject *m_fade = nullptr;
+    QQuickItem *m_spinner = nullptr;
+    QList<int> m_fades;
+    QList<double> m_startOpacities;
+};
+
+} // namespace
+
+class TestImageView : public QObject
+{
+    Q_OBJECT
+
+    // The program's image cache lives for the whole process, so its folders
+    // do too; every test uses addresses of its own.
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<PictureHost> m_host;
+    std::unique_ptr<QQmlEngine> m_engine;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_home = std::make_unique<TempHome>();
+        m_host = std::make_unique<PictureHost>();
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(viewModulesImportPath);
+    }
+
+    void cleanupTestCase()
+    {
+        overrideBuiltInResourcesFolder({});
+        m_engine.reset();
+    }
+
+    void firstPictureAtOnceLaterOnesCrossFade_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("stepsFrames");
+        QTest::addColumn<double>("crossfade");
+        QTest::newRow("new address, a card's fade") << "address" << false << 0.55;
+        QTest::newRow("next frame of a local HEIC file, the hero's fade") << "frames" << true << 0.85;
+    }
+
+    void firstPictureAtOnceLaterOnesCrossFade()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, stepsFrames);
+        QFETCH(double, crossfade);
+        QVariantMap properties{{"crossfadeDuration", crossfade}};
+        QColor first = Qt::red;
+        QColor second = Qt::green;
+        if (stepsFrames) {
+            first = testFrameColor(0);
+            second = testFrameColor(1);
+            const QString heic = m_home->filePath(name + ".heic");
+            QVERIFY(writeTestHeic(heic, 2, QSize(64, 36)));
+            properties.insert("urlString", m_host->missing("/" + name + "-none.jpg"));
+            properties.insert("localHEICURL", QUrl::fromLocalFile(heic));
+        } else {
+            properties.insert("urlString", m_host->serve("/" + name + "-red.jpg", Qt::red));
+        }
+
+        ImageWindow view(*m_engine, properties);
+        QVERIFY(view.ok());
+        const QList<int> &fades = view.fades();
+        QVERIFY(QTest::qWaitFor([&] { return view.loader()->hasCurrent(); }, 5000));
+        // The first picture: no fade, fully drawn.
+        QCOMPARE(fades.size(), 1);
+        QCOMPARE(fades[0], 0);
+        QCOMPARE(view.top()->opacity(), 1.0);
+        QVERIFY2(near(view.shownCentre(), first), qPrintable(view.shownCentre().name()));
+
+        // The next picture fades in over the duration given, the old one
+        // beneath it.
+        if (stepsFrames)
+            view.image()->setProperty("localStageIndex", 1);
+        else
+            view.image()->setProperty("urlString", m_host->serve("/" + name + "-green.jpg", Qt::green));
+        QVERIFY(QTest::qWaitFor([&] { return fades.size() == 2; }, 5000));
+        QElapsedTimer fading;
+        fading.start();
+        const int milliseconds = qRound(crossfade * 1000);
+        QCOMPARE(fades[1], milliseconds);
+        QCOMPARE(view.fade()->property("duration").toInt(), milliseconds);
+        QVERIFY(view.fade()->property("running").toBool());
+        QCOMPARE(view.startOpacities()[1], 0.0);
+        QVERIFY(near(view.currentCentre(), second));
+        QVERIFY(near(view.baseCentre(), first));
+        QVERIFY(QTest::qWaitFor([&] { return view.top()->opacity() == 1.0; }, 5000));
+        QVERIFY2(fading.elapsed() >= milliseconds - 100, qPrintable(QString::number(fading.elapsed())));
+        QVERIFY2(near(view.shownCentre(), second), qPrintable(view.shownCentre().name()));
+        QVERIFY(near(view.baseCentre(), first));
+
+        // Another view of a picture in memory draws it in its first frame.
+        if (!stepsFrames) {
+            ImageWindow again(*m_engine, {{"urlString", properties["urlString"]}, {"crossfadeDuration", crossfade}});
+            QVERIFY(again.ok());
+            QVERIFY(again.loader()->hasCurrent());
+            QCOMPARE(again.fades(), QList<int>{0});
+            QCOMPARE(again.top()->opacity(), 1.0);
+            QVERIFY(!again.spinner()->isVisible());
+        }
+    }
+
+    void picturesFillOrFit_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("coversEdges");
+        QTest::newRow("fill") << int(PictureLayer::Fill) << true;
+        QTest::newRow("fit") << int(PictureLayer::Fit) << false;
+    }
+
+    void picturesFillOrFit()
+    {
+        // A tall picture in the 160x90 view: filling covers its sides, fitting
+        // leaves them to the placeholder.
+        QFETCH(int, mode);
+        QFETCH(bool, coversEdges);
+        const QString address = m_host->serve("/tall.jpg", Qt::red, 0, QSize(36, 64));
+        ImageWindow view(*m_engine, {{"urlString", address}, {"contentMode", mode}});
+        QVERIFY(view.ok());
+        QVERIFY(QTest::qWaitFor([&] { return view.loader()->hasCurrent(); }, 5000));
+        QVERIFY(near(view.shownCentre(), Qt::red));
+        QCOMPARE(near(view.shownAt(QPoint(4, 45)), Qt::red), coversEdges);
+        QCOMPARE(near(view.shownAt(QPoint(155, 45)), Qt::red), coversEdges);
+    }
+
+    void supersededLoadsAreDropped()
+    {
+        const QString slow = m_host->serve("/superseded-red.jpg", Qt::red, 600);
+        const QString fast = m_host->serve("/superseded-green.jpg", Qt::green);
+        ImageWindow view(*m_engine, {{"urlString", slow}});
+        QVERIFY(view.ok());
+        QList<QColor> shown;
+        connect(view.loader(), &CachedImageLoader::picturesChanged, this, [&] { shown.append(view.currentCentre()); });
+        QTest::qWait(50);
+        view.image()->setProperty("urlString", fast);
+        QVERIFY(QTest::qWaitFor([&] { return view.loader()->hasCurrent(); }, 5000));
+        // Well past the slow reply: only the new address's picture came.
+        QTest::qWait(900);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(near(shown[0], Qt::green));
+        QVERIFY(near(view.shownCentre(), Qt::green));
+
+        // A view that goes away while its picture loads: nothing arrives for
+        // it and nothing breaks.
+        const QString late = m_host->serve("/superseded-late.jpg", Qt::blue, 300);
+        ImageWindow gone(*m_engine, {{"urlString", late}});
+        QVERIFY(gone.ok());
+        QPointer<CachedImageLoader> loader = gone.loader();
+        QTest::qWait(20);
+        gone.destroy();
+        QVERIFY(!loader);
+        QTest::qWait(500);
+    }
+
+    void builtInThumbnailStandsIn()
+    {
+        // Built-in thumbnails: blue for wp-a, yellow for wp-b.
+        const QString resources = m_home->filePath("resources");
+        QVERIFY(QDir().mkpath(resources + "/thumbs"));
+        for (const auto &[id, colour] : {std::pair{"wp-a", Qt::blue}, std::pair{"wp-b", Qt::yellow}}) {
+            QFile file(resources + "/thumbs/" + id + ".jpg");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(jpegOf(colour));
+        }
+        overrideBuiltInResourcesFolder(resources);
+
+        // While the picture loads the thumbnail is the base picture, drawn
+        // without a fade; the picture then shows at once.
+        ImageWindow view(*m_engine,
+                         {{"urlString", m_host->serve("/thumb-red.jpg", Qt::red, 800)}, {"bundledThumbID", "wp-a"}});
+        QVERIFY(view.ok());
+        const QList<int> &fades = view.fades();
+        QVERIFY(QTest::qWaitFor([&] { return view.loader()->hasPicture(); }, 5000));
+        QVERIFY(!view.loader()->hasCurrent());
+        QVERIFY(near(view.baseCentre(), Qt::blue));
+        QVERIFY(!view.spinner()->isVisible());
+        QVERIFY2(near(view.shownCentre(), Qt::blue), qPrintable(view.shownCentre().name()));
+        QVERIFY(QTest::qWaitFor([&] { return view.loader()->hasCurrent(); }, 5000));
+        QCOMPARE(fades.size(), 1);
+        QCOMPARE(fades[0], 0);
+        QVERIFY(near(view.currentCentre(), Qt::red));
+
+        // Another wallpaper: its thumbnail fades in over 0.32 s, then its
+        // picture cross-fades in.
+        view.image()->setProperty("bundledThumbID", "wp-b");
+        view.image()->setProperty("urlString", m_host->serve("/thumb-green.jpg", Qt::green, 800));
+        QVERIFY(QTest::qWaitFor([&] { return fades.size() == 2; }, 5000));
+        QCOMPARE(fades[1], CachedImageLoader::bundledSwapMilliseconds);
+        QVERIFY(near(view.currentCentre(), Qt::yellow));
+        QVERIFY(near(view.baseCentre(), Qt::red));
+        QVERIFY(QTest::qWaitFor([&] { return fades.size() == 3; }, 5000));
+        QCOMPARE(fades[2], 550);
+        QVERIFY(near(view.currentCentre(), Qt::green));
+        QVERIFY(near(view.baseCentre(), Qt::yellow));
+
+        // No picture at the address: the cache answers with the thumbnail.
+        ImageWindow fallback(*m_engine,
+                             {{"urlString", m_host->missing("/thumb-none.jpg")}, {"bundledThumbID", "wp-a"}});
+        QVERIFY(fallback.ok());
+        QVERIFY(QTest::qWaitFor([&] { return fallback.loader()->hasCurrent(); }, 5000));
+        QVERIFY(near(fallback.currentCentre(), Qt::blue));
+
+        // Nothing anywhere: the spinner stays.
+        ImageWindow nothing(*m_engine, {{"urlString", m_host->missing("/thumb-nothing.jpg")}, {"bundledThumbID", "x"}});
+        QVERIFY(nothing.ok());
+        QTest::qWait(500);
+        QVERIFY(!nothing.loader()->hasPicture());
+        QVERIFY(nothing.spinner()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestImageView)
+#include "tst_image_view.moc"
