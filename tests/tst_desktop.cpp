@@ -1037,6 +1037,39 @@ private Q_SLOTS:
         QVERIFY(unsafe.err.startsWith("Qiro.Input 1: "));
     }
 
+    // The native engine end to end through the recording back-end, which
+    // follows the day by itself: the displays report the wallpaper's own file.
+    void toolAppliesThroughTheRecordingBackEnd()
+    {
+        TempHome home;
+        WallpaperCatalog catalog;
+        catalog.version = 1;
+        catalog.updatedAt = "2024-05-06T00:00:00Z";
+        catalog.wallpapers = {wallpaper("lake", Kind::solar, home.path())};
+        const QString catalogFile = home.filePath("catalog.json");
+        QFile file(catalogFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(WallpaperCoding::toJson(catalog)).toJson());
+        file.close();
+        QCOMPARE(runTool({"settings", "set", "config.desktopBackend", "\"recording\""}).status, 0);
+        QCOMPARE(runTool({"settings", "set", "appLanguage", "\"zh\""}).status, 0);
+
+        const ToolRun applied = runTool({"apply", "lake", "--catalog", catalogFile});
+        QVERIFY2(applied.status == 0, qPrintable(applied.err));
+        QCOMPARE(applied.out,
+                 QStringLiteral("已设为 macOS 原生动态壁纸：湖（如未随时间变化，可在偏好设置切时钟模式）\n"));
+        const QString cached = runTool({"download", "lake", "--catalog", catalogFile}).out.trimmed();
+        QVERIFY(cached.endsWith(".heic"));
+        QVERIFY(runTool({"desktop", "get"}).out.endsWith("\t" + cached + "\n"));
+        const QString extracted =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Qiro/extracted/lake_stage_%1.jpg";
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(QFileInfo::exists(extracted.arg(i)));
+
+        const ToolRun missing = runTool({"apply", "nope", "--catalog", catalogFile});
+        QCOMPARE(missing.status, 1);
+    }
+
     // qiro-tool apply of a generated wallpaper with the X11 back-end on an
     // Xvfb of the test's own changes the root window.
     void toolAppliesToTheX11RootWindow()
