@@ -16,6 +16,7 @@
 #include "DisplayRules.h"
 #include "DisplayTracker.h"
 #include "HeicWriter.h"
+#include "PrivateBus.h"
 #include "RecordingNetwork.h"
 #include "Settings.h"
 #include "StageFrames.h"
@@ -977,16 +978,19 @@ private Q_SLOTS:
         QCOMPARE(f.shown(2), store.localHEICURL(lake));
     }
 
-    // The claim both ways over the session bus: this build's claim reaches
+    // The claim both ways over a session bus: this build's claim reaches
     // the sibling; the sibling's claim, or one without a sender, makes this
-    // build yield; its own claim coming back does not.
+    // build yield; its own claim coming back does not. (A bus of the test's
+    // own: the claims reach no other test.)
     void siblingClaimsOverTheSessionBus()
     {
-        if (!QDBusConnection::sessionBus().isConnected())
-            QSKIP("no session bus");
+        PrivateBus bus;
+        if (!bus.start())
+            QSKIP("dbus-daemon cannot be started");
         Fixture f;
-        DBusSiblingNotifications ours;
-        DBusSiblingNotifications sibling;
+        DBusSiblingNotifications ours(bus.connect("ours"));
+        DBusSiblingNotifications sibling(bus.connect("sibling"));
+        QDBusConnection other = bus.connect("other");
         QVERIFY(ours.isConnected() && sibling.isConnected());
         WallpaperManager &store = f.build(&ours);
         QSignalSpy heard(&sibling, &SiblingNotifications::claimReceived);
@@ -1006,8 +1010,9 @@ private Q_SLOTS:
         QVERIFY(!store.yieldedDesktopControl());
         QDBusMessage bare = QDBusMessage::createSignal(
             DBusSiblingNotifications::path, DBusSiblingNotifications::interface, DBusSiblingNotifications::member);
-        QVERIFY(QDBusConnection::sessionBus().send(bare));
+        QVERIFY(other.send(bare));
         QTRY_VERIFY(store.yieldedDesktopControl());
+        f.store.reset();
     }
 
     // ---- qiro-tool -----------------------------------------------------------
@@ -1042,6 +1047,10 @@ private Q_SLOTS:
     void toolAppliesThroughTheRecordingBackEnd()
     {
         TempHome home;
+        PrivateBus bus; // the tool's claims go there
+        if (!bus.start())
+            QSKIP("dbus-daemon cannot be started");
+        const QHash<QString, QString> session{{"DBUS_SESSION_BUS_ADDRESS", bus.address()}};
         WallpaperCatalog catalog;
         catalog.version = 1;
         catalog.updatedAt = "2024-05-06T00:00:00Z";
@@ -1054,7 +1063,7 @@ private Q_SLOTS:
         QCOMPARE(runTool({"settings", "set", "config.desktopBackend", "\"recording\""}).status, 0);
         QCOMPARE(runTool({"settings", "set", "appLanguage", "\"zh\""}).status, 0);
 
-        const ToolRun applied = runTool({"apply", "lake", "--catalog", catalogFile});
+        const ToolRun applied = runTool({"apply", "lake", "--catalog", catalogFile}, session);
         QVERIFY2(applied.status == 0, qPrintable(applied.err));
         QCOMPARE(applied.out,
                  QStringLiteral("已设为 macOS 原生动态壁纸：湖（如未随时间变化，可在偏好设置切时钟模式）\n"));
@@ -1066,7 +1075,7 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i)
             QVERIFY(QFileInfo::exists(extracted.arg(i)));
 
-        const ToolRun missing = runTool({"apply", "nope", "--catalog", catalogFile});
+        const ToolRun missing = runTool({"apply", "nope", "--catalog", catalogFile}, session);
         QCOMPARE(missing.status, 1);
     }
 
@@ -1081,6 +1090,9 @@ private Q_SLOTS:
         TempHome home;
         VirtualScreen screen;
         QVERIFY(screen.start());
+        PrivateBus bus; // the tool's claims go there
+        if (!bus.start())
+            QSKIP("dbus-daemon cannot be started");
 
         WallpaperCatalog catalog;
         catalog.version = 1;
@@ -1093,11 +1105,10 @@ private Q_SLOTS:
         file.write(QJsonDocument(WallpaperCoding::toJson(catalog)).toJson());
         file.close();
 
-        const QHash<QString, QString> session{{"DISPLAY", screen.display()},
-                                              {"QT_QPA_PLATFORM", "xcb"},
-                                              {"XDG_CURRENT_DESKTOP", ""},
-                                              {"WAYLAND_DISPLAY", ""},
-                                              {"SWAYSOCK", ""}};
+        const QHash<QString, QString> session{
+            {"DISPLAY", screen.display()}, {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+            {"QT_QPA_PLATFORM", "xcb"},    {"XDG_CURRENT_DESKTOP", ""},
+            {"WAYLAND_DISPLAY", ""},       {"SWAYSOCK", ""}};
         QCOMPARE(runTool({"settings", "set", "appLanguage", "\"en\""}).status, 0);
         const ToolRun locked = runTool({"apply", "x11-lake", "--catalog", catalogFile, "--locked", "2"}, session);
         QVERIFY2(locked.status == 0, qPrintable(locked.err));
