@@ -11,6 +11,7 @@
 #include "LinuxDesktopPictures.h"
 #include "TempHome.h"
 #include "ToolRun.h"
+#include "VirtualScreen.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -161,54 +162,6 @@ bool gnomeSettingsAvailable()
     return !QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty()
            && QFileInfo::exists(QStringLiteral("/usr/share/glib-2.0/schemas/org.gnome.desktop.background.gschema.xml"));
 }
-
-// An X server of the test's own (Xvfb, 640x480). It does not reset when its
-// last client leaves, so the picture stays for reading back.
-class VirtualScreen
-{
-public:
-    ~VirtualScreen()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    bool start()
-    {
-        m_process.start(QStringLiteral("Xvfb"),
-                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                         QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        if (!m_process.waitForStarted(5000))
-            return false;
-        QByteArray line;
-        while (!line.contains('\n') && m_process.waitForReadyRead(10000))
-            line += m_process.readAllStandardOutput();
-        bool ok = false;
-        const int number = line.trimmed().toInt(&ok);
-        if (!ok)
-            return false;
-        m_display = QStringLiteral(":%1").arg(number);
-        return true;
-    }
-
-    QString display() const { return m_display; }
-
-    // The root window as the screen shows it.
-    QImage grab() const
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), m_display);
-        const ProgramResult result =
-            runIn(environment, QStringLiteral("import"),
-                  {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("ppm:-")});
-        return QImage::fromData(result.out, "PPM");
-    }
-
-private:
-    QProcess m_process;
-    QString m_display;
-};
 
 // The scripting interface of Plasma's shell, in JavaScript, as far as the
 // wallpaper scripts use it: two screens side by side, two desktops (two

@@ -1,6 +1,12 @@
 #include "Scheduler.h"
 
+#include <QFuture>
+#include <QPromise>
 #include <QTimer>
+
+#include <qcoro/qcorofuture.h>
+
+#include <memory>
 
 Scheduler &Scheduler::system()
 {
@@ -11,4 +17,14 @@ Scheduler &Scheduler::system()
 void TimerScheduler::singleShot(int delayMs, QObject *context, std::function<void()> task)
 {
     QTimer::singleShot(delayMs, Qt::PreciseTimer, context, std::move(task));
+}
+
+QCoro::Task<> pauseFor(Scheduler &scheduler, int delayMs, QObject *context)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    const QFuture<void> future = promise->future();
+    scheduler.singleShot(delayMs, context, [promise] { promise->finish(); });
+    promise.reset(); // only the scheduled work holds it now
+    co_await future;
 }

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 
 // Runs a piece of work once, after a delay, on the thread of a context object.
@@ -29,3 +31,6 @@ class TimerScheduler final : public Scheduler
 public:
     void singleShot(int delayMs, QObject *context, std::function<void()> task) override;
 };
+
+// Waits `delayMs` on the scheduler; ends early when `context` goes.
+QCoro::Task<> pauseFor(Scheduler &scheduler, int delayMs, QObject *context);

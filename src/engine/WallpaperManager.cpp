@@ -6,12 +6,17 @@
 #include "AppLocalization.h"
 #include "AppPaths.h"
 #include "Clock.h"
+#include "DesktopEngine.h"
+#include "DisplayTracker.h"
 #include "LocalImporter.h"
 #include "LoginItem.h"
 #include "Scheduler.h"
+#include "SiblingNotifications.h"
+#include "StageFrames.h"
 #include "StoreRestore.h"
 #include "StoredValues.h"
 #include "SystemPlatform.h"
+#include "WallpaperApplier.h"
 #include "WallpaperFiles.h"
 
 #include <QStandardPaths>
@@ -39,16 +44,23 @@ QVariant optionalInt(std::optional<int> value)
 
 WallpaperManager::Dependencies WallpaperManager::Dependencies::of(SystemPlatform &platform)
 {
-    return {Clock::system(),   Scheduler::system(),   platform.loginItem,  AnalyticsService::shared(),
-            platform.displays, platform.systemEvents, platform.importPanel};
+    return {Clock::system(),   Scheduler::system(),   platform.loginItem,   AnalyticsService::shared(),
+            platform.displays, platform.systemEvents, platform.importPanel, platform.desktopPictures,
+            platform.siblings, platform.appearance};
 }
 
 WallpaperManager::WallpaperManager(const Dependencies &dependencies, QObject *parent)
     : QObject(parent), m_deps(dependencies), m_files(std::make_unique<WallpaperFiles>(*this, m_deps)),
-      m_importer(std::make_unique<LocalImporter>(*this, m_deps))
+      m_importer(std::make_unique<LocalImporter>(*this, m_deps)),
+      m_displayTracker(std::make_unique<DisplayTracker>(*this, m_deps)),
+      m_desktop(std::make_unique<DesktopEngine>(*this, m_deps)),
+      m_applier(std::make_unique<WallpaperApplier>(*this, m_deps))
 {
     const Settings::Batch settingsBatch; // start-up stores the restored settings in one write
     makeFolders();
+    // JPEG frames and timed pictures the desktop layer makes go with the stills.
+    if (!m_extractedDir.isEmpty())
+        m_deps.desktopPictures.setDerivedFilesFolder(m_extractedDir);
     restoreStoreSettings(*this, m_deps.clock.timeZone());
     // A mirror of the system's status, read once here: no key, no handler.
     m_launchAtLogin = m_deps.loginItem.status() == LoginItemStatus::enabled;
@@ -84,12 +96,25 @@ void WallpaperManager::loadImportedWallpapers()
     m_importer->loadImportedWallpapers();
 }
 
-// The display list is built once display tracking exists.
-void WallpaperManager::refreshConnectedScreens() {}
+// The sibling build's claims are heard from the start. The timer, wake,
+// desktop, display, appearance and quit handlers are installed once the
+// store reacts to outside events.
+void WallpaperManager::setupObservers()
+{
+    connect(&m_deps.siblings, &SiblingNotifications::claimReceived, this,
+            [this](const QString &sender, bool hasSender) { receiveDesktopClaim(sender, hasSender); });
+}
 
-// The timer, wake, desktop, display, quit and sibling handlers are installed
-// once the store reacts to outside events.
-void WallpaperManager::setupObservers() {}
+std::optional<WallpaperItem> WallpaperManager::findKnownWallpaper(const QString &id) const
+{
+    for (const QList<WallpaperItem> *list : {&m_currentCatalog, &m_importedWallpapers}) {
+        for (const WallpaperItem &item : *list) {
+            if (item.id == id)
+                return item;
+        }
+    }
+    return std::nullopt;
+}
 
 // ---------------------------------------------------------------------------
 // Persisted properties and their change handlers
@@ -346,6 +371,99 @@ QCoro::Task<Result<QString>> WallpaperManager::ensureLocalHEIC(const WallpaperIt
 QCoro::Task<> WallpaperManager::downloadOnly(const WallpaperItem &item)
 {
     return m_files->downloadOnly(item);
+}
+
+// ---------------------------------------------------------------------------
+// Displays, desktop pictures and applying
+
+void WallpaperManager::refreshConnectedScreens()
+{
+    m_displayTracker->refreshConnectedScreens();
+}
+
+std::optional<DisplayInfo> WallpaperManager::screen(const DisplayTarget &target) const
+{
+    return m_displayTracker->screen(target);
+}
+
+QString WallpaperManager::displayName(const DisplayInfo &display) const
+{
+    return m_displayTracker->displayName(display);
+}
+
+std::optional<QString> WallpaperManager::assignedWallpaperTitle(const QString &displayID, bool isEnglish) const
+{
+    return m_displayTracker->assignedWallpaperTitle(displayID, isEnglish);
+}
+
+void WallpaperManager::receiveDesktopClaim(const QString &sender, bool hasSender)
+{
+    m_displayTracker->receiveDesktopClaim(sender, hasSender);
+}
+
+void WallpaperManager::recordAssignment(const QString &itemID, const std::optional<DisplayInfo> &target)
+{
+    m_displayTracker->recordAssignment(itemID, target);
+}
+
+void WallpaperManager::claimDesktopControl()
+{
+    m_displayTracker->claimDesktopControl();
+}
+
+bool WallpaperManager::isManagedBySiblingInstance(const std::optional<QString> &path) const
+{
+    return m_displayTracker->isManagedBySiblingInstance(path);
+}
+
+int WallpaperManager::currentStageIndex(const WallpaperItem &item, const QDateTime &at) const
+{
+    return m_desktop->currentStageIndex(item, at);
+}
+
+QCoro::Task<> WallpaperManager::evaluateClockSwitchIfNeeded(bool force)
+{
+    return m_desktop->evaluateClockSwitchIfNeeded(force);
+}
+
+QCoro::Task<> WallpaperManager::evaluateAppearanceSwitchIfNeeded()
+{
+    return m_desktop->evaluateAppearanceSwitchIfNeeded();
+}
+
+QCoro::Task<> WallpaperManager::syncActiveSpaceIfNeeded()
+{
+    return m_desktop->syncActiveSpaceIfNeeded();
+}
+
+Result<QString> WallpaperManager::extractFrameSync(const QString &heicPath, const QString &extractedDir,
+                                                   const QString &itemID, int stageIndex)
+{
+    return StageFrames::extractFrameSync(heicPath, extractedDir, itemID, stageIndex);
+}
+
+QCoro::Task<std::optional<QiroError>> WallpaperManager::applyDesktopImage(const DesktopImage &image,
+                                                                          std::optional<DisplayInfo> target)
+{
+    return m_desktop->applyDesktopImage(image, target);
+}
+
+QCoro::Task<Result<QString>> WallpaperManager::extractFrameAsync(const QString &heicPath, const QString &itemID,
+                                                                 int stageIndex)
+{
+    return m_desktop->extractFrameAsync(heicPath, itemID, stageIndex);
+}
+
+QCoro::Task<std::optional<QString>> WallpaperManager::resolvedDesktopURL(const WallpaperItem &item)
+{
+    return m_desktop->resolvedDesktopURL(item);
+}
+
+QCoro::Task<> WallpaperManager::apply(const WallpaperItem &item, ApplyMode mode, std::optional<int> stageIndex,
+                                      const QString &source, std::optional<DisplayTarget> targetScreen,
+                                      bool silentToast)
+{
+    return m_applier->apply(item, mode, stageIndex, source, targetScreen, silentToast);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Displays.h"
 #include "ModelEnums.h"
 #include "QiroError.h"
 #include "StoreKeys.h"
@@ -11,9 +12,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
-
 #include <QUrl>
+#include <QUuid>
+#include <QVariant>
 
 #include <qcoro/qcorotask.h>
 
@@ -22,25 +23,32 @@
 #include <optional>
 
 class AnalyticsService;
+class Appearance;
 class Clock;
-class Displays;
+class DesktopEngine;
+class DesktopPictures;
+class DisplayTracker;
 class ImportPanel;
 class LocalImporter;
 class DownloadURLSigner;
 class FileDownloader;
 class LoginItem;
 class Scheduler;
+class SiblingNotifications;
 class SystemEvents;
 class SystemPlatform;
+class WallpaperApplier;
 class WallpaperFiles;
+struct DesktopImage;
 
 // The one wallpaper store of the application: everything the wallpaper
 // engine knows and remembers, published to the views, and the operations the
 // views call. The store holds state; the work of each feature lives in its
 // own folder next to this file (store/: settings keys, reading and restoring
-// them; files/: wallpaper files and downloads; later desktop/, preview/,
-// imports/, rotation/, events/), as an object the store owns or as free
-// functions, and the store forwards each operation to it.
+// them; files/: wallpaper files and downloads; imports/: local import;
+// desktop/: displays, desktop pictures, stage stills, the app clock and
+// applying; later preview/, rotation/ and events/), as an object the store
+// owns or as free functions, and the store forwards each operation to it.
 //
 // Every setting persists itself: its setter stores the value, announces it
 // and then runs the property's change handler, which writes the settings key
@@ -104,8 +112,9 @@ public:
     // What the store works with. The program passes the system clock and
     // timers and its SystemPlatform's parts (of()); tests build the store
     // with doubles (FakeClock, FakeScheduler, FakeLoginItem, FakeDisplays,
-    // FakeSystemEvents, FakeImportPanel, a test AnalyticsService) in a
-    // temporary home.
+    // FakeSystemEvents, FakeImportPanel, FakeDesktopPictures,
+    // FakeSiblingNotifications, FakeAppearance, a test AnalyticsService) in
+    // a temporary home.
     struct Dependencies
     {
         Clock &clock;
@@ -115,6 +124,9 @@ public:
         Displays &displays;
         SystemEvents &systemEvents;
         ImportPanel &importPanel;
+        DesktopPictures &desktopPictures;
+        SiblingNotifications &siblings;
+        Appearance &appearance;
         // Wallpaper files come through these (none: the program's shared
         // downloader and signer).
         FileDownloader *downloader = nullptr;
@@ -125,8 +137,8 @@ public:
         std::function<bool()> localWallpaperFilesAllowed = {};
 
         // The real ones: the system clock and timers, the shared analytics
-        // client and the platform's login item, displays, events and import
-        // panel.
+        // client and the platform's login item, displays, events, import
+        // panel, desktop pictures, sibling claims and appearance.
         static Dependencies of(SystemPlatform &platform);
     };
 
@@ -135,8 +147,9 @@ public:
 
     // Builds the store: makes its folders, restores every setting, reads the
     // login item, then loads imports, lists the displays, takes the cache
-    // inventory and installs its observers. Touches no network, sets no
-    // picture, sends no event.
+    // inventory and installs its observers (the sibling build's desktop
+    // claims among them). Touches no network, sets no picture, sends no
+    // event.
     explicit WallpaperManager(const Dependencies &dependencies, QObject *parent = nullptr);
     ~WallpaperManager() override;
 
@@ -231,9 +244,20 @@ public:
     QString importsDir() const { return m_importsDir; }
     QString importsIndexURL() const { return m_importsIndexURL; }
 
-    // The catalog list the gallery handed over last.
+    // The catalog list the gallery handed over last; with the imports it is
+    // what the app clock, the re-synchronisation and assignments search.
     QList<WallpaperItem> currentCatalog() const { return m_currentCatalog; }
+    void setCurrentCatalog(const QList<WallpaperItem> &catalog) { m_currentCatalog = catalog; }
+    // The first wallpaper with that id in the catalog list, else the imports.
+    std::optional<WallpaperItem> findKnownWallpaper(const QString &id) const;
     bool didFinishInit() const { return m_didFinishInit; }
+
+    // The sibling build drives the desktop (it claimed it last).
+    bool yieldedDesktopControl() const { return m_yieldedDesktopControl; }
+    // Each display's picture before a preview, by screen number.
+    QMap<quint32, QString> savedDesktopURLs() const { return m_savedDesktopURLs; }
+    // The identity of the current preview action.
+    QUuid previewSessionToken() const { return m_previewSessionToken; }
 
     bool isPreviewing() const { return m_previewingItem.has_value(); }
     bool isBusySwitching() const { return m_applyingWallpaperID.has_value() || m_downloadingID.has_value(); }
@@ -268,6 +292,29 @@ public:
     QCoro::Task<Result<QString>> ensureLocalHEIC(const WallpaperItem &item);
     QCoro::Task<> downloadOnly(const WallpaperItem &item);
     WallpaperFiles &files() { return *m_files; }
+
+    // Displays (desktop/DisplayTracker): the display list, a listed display
+    // as the system's, a display's name, the title of a display's wallpaper
+    // for the settings, a claim of the sibling build (the observer's end).
+    void refreshConnectedScreens();
+    std::optional<DisplayInfo> screen(const DisplayTarget &target) const;
+    QString displayName(const DisplayInfo &display) const;
+    std::optional<QString> assignedWallpaperTitle(const QString &displayID, bool isEnglish) const;
+    void receiveDesktopClaim(const QString &sender, bool hasSender);
+    // Desktop pictures (desktop/DesktopEngine): the stage of a moment, the
+    // app clock (timer: force off; wake: force on), the same after an
+    // appearance change, and putting the expected pictures back after a
+    // desktop or display change.
+    int currentStageIndex(const WallpaperItem &item, const QDateTime &at) const;
+    QCoro::Task<> evaluateClockSwitchIfNeeded(bool force);
+    QCoro::Task<> evaluateAppearanceSwitchIfNeeded();
+    QCoro::Task<> syncActiveSpaceIfNeeded();
+    // A stage's still on the calling thread (desktop/StageFrames).
+    static Result<QString> extractFrameSync(const QString &heicPath, const QString &extractedDir, const QString &itemID,
+                                            int stageIndex);
+    // Applying (desktop/WallpaperApplier).
+    QCoro::Task<> apply(const WallpaperItem &item, ApplyMode mode, std::optional<int> stageIndex, const QString &source,
+                        std::optional<DisplayTarget> targetScreen, bool silentToast);
 
     // Raw-value forms of the enumerations, for the views.
     QString activeWallpaperIDText() const { return m_activeWallpaperID.value_or(QString()); }
@@ -346,15 +393,37 @@ private:
     void setTotalCacheBytes(qint64 bytes);
     void setLaunchAtLoginStatus(bool enabled);
     void setImportedWallpapers(const QList<WallpaperItem> &items);
+    // Plain state without a notification.
+    void setYieldedDesktopControl(bool yielded) { m_yieldedDesktopControl = yielded; }
+    void setSavedDesktopURLs(const QMap<quint32, QString> &saved) { m_savedDesktopURLs = saved; }
+    void setPreviewSessionToken(const QUuid &token) { m_previewSessionToken = token; }
 
     friend void restoreStoreSettings(WallpaperManager &store, const QTimeZone &zone);
+    friend class DesktopEngine;
+    friend class DisplayTracker;
     friend class LocalImporter;
+    friend class WallpaperApplier;
     friend class WallpaperFiles;
+    // Tests set the state that later features' operations set
+    // (tests/support/StoreTestAccess.h).
+    friend struct StoreTestAccess;
+
+    // The desktop work, for the preview and apply: setting a picture after
+    // claiming the desktop, a still made on a worker thread, the file a
+    // wallpaper shows now, the per-display record, the claim and the
+    // sibling's folders.
+    QCoro::Task<std::optional<QiroError>> applyDesktopImage(const DesktopImage &image,
+                                                            std::optional<DisplayInfo> target);
+    QCoro::Task<Result<QString>> extractFrameAsync(const QString &heicPath, const QString &itemID, int stageIndex);
+    QCoro::Task<std::optional<QString>> resolvedDesktopURL(const WallpaperItem &item);
+    void recordAssignment(const QString &itemID, const std::optional<DisplayInfo> &target);
+    void claimDesktopControl();
+    bool isManagedBySiblingInstance(const std::optional<QString> &path) const;
+    DesktopEngine &desktop() { return *m_desktop; }
 
     // Start-up.
     void makeFolders();
     void loadImportedWallpapers();
-    void refreshConnectedScreens();
     void setupObservers();
 
     // The rotation-settings event with the current switch, schedule and pool.
@@ -363,6 +432,9 @@ private:
     Dependencies m_deps;
     std::unique_ptr<WallpaperFiles> m_files;
     std::unique_ptr<LocalImporter> m_importer;
+    std::unique_ptr<DisplayTracker> m_displayTracker;
+    std::unique_ptr<DesktopEngine> m_desktop;
+    std::unique_ptr<WallpaperApplier> m_applier;
 
     // Stored properties, in declaration order.
     std::optional<QString> m_activeWallpaperID;
@@ -404,4 +476,7 @@ private:
     QString m_importsIndexURL;
     QList<WallpaperItem> m_currentCatalog;
     bool m_didFinishInit = false;
+    QUuid m_previewSessionToken = QUuid::createUuid();
+    bool m_yieldedDesktopControl = false;
+    QMap<quint32, QString> m_savedDesktopURLs;
 };

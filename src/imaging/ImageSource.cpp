@@ -1,5 +1,7 @@
 #include "ImageSource.h"
 
+#include "JpegWriter.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -83,15 +85,32 @@ QImage boxReduced(const uint8_t *data, int width, int height, int stride, int k)
     return out;
 }
 
-// Decodes one top-level image. With maxSide > 0 the result is limited to
-// that longer side; a frame much larger than that is first averaged down
-// straight from libheif's pixels, so no full-size copy is made.
-Result<QImage> decodeHeifFrame(const QString &path, int index, int maxSide)
+// One top-level image decoded by libheif to interleaved 8-bit RGB(A). The
+// pixels belong to libheif and live as long as this value.
+struct HeifPixels
+{
+    HeifImagePtr image;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    const uint8_t *data = nullptr;
+    bool alpha = false;
+
+    // The pixels as a picture without a copy: valid while this value lives.
+    QImage view() const
+    {
+        return QImage(data, width, height, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    }
+};
+
+Result<HeifPixels> decodeHeifPixels(const QString &path, int index)
 {
     auto ctx = openHeif(path);
     if (!ctx)
         return ctx.error();
     const QList<heif_item_id> ids = topLevelIds(ctx->get());
+    if (ids.isEmpty())
+        return imageError(QStringLiteral("the picture has no frames"), ImageErrorCode::noFrames);
     if (index < 0 || index >= ids.size())
         return imageError(QStringLiteral("frame %1 does not exist").arg(index));
 
@@ -101,31 +120,43 @@ Result<QImage> decodeHeifFrame(const QString &path, int index, int maxSide)
         return imageError(heifMessage(err));
     HandlePtr handle(rawHandle);
 
-    const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
+    HeifPixels pixels;
+    pixels.alpha = heif_image_handle_has_alpha_channel(handle.get());
     heif_image *rawImage = nullptr;
     err = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
-                            alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
+                            pixels.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
     if (err.code != heif_error_Ok)
         return imageError(QStringLiteral("cannot decode HEIC frame: %1").arg(heifMessage(err)));
-    HeifImagePtr image(rawImage);
+    pixels.image.reset(rawImage);
 
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
-    int stride = 0;
-    const uint8_t *data = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    if (!data || width <= 0 || height <= 0)
+    pixels.width = heif_image_get_width(rawImage, heif_channel_interleaved);
+    pixels.height = heif_image_get_height(rawImage, heif_channel_interleaved);
+    pixels.data = heif_image_get_plane_readonly(rawImage, heif_channel_interleaved, &pixels.stride);
+    if (!pixels.data || pixels.width <= 0 || pixels.height <= 0)
         return imageError(QStringLiteral("HEIC frame has no pixels"));
+    return pixels;
+}
+
+// Decodes one top-level image. With maxSide > 0 the result is limited to
+// that longer side; a frame much larger than that is first averaged down
+// straight from libheif's pixels, so no full-size copy is made.
+Result<QImage> decodeHeifFrame(const QString &path, int index, int maxSide)
+{
+    const Result<HeifPixels> pixels = decodeHeifPixels(path, index);
+    if (!pixels)
+        return pixels.error();
 
     // Averaging whole blocks down to at least twice the wanted size, then a
     // smooth scale, looks the same as scaling the full frame.
-    const int factor = maxSide > 0 ? qMax(width, height) / (2 * maxSide) : 0;
-    if (!alpha && factor >= 2)
-        return limitLongerSide(boxReduced(data, width, height, stride, factor), maxSide);
+    const int factor = maxSide > 0 ? qMax(pixels->width, pixels->height) / (2 * maxSide) : 0;
+    if (!pixels->alpha && factor >= 2)
+        return limitLongerSide(boxReduced(pixels->data, pixels->width, pixels->height, pixels->stride, factor),
+                               maxSide);
 
-    const QImage view(data, width, height, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    // Deep copy: the pixels belong to libheif and go away with `image`.
-    return limitLongerSide(view.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32),
-                           maxSide);
+    // Deep copy: the pixels belong to libheif and go away with `pixels`.
+    return limitLongerSide(
+        pixels->view().convertToFormat(pixels->alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32),
+        maxSide);
 }
 
 QSize orientedSize(const QImageReader &reader)
@@ -143,9 +174,9 @@ bool jumpTo(QImageReader &reader, int index)
 
 } // namespace
 
-QiroError imageError(const QString &description)
+QiroError imageError(const QString &description, int code)
 {
-    return QiroError(QStringLiteral("Qiro.Image"), 1, description);
+    return QiroError(QStringLiteral("Qiro.Image"), code, description);
 }
 
 QImage limitLongerSide(const QImage &image, int maxSide)
@@ -201,7 +232,7 @@ Result<ImageSource> ImageSource::open(const QString &path)
         }
     }
     if (source.m_sizes.isEmpty())
-        return imageError(QStringLiteral("the picture has no frames"));
+        return imageError(QStringLiteral("the picture has no frames"), ImageErrorCode::noFrames);
     return source;
 }
 
@@ -213,6 +244,26 @@ int ImageSource::clampIndex(int index) const
 Result<QImage> ImageSource::decodeFrame(int index) const
 {
     return thumbnail(index, 0);
+}
+
+Result<QByteArray> ImageSource::jpegOfFrame(int index, int quality) const
+{
+    QByteArray jpeg;
+    if (m_heic) {
+        // Encoded straight from libheif's pixels: no full-size copy.
+        const Result<HeifPixels> pixels = decodeHeifPixels(m_path, clampIndex(index));
+        if (!pixels)
+            return pixels.error();
+        jpeg = encodeJpeg(pixels->view(), quality);
+    } else {
+        const Result<QImage> image = decodeFrame(index);
+        if (!image)
+            return image.error();
+        jpeg = encodeJpeg(*image, quality);
+    }
+    if (jpeg.isEmpty())
+        return imageError(QStringLiteral("JPEG encoding failed"), ImageErrorCode::notEncoded);
+    return jpeg;
 }
 
 Result<QImage> ImageSource::thumbnail(int index, int maxSide) const

@@ -2,6 +2,7 @@
 
 #include "QiroError.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QSize>
@@ -30,6 +31,11 @@ public:
 
     Result<QImage> decodeFrame(int index) const;
 
+    // The frame (index limited to the frames) as JPEG bytes of that quality
+    // (0-100); a HEIC frame is encoded straight from the decoder's pixels.
+    // Fails with ImageErrorCode::notEncoded when the encoder fails.
+    Result<QByteArray> jpegOfFrame(int index, int quality) const;
+
     // The frame scaled so that its longer side is at most maxSide pixels
     // (never enlarged), orientation applied.
     Result<QImage> thumbnail(int index, int maxSide) const;
@@ -44,8 +50,15 @@ private:
     QList<QSize> m_sizes;
 };
 
-// The imaging layer's errors (domain "Qiro.Image").
-QiroError imageError(const QString &description);
+// The imaging layer's errors (domain "Qiro.Image"), by code.
+namespace ImageErrorCode {
+enum : int {
+    unreadable = 1, // the file or the frame cannot be read or decoded
+    notEncoded = 2, // a picture could not be encoded
+    noFrames = 3,   // the file holds no picture
+};
+}
+QiroError imageError(const QString &description, int code = ImageErrorCode::unreadable);
 
 // Scales an image so that its longer side is at most maxSide (never enlarges).
 QImage limitLongerSide(const QImage &image, int maxSide);

@@ -77,6 +77,13 @@ QiroError localFileRefused()
                                QStringLiteral("A catalog from the network cannot name a file on this computer.")));
 }
 
+QiroError pictureOutsideFolders()
+{
+    return QiroError(inputDomain, outsideFolders,
+                     localized(QStringLiteral("壁纸图片不在 Qiro 的文件夹中，未设置"),
+                               QStringLiteral("The picture is not in Qiro's folders; it was not set.")));
+}
+
 QString eventText(const QiroError &error)
 {
     return error.domain + QLatin1Char(':') + QString::number(error.code);

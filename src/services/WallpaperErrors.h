@@ -24,6 +24,7 @@
 // | "Qiro.Config" | 1    | no valid signing key is configured; nothing is sent           |
 // | "Qiro.Input"  | 1    | a wallpaper id is not a safe single file name                 |
 // | "Qiro.Input"  | 2    | a catalog from the network names a local wallpaper file       |
+// | "Qiro.Input"  | 3    | a picture for the desktop lies outside the program's folders  |
 namespace WallpaperError {
 
 inline const QString domain = QStringLiteral("Qiro");
@@ -44,7 +45,7 @@ enum Code : int {
 };
 
 enum ConfigCode : int { missingSigningKey = 1 };
-enum InputCode : int { unsafeWallpaperID = 1, localFileNotAllowed = 2 };
+enum InputCode : int { unsafeWallpaperID = 1, localFileNotAllowed = 2, outsideFolders = 3 };
 
 // A "Qiro" error; `frameIndex` fills in the frame of 102.
 QiroError make(Code code, int frameIndex = 0);
@@ -53,6 +54,7 @@ QiroError http(int status);
 QiroError missingKey();
 QiroError unsafeID();
 QiroError localFileRefused();
+QiroError pictureOutsideFolders();
 
 // The error as the download event reports it: "<domain>:<code>".
 QString eventText(const QiroError &error);

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "FakeAppearance.h"
 #include "FakeClock.h"
+#include "FakeDesktopPictures.h"
 #include "FakeDisplays.h"
 #include "FakeImportPanel.h"
 #include "FakeLoginItem.h"
 #include "FakeScheduler.h"
+#include "FakeSiblingNotifications.h"
 #include "FakeSystemEvents.h"
 #include "WallpaperManager.h"
 
 // The doubles a wallpaper store is built with in tests: a clock and timers
-// that move only when told, a login item, displays, system events and an
-// import panel that the test scripts. A test fixture derives from it, adds
+// that move only when told, a login item, displays, system events, an import
+// panel, desktop pictures, sibling claims and the appearance that the test
+// scripts. A test fixture derives from it, adds
 // the real services it needs (analytics against a capture server, a
 // downloader against a loopback server...) and builds the store from
 // dependencies(), setting the optional members it uses.
@@ -18,12 +22,16 @@ struct StoreDoubles
 {
     explicit StoreDoubles(const QDateTime &start, int displayCount = 1) : clock(start), displays(displayCount) {}
 
-    // `otherLoginItem` replaces the fake login item (a test of the real one).
-    WallpaperManager::Dependencies dependencies(AnalyticsService &analytics, LoginItem *otherLoginItem = nullptr)
+    // `otherLoginItem` replaces the fake login item (a test of the real
+    // one), `otherSiblings` the fake sibling claims (claims over D-Bus).
+    WallpaperManager::Dependencies dependencies(AnalyticsService &analytics, LoginItem *otherLoginItem = nullptr,
+                                                SiblingNotifications *otherSiblings = nullptr)
     {
-        return WallpaperManager::Dependencies{clock,      scheduler, otherLoginItem ? *otherLoginItem : loginItem,
-                                              analytics,  displays,  systemEvents,
-                                              importPanel};
+        return WallpaperManager::Dependencies{
+            clock,       scheduler,       otherLoginItem ? *otherLoginItem : loginItem,
+            analytics,   displays,        systemEvents,
+            importPanel, desktopPictures, otherSiblings ? *otherSiblings : siblings,
+            appearance};
     }
 
     FakeClock clock;
@@ -32,4 +40,7 @@ struct StoreDoubles
     FakeDisplays displays;
     FakeSystemEvents systemEvents;
     FakeImportPanel importPanel;
+    FakeDesktopPictures desktopPictures;
+    FakeSiblingNotifications siblings;
+    FakeAppearance appearance;
 };

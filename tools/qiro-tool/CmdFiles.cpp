@@ -1,6 +1,7 @@
 // Wallpaper files: signing a download address, ensuring a wallpaper's file,
 // the cache inventory.
 #include "Tool.h"
+#include "ToolCatalog.h"
 
 #include "CatalogService.h"
 #include "Clock.h"
@@ -72,29 +73,14 @@ ToolCommand download("download",
         return fail(QStringLiteral("usage: download ID [--catalog FILE]"));
     const QString id = args.first();
 
-    QList<WallpaperItem> wallpapers;
-    bool localFilesAllowed = false;
-    if (!catalogFile.isEmpty()) {
-        QFile file(catalogFile);
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("cannot read %1: %2").arg(catalogFile, file.errorString()));
-        const auto catalog = CatalogService::decodeAndResolve(
-            file.readAll(), QUrl::fromLocalFile(QFileInfo(catalogFile).absoluteFilePath()));
-        if (!catalog)
-            return fail(QStringLiteral("not a catalog: %1").arg(catalog.error().description));
-        wallpapers = catalog->wallpapers;
-        localFilesAllowed = true; // a catalog file of this computer
-    } else {
-        const CatalogService service;
-        if (!service.hasCatalog())
-            return fail(QStringLiteral("no catalog is available"));
-        wallpapers = service.catalog()->wallpapers;
-        localFilesAllowed = service.allowsLocalWallpaperFiles();
-    }
-    const auto found =
-        std::find_if(wallpapers.begin(), wallpapers.end(), [&](const WallpaperItem &item) { return item.id == id; });
-    if (found == wallpapers.end())
+    QString error;
+    const std::optional<ToolCatalog> catalog = loadCatalog(catalogFile, &error);
+    if (!catalog)
+        return fail(error);
+    const std::optional<WallpaperItem> found = catalog->find(id);
+    if (!found)
         return fail(QStringLiteral("the catalog has no wallpaper %1").arg(id));
+    const bool localFilesAllowed = catalog->localFilesAllowed;
 
     SystemPlatform platform;
     WallpaperManager::Dependencies dependencies = WallpaperManager::Dependencies::of(platform);

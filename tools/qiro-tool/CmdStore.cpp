@@ -74,8 +74,9 @@ QString applicationProgram(QStringList &args)
 WallpaperManager::Dependencies dependenciesWith(SystemPlatform &platform, LoginItem &loginItem)
 {
     WallpaperManager::Dependencies system = WallpaperManager::Dependencies::of(platform);
-    return {system.clock,    system.scheduler,    loginItem,         system.analytics,
-            system.displays, system.systemEvents, system.importPanel};
+    return {system.clock,    system.scheduler,    loginItem,          system.analytics,
+            system.displays, system.systemEvents, system.importPanel, system.desktopPictures,
+            system.siblings, system.appearance};
 }
 
 ToolCommand dump("store dump", "  builds the wallpaper store and prints each persisted setting as name=value",

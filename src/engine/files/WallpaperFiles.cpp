@@ -33,17 +33,6 @@ namespace {
 
 const QByteArray kUserAgent = QByteArrayLiteral("Qiro-macOS/1.0");
 
-// Waits `ms` on the scheduler; ends early (cancelled) when `context` goes.
-QCoro::Task<> pause(Scheduler &scheduler, int ms, QObject *context)
-{
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    const QFuture<void> future = promise->future();
-    scheduler.singleShot(ms, context, [promise] { promise->finish(); });
-    promise.reset(); // only the scheduled work holds it now
-    co_await future;
-}
-
 // Puts `from` at `to` in one step, replacing a file there; on another file
 // system a copy beside `to` is renamed over it. `from` is left to the caller
 // when this fails.
@@ -297,7 +286,8 @@ QCoro::Task<Result<QString>> WallpaperFiles::ensureLocalHEIC(WallpaperItem item)
         if (attempt < FileRules::maxAttempts && FileRules::isRetryableDownloadError(error)) {
             signedAttempt = FileRules::nextAttemptIsSigned(signedAttempt, error);
             m_store.setDownloadProgress(FileRules::retryPauseProgress);
-            co_await pause(m_deps.scheduler, FileRules::retryPauseMs, &m_store);
+            auto pausing = pauseFor(m_deps.scheduler, FileRules::retryPauseMs, &m_store);
+            co_await pausing;
             if (!alive)
                 co_return cancelled();
             continue;

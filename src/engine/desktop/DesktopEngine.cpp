@@ -1,0 +1,463 @@
+#include "DesktopEngine.h"
+
+#include "Appearance.h"
+#include "Clock.h"
+#include "DisplayRules.h"
+#include "StageFrames.h"
+#include "WallpaperErrors.h"
+
+#include <QDir>
+#include <QHash>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <cmath>
+
+using StageRules::ShownAs;
+using StageRules::WallpaperKind;
+
+namespace {
+
+DynamicDesktopPicture::Kind dynamicKind(WallpaperKind kind)
+{
+    return kind == WallpaperKind::appearance ? DynamicDesktopPicture::Kind::appearance
+                                             : DynamicDesktopPicture::Kind::solar;
+}
+
+// An hour of the day in 0 <= hour < 24.
+double dayHour(double hour)
+{
+    if (!std::isfinite(hour))
+        return 0;
+    const double wrapped = std::fmod(hour, 24.0);
+    return wrapped < 0 ? wrapped + 24.0 : wrapped;
+}
+
+} // namespace
+
+DesktopEngine::DesktopEngine(WallpaperManager &store, const WallpaperManager::Dependencies &deps)
+    : m_store(store), m_deps(deps)
+{}
+
+// ---------------------------------------------------------------------------
+// Setting pictures
+
+QList<DisplayInfo> DesktopEngine::pictureTargets(const std::optional<DisplayInfo> &target) const
+{
+    return DisplayRules::pictureTargets(target, m_store.applyToAllScreens(), m_deps.displays.displays(),
+                                        m_deps.displays.mainDisplay());
+}
+
+QList<DisplayInfo> DesktopEngine::clockTargets() const
+{
+    const QList<DisplayInfo> all = m_deps.displays.displays();
+    if (m_store.applyToAllScreens())
+        return all;
+    // A wallpaper applied to one display stays on that display: the main
+    // display may show another one.
+    QList<DisplayInfo> showing;
+    const std::optional<QString> active = m_store.activeWallpaperID();
+    for (const DisplayInfo &display : all) {
+        if (active && m_store.screenAssignments().value(m_store.displayName(display)) == *active)
+            showing.append(display);
+    }
+    return showing.isEmpty() ? pictureTargets(std::nullopt) : showing;
+}
+
+std::optional<QiroError> DesktopEngine::refusedPicture(const DesktopImage &image) const
+{
+    QStringList files{image.file};
+    if (image.dynamic) {
+        files.append(image.dynamic->source);
+        for (const DynamicDesktopPicture::Still &still : image.dynamic->stills)
+            files.append(still.file);
+    }
+    // Downloads, stills and imported pictures: nothing else is ever handed
+    // to a desktop program.
+    const QStringList folders{m_store.wallpapersDir(), m_store.extractedDir(), m_store.importsDir()};
+    for (const QString &file : std::as_const(files)) {
+        const bool inside = std::any_of(folders.begin(), folders.end(), [&file](const QString &folder) {
+            return DisplayRules::isInsideFolder(file, folder);
+        });
+        if (!inside)
+            return WallpaperError::pictureOutsideFolders();
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<QiroError>> DesktopEngine::setOn(QList<DisplayInfo> displays, DesktopImage image)
+{
+    if (displays.isEmpty())
+        co_return std::nullopt;
+    if (std::optional<QiroError> refused = refusedPicture(image))
+        co_return refused;
+    if (image.dynamic) {
+        auto handing = m_deps.desktopPictures.setDynamicPicture(displays, *image.dynamic);
+        std::optional<QiroError> error = co_await handing;
+        co_return error;
+    }
+    auto setting = m_deps.desktopPictures.setPicture(displays, image.file, image.frame);
+    std::optional<QiroError> error = co_await setting;
+    co_return error;
+}
+
+QCoro::Task<std::optional<QiroError>> DesktopEngine::applyDesktopImage(DesktopImage image,
+                                                                       std::optional<DisplayInfo> target)
+{
+    auto setting = claimAndSet(pictureTargets(target), image);
+    std::optional<QiroError> error = co_await setting;
+    co_return error;
+}
+
+QCoro::Task<std::optional<QiroError>> DesktopEngine::claimAndSet(QList<DisplayInfo> displays, DesktopImage image)
+{
+    // Claimed before anything else, also when no display is set.
+    m_store.claimDesktopControl();
+    auto setting = setOn(displays, image);
+    std::optional<QiroError> error = co_await setting;
+    co_return error;
+}
+
+// ---------------------------------------------------------------------------
+// Stills and stages
+
+QCoro::Task<Result<QString>> DesktopEngine::extractFrameAsync(QString heicPath, QString itemID, int stageIndex)
+{
+    auto extracting = StageFrames::extractFrameAsync(heicPath, m_store.extractedDir(), itemID, stageIndex);
+    Result<QString> still = co_await extracting;
+    co_return still;
+}
+
+int DesktopEngine::currentStageIndex(const WallpaperItem &item, const QDateTime &at) const
+{
+    return StageRules::stageIndexFor(item, at.toTimeZone(m_deps.clock.timeZone()).time(),
+                                     m_deps.appearance.interfaceStyle());
+}
+
+bool DesktopEngine::desktopFollows(const WallpaperItem &item, const QList<DisplayInfo> &displays) const
+{
+    const WallpaperKind kind = StageRules::kindOf(item);
+    // A dynamic picture needs the stages (their hours, the light and the
+    // dark one).
+    if (kind == WallpaperKind::staticPhoto || item.stages.isEmpty() || displays.isEmpty())
+        return false;
+    return m_deps.desktopPictures.followsByItself(dynamicKind(kind), displays);
+}
+
+DesktopPlan DesktopEngine::plan(const WallpaperItem &item, const QString &heicPath, ApplyMode mode,
+                                const QList<DisplayInfo> &displays, std::optional<int> stillStage) const
+{
+    DesktopPlan plan;
+    plan.item = item;
+    plan.heicPath = heicPath;
+    plan.shownAs =
+        StageRules::shownAs(StageRules::kindOf(item), mode, m_store.engineMode(), desktopFollows(item, displays));
+    switch (plan.shownAs) {
+    case ShownAs::heicFile:
+        plan.stage = 0;
+        plan.expectedFile = heicPath;
+        break;
+    case ShownAs::stageStill: {
+        plan.stage = stillStage.value_or(currentStageIndex(item, m_deps.clock.now()));
+        const QString name = StageRules::extractedFileName(item.id, plan.stage);
+        plan.expectedFile = name.isEmpty() ? QString() : QDir(m_store.extractedDir()).filePath(name);
+        break;
+    }
+    case ShownAs::dynamicPicture:
+        plan.stage = currentStageIndex(item, m_deps.clock.now());
+        plan.expectedFile = heicPath;
+        break;
+    }
+    return plan;
+}
+
+QCoro::Task<Result<DesktopImage>> DesktopEngine::imageFor(DesktopPlan plan)
+{
+    if (plan.shownAs == ShownAs::heicFile)
+        co_return DesktopImage::ofFile(plan.heicPath);
+    if (plan.shownAs == ShownAs::stageStill) {
+        auto extracting = extractFrameAsync(plan.heicPath, plan.item.id, plan.stage);
+        const Result<QString> still = co_await extracting;
+        if (!still)
+            co_return still.error();
+        co_return DesktopImage::ofFile(*still);
+    }
+
+    // Every stage's still, each stage once, made side by side.
+    const WallpaperKind kind = StageRules::kindOf(plan.item);
+    QList<int> stages;
+    if (kind == WallpaperKind::appearance) {
+        stages = {0};
+        if (plan.item.stages.size() >= 2)
+            stages.append(1);
+    } else {
+        for (const WallpaperStage &stage : std::as_const(plan.item.stages)) {
+            if (!stages.contains(int(stage.index)))
+                stages.append(int(stage.index));
+        }
+    }
+    QList<QFuture<Result<QString>>> jobs;
+    for (const int stage : std::as_const(stages))
+        jobs.append(QtConcurrent::run(&StageFrames::extractFrameSync, plan.heicPath, m_store.extractedDir(),
+                                      plan.item.id, stage));
+    QPointer<WallpaperManager> alive(&m_store);
+    QHash<int, QString> stills;
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        QFuture<Result<QString>> &job = jobs[i];
+        const Result<QString> still = co_await job;
+        if (!alive)
+            co_return WallpaperError::make(WallpaperError::stillNotCreated);
+        if (!still)
+            co_return still.error();
+        stills.insert(stages.at(i), *still);
+    }
+
+    DynamicDesktopPicture picture;
+    picture.kind = dynamicKind(kind);
+    picture.source = plan.heicPath;
+    if (kind == WallpaperKind::appearance) {
+        const QString light = stills.value(0);
+        picture.stills = {{light, 0, 0}, {stills.value(1, light), 0, 0}};
+    } else {
+        for (const WallpaperStage &stage : std::as_const(plan.item.stages))
+            picture.stills.append({stills.value(int(stage.index)), 0, dayHour(stage.hour)});
+    }
+    co_return DesktopImage{plan.heicPath, 0, picture};
+}
+
+// ---------------------------------------------------------------------------
+// The app clock
+
+bool DesktopEngine::clockStillWanted(const QString &itemID) const
+{
+    return !m_store.isPreviewing() && !m_store.yieldedDesktopControl() && !m_store.applyingWallpaperID()
+           && m_store.activeWallpaperID() == itemID && m_store.activeApplyMode() == ApplyMode::dynamic;
+}
+
+QCoro::Task<> DesktopEngine::evaluateClockSwitchIfNeeded(bool force)
+{
+    // A check already under way sets the stage of now itself.
+    if (m_clockRunning)
+        co_return;
+    if (m_store.isPreviewing() || m_store.yieldedDesktopControl())
+        co_return;
+    if (m_store.activeApplyMode() != ApplyMode::dynamic)
+        co_return;
+    const std::optional<QString> id = m_store.activeWallpaperID();
+    if (!id)
+        co_return;
+    const std::optional<WallpaperItem> item = m_store.findKnownWallpaper(*id);
+    if (!item)
+        co_return;
+    if (!StageRules::clockKeepsCurrent(StageRules::kindOf(*item), m_store.engineMode(),
+                                       desktopFollows(*item, clockTargets())))
+        co_return;
+    const QString heic = m_store.localHEICURL(*item);
+    if (!m_store.isValidWallpaperFile(heic, item->isImported()))
+        co_return;
+    const int stage = currentStageIndex(*item, m_deps.clock.now());
+    if (!force && m_store.currentAppliedStageIndex() == stage)
+        co_return;
+
+    m_clockRunning = true;
+    QPointer<WallpaperManager> alive(&m_store);
+    // Made on a worker: the interface never waits for a still.
+    auto extracting = extractFrameAsync(heic, item->id, stage);
+    const Result<QString> still = co_await extracting;
+    if (!alive)
+        co_return;
+    if (!still) {
+        m_clockRunning = false;
+        co_return;
+    }
+    m_store.refreshCacheInventory();
+    // Meanwhile a preview, an apply or the sibling may have taken over.
+    if (!clockStillWanted(item->id)) {
+        m_clockRunning = false;
+        co_return;
+    }
+    auto setting = claimAndSet(clockTargets(), DesktopImage::ofFile(*still));
+    co_await setting; // a failure is not retried until the stage changes or a wake forces it
+    if (!alive)
+        co_return;
+    m_store.setCurrentAppliedStageIndex(stage);
+    m_clockRunning = false;
+}
+
+QCoro::Task<> DesktopEngine::evaluateAppearanceSwitchIfNeeded()
+{
+    const std::optional<QString> id = m_store.activeWallpaperID();
+    const std::optional<WallpaperItem> item = id ? m_store.findKnownWallpaper(*id) : std::nullopt;
+    if (!item || StageRules::kindOf(*item) != WallpaperKind::appearance)
+        co_return;
+    auto checking = evaluateClockSwitchIfNeeded(false);
+    co_await checking;
+}
+
+// ---------------------------------------------------------------------------
+// The expected picture and the re-synchronisation
+
+std::optional<DesktopPlan> DesktopEngine::resolvedPlan(const WallpaperItem &item,
+                                                       const QList<DisplayInfo> &displays) const
+{
+    const QString heic = m_store.localHEICURL(item);
+    if (!m_store.isValidWallpaperFile(heic, item.isImported()))
+        return std::nullopt;
+    // The store's mode and engine, whichever wallpaper is asked about; a
+    // locked stage stays that stage.
+    return plan(item, heic, m_store.activeApplyMode(), displays, m_store.lockedStageIndex());
+}
+
+QCoro::Task<std::optional<QString>> DesktopEngine::resolvedDesktopURL(WallpaperItem item)
+{
+    const std::optional<DesktopPlan> resolved = resolvedPlan(item, pictureTargets(std::nullopt));
+    if (!resolved)
+        co_return std::nullopt;
+    if (resolved->shownAs != ShownAs::stageStill)
+        co_return resolved->heicPath;
+    QPointer<WallpaperManager> alive(&m_store);
+    auto extracting = extractFrameAsync(resolved->heicPath, item.id, resolved->stage);
+    const Result<QString> still = co_await extracting;
+    if (!alive || !still)
+        co_return std::nullopt;
+    m_store.refreshCacheInventory();
+    co_return *still;
+}
+
+bool DesktopEngine::resyncAllowed() const
+{
+    // An apply under way sets its own picture; a preview and the sibling
+    // build are left alone.
+    return !m_store.isPreviewing() && !m_store.yieldedDesktopControl() && !m_store.applyingWallpaperID();
+}
+
+QCoro::Task<> DesktopEngine::syncActiveSpaceIfNeeded()
+{
+    if (m_syncRunning) {
+        m_syncAgain = true;
+        co_return;
+    }
+    m_syncRunning = true;
+    QPointer<WallpaperManager> alive(&m_store);
+    do {
+        m_syncAgain = false;
+        auto pass = syncPass();
+        co_await pass;
+        if (!alive)
+            co_return;
+    } while (m_syncAgain);
+    m_syncRunning = false;
+}
+
+QCoro::Task<> DesktopEngine::syncPass()
+{
+    if (m_store.isPreviewing() || m_store.yieldedDesktopControl())
+        co_return;
+    if (m_store.applyToAllScreens()) {
+        auto pass = syncAllDisplays();
+        co_await pass;
+    } else {
+        auto pass = syncEachDisplay();
+        co_await pass;
+    }
+}
+
+QCoro::Task<> DesktopEngine::syncAllDisplays()
+{
+    const std::optional<QString> id = m_store.activeWallpaperID();
+    if (!id)
+        co_return;
+    const std::optional<WallpaperItem> item = m_store.findKnownWallpaper(*id);
+    if (!item)
+        co_return;
+    const QList<DisplayInfo> displays = m_deps.displays.displays();
+    const std::optional<DesktopPlan> expected = resolvedPlan(*item, displays);
+    if (!expected || expected->expectedFile.isEmpty())
+        co_return;
+
+    QPointer<WallpaperManager> alive(&m_store);
+    QList<DisplayInfo> ours;  // displays that do not show the sibling's picture
+    QList<DisplayInfo> stale; // ... and show another picture than expected
+    for (const DisplayInfo &display : displays) {
+        auto reading = m_deps.desktopPictures.currentPicture(display);
+        const std::optional<QString> current = co_await reading;
+        if (!alive)
+            co_return;
+        if (m_store.isManagedBySiblingInstance(current))
+            continue;
+        ours.append(display);
+        if (current != expected->expectedFile)
+            stale.append(display);
+    }
+    if (stale.isEmpty() || !resyncAllowed())
+        co_return;
+
+    // A dynamic picture goes to all our displays at once where the desktop
+    // follows it there; else the stale displays get the still of now.
+    DesktopPlan chosen = *expected;
+    QList<DisplayInfo> targets = stale;
+    if (chosen.shownAs == ShownAs::dynamicPicture) {
+        if (desktopFollows(*item, ours))
+            targets = ours;
+        else
+            chosen = plan(*item, expected->heicPath, m_store.activeApplyMode(), stale, m_store.lockedStageIndex());
+    }
+    auto making = imageFor(chosen);
+    const Result<DesktopImage> image = co_await making;
+    if (!alive || !image)
+        co_return;
+    if (chosen.shownAs != ShownAs::heicFile)
+        m_store.refreshCacheInventory();
+    if (chosen.shownAs == ShownAs::dynamicPicture) {
+        if (!resyncAllowed())
+            co_return;
+        auto setting = setOn(targets, *image);
+        co_await setting;
+        co_return;
+    }
+    for (const DisplayInfo &display : std::as_const(targets)) {
+        if (!alive || !resyncAllowed())
+            co_return;
+        // One display at a time: a failure is dropped and the next follows.
+        auto setting = setOn({display}, *image);
+        co_await setting;
+    }
+}
+
+QCoro::Task<> DesktopEngine::syncEachDisplay()
+{
+    m_store.refreshConnectedScreens();
+    QPointer<WallpaperManager> alive(&m_store);
+    const QList<DisplayInfo> displays = m_deps.displays.displays();
+    for (const DisplayInfo &display : displays) {
+        if (!alive || !resyncAllowed())
+            co_return;
+        const QString id = m_store.screenAssignments().value(m_store.displayName(display));
+        const std::optional<WallpaperItem> item = id.isEmpty() ? std::nullopt : m_store.findKnownWallpaper(id);
+        if (!item)
+            continue;
+        const std::optional<DesktopPlan> expected = resolvedPlan(*item, {display});
+        if (!expected || expected->expectedFile.isEmpty())
+            continue;
+        auto reading = m_deps.desktopPictures.currentPicture(display);
+        const std::optional<QString> current = co_await reading;
+        if (!alive)
+            co_return;
+        if (m_store.isManagedBySiblingInstance(current) || current == expected->expectedFile)
+            continue;
+        auto making = imageFor(*expected);
+        const Result<DesktopImage> image = co_await making;
+        if (!alive)
+            co_return;
+        if (!image)
+            continue;
+        if (expected->shownAs != ShownAs::heicFile)
+            m_store.refreshCacheInventory();
+        if (!resyncAllowed())
+            co_return;
+        auto setting = setOn({display}, *image);
+        co_await setting;
+    }
+}

@@ -1,0 +1,71 @@
+#include "StageFrames.h"
+
+#include "ImageSource.h"
+#include "StageRules.h"
+#include "WallpaperErrors.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace StageFrames {
+
+namespace {
+
+constexpr int kStillQuality = 94;
+
+} // namespace
+
+Result<QString> extractFrameSync(const QString &heicPath, const QString &extractedDir, const QString &itemID,
+                                 int stageIndex)
+{
+    const QString name = StageRules::extractedFileName(itemID, stageIndex);
+    if (name.isEmpty() || extractedDir.isEmpty())
+        return WallpaperError::unsafeID();
+    const QString out = QDir(extractedDir).filePath(name);
+    // Only complete stills ever carry the name.
+    if (QFileInfo(out).isFile())
+        return out;
+
+    const Result<ImageSource> source = ImageSource::open(heicPath);
+    if (!source) {
+        // A file without any picture has no frame 0 to decode.
+        return source.error().code == ImageErrorCode::noFrames
+                   ? WallpaperError::make(WallpaperError::frameUndecodable, 0)
+                   : WallpaperError::make(WallpaperError::sourceUnreadable);
+    }
+    const int frame = StageRules::frameIndex(stageIndex, source->frameCount());
+    const Result<QByteArray> jpeg = source->jpegOfFrame(frame, kStillQuality);
+    if (!jpeg) {
+        return jpeg.error().code == ImageErrorCode::notEncoded
+                   ? WallpaperError::make(WallpaperError::stillNotCreated)
+                   : WallpaperError::make(WallpaperError::frameUndecodable, frame);
+    }
+
+    QDir().mkpath(extractedDir);
+    // A temporary file beside the still, renamed over it once complete.
+    QSaveFile file(out);
+    if (!file.open(QIODevice::WriteOnly))
+        return WallpaperError::make(WallpaperError::stillNotCreated);
+    if (file.write(*jpeg) != jpeg->size()) {
+        file.cancelWriting();
+        return WallpaperError::make(WallpaperError::stillNotWritten);
+    }
+    if (!file.commit())
+        return WallpaperError::make(WallpaperError::stillNotWritten);
+    return out;
+}
+
+QCoro::Task<Result<QString>> extractFrameAsync(QString heicPath, QString extractedDir, QString itemID, int stageIndex)
+{
+    // Named before it is awaited (g++ 12 and temporaries inside co_await).
+    QFuture<Result<QString>> extracting =
+        QtConcurrent::run(&extractFrameSync, heicPath, extractedDir, itemID, stageIndex);
+    Result<QString> still = co_await extracting;
+    co_return still;
+}
+
+} // namespace StageFrames

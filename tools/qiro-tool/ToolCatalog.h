@@ -1,0 +1,26 @@
+#pragma once
+
+#include "WallpaperModels.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tool {
+
+// The wallpapers a command works on: those of the catalog file FILE (which,
+// being a file of this computer, may name local wallpaper files), else those
+// of the catalog service's cached or built-in catalog.
+struct ToolCatalog
+{
+    QList<WallpaperItem> wallpapers;
+    bool localFilesAllowed = false;
+
+    std::optional<WallpaperItem> find(const QString &id) const;
+};
+
+// The catalog, or nothing with `error` set.
+std::optional<ToolCatalog> loadCatalog(const QString &catalogFile, QString *error);
+
+} // namespace tool
