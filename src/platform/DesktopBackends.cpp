@@ -147,6 +147,19 @@ PerDisplayBackend::setPicture(DesktopContext &context, QList<DisplayInfo> displa
     co_return std::nullopt;
 }
 
+DesktopCapabilities PerDisplayBackend::capabilities() const
+{
+    DesktopCapabilities caps;
+    caps.perDisplay = true;
+    return caps;
+}
+
+bool PerDisplayBackend::showsAsIs(const QString &file) const
+{
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") || suffix == QLatin1String("png");
+}
+
 QCoro::Task<std::optional<QString>> PerDisplayBackend::currentPicture(DesktopContext &context, DisplayInfo display)
 {
     const auto entry = context.record.displays.constFind(display.connector);

@@ -71,6 +71,10 @@ public:
                                                      int frame) override;
     QCoro::Task<std::optional<QString>> currentPicture(DesktopContext &context, DisplayInfo display) override;
 
+    // One picture per display, set by a picture tool that reads PNG and JPEG.
+    DesktopCapabilities capabilities() const override;
+    bool showsAsIs(const QString &file) const override;
+
 protected:
     struct ReadBack
     {

@@ -19,20 +19,6 @@ class SwayBackend final : public PerDisplayBackend
 public:
     DesktopBackendKind kind() const override { return DesktopBackendKind::sway; }
 
-    DesktopCapabilities capabilities() const override
-    {
-        DesktopCapabilities caps;
-        caps.perDisplay = true;
-        return caps;
-    }
-
-    // sway's background program reads PNG and JPEG for sure.
-    bool showsAsIs(const QString &file) const override
-    {
-        const QString suffix = QFileInfo(file).suffix().toLower();
-        return suffix == QStringLiteral("jpg") || suffix == QStringLiteral("jpeg") || suffix == QStringLiteral("png");
-    }
-
     // The pictures last as long as sway runs.
     QString sessionKey(const QProcessEnvironment &environment) const override
     {

@@ -18,20 +18,6 @@ class X11Backend final : public PerDisplayBackend
 public:
     DesktopBackendKind kind() const override { return DesktopBackendKind::x11; }
 
-    DesktopCapabilities capabilities() const override
-    {
-        DesktopCapabilities caps;
-        caps.perDisplay = true;
-        return caps;
-    }
-
-    // xwallpaper reads PNG and JPEG.
-    bool showsAsIs(const QString &file) const override
-    {
-        const QString suffix = QFileInfo(file).suffix().toLower();
-        return suffix == QStringLiteral("jpg") || suffix == QStringLiteral("jpeg") || suffix == QStringLiteral("png");
-    }
-
     // The root window's picture lasts as long as the X server.
     QString sessionKey(const QProcessEnvironment &environment) const override
     {
