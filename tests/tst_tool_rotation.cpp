@@ -1,11 +1,16 @@
 // qiro-tool's rotation commands, run as a separate process in a temporary
-// home: the next rotation date and the rule texts of the stored settings.
+// home: the next rotation date, the rule texts of the stored settings and
+// the manual rotation through the recording desktop back-end.
+#include "PrivateBus.h"
 #include "Settings.h"
 #include "TempHome.h"
+#include "TestWallpapers.h"
 #include "ToolRun.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -135,6 +140,54 @@ private Q_SLOTS:
 
         QCOMPARE(runTool({"rotation", "texts", "--lang", "fr"}).status, 1);
         QCOMPARE(runTool({"rotation", "texts", "extra"}).status, 1);
+    }
+
+    // Each run picks a wallpaper not shown yet, applies it and remembers it;
+    // the weekly plan without today's wallpaper only says so.
+    void rotateNowThroughTheStore()
+    {
+        TempHome home;
+        PrivateBus bus; // the tool's desktop claims go there
+        if (!bus.start())
+            QSKIP("dbus-daemon cannot be started");
+        const QHash<QString, QString> session{{"DBUS_SESSION_BUS_ADDRESS", bus.address()}};
+        const QString heic = home.filePath("sources/w.heic");
+        QVERIFY(TestWallpapers::writeHeic(heic, 1));
+        WallpaperCatalog catalog;
+        catalog.version = 1;
+        catalog.updatedAt = "2024-01-15T00:00:00Z";
+        for (const QString &id : {"a", "b"})
+            catalog.wallpapers.append(TestWallpapers::make(id, WallpaperMode::staticPhoto, {12}, heic));
+        const QString catalogFile = home.filePath("catalog.json");
+        QFile file(catalogFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(WallpaperCoding::toJson(catalog)).toJson());
+        file.close();
+        seed(QJsonObject{{"config.desktopBackend", "recording"}, {"appLanguage", "en"}});
+
+        QStringList picked;
+        for (int i = 0; i < 2; ++i) {
+            const ToolRun run = runTool({"rotate-now", "--catalog", catalogFile}, session);
+            QVERIFY2(run.status == 0, qPrintable(run.err));
+            const QRegularExpressionMatch applied =
+                QRegularExpression("^Applied wallpaper: Title ([ab])\n$").match(run.out);
+            QVERIFY2(applied.hasMatch(), qPrintable(run.out));
+            picked.append(applied.captured(1));
+        }
+        QVERIFY(picked[0] != picked[1]);
+        Settings settings;
+        QCOMPARE(settings.value("recentRotatedWallpaperIDs_v1").toStringList(), picked);
+        QCOMPARE(settings.value("activeWallpaperID").toString(), picked[1]);
+        QVERIFY(settings.contains("lastAutoRotateDate_v1"));
+
+        seed(QJsonObject{{"autoRotatePool_v2", "weekly_plan"}});
+        const ToolRun unplanned = runTool({"rotate-now", "--catalog", catalogFile}, session);
+        QCOMPARE(unplanned.status, 1);
+        QVERIFY2(QRegularExpression("^No wallpaper assigned for (Mon|Tue|Wed|Thu|Fri|Sat|Sun)\n$")
+                     .match(unplanned.err)
+                     .hasMatch(),
+                 qPrintable(unplanned.err));
+        QCOMPARE(runTool({"rotate-now", "extra"}).status, 1);
     }
 };
 

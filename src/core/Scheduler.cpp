@@ -19,6 +19,15 @@ void TimerScheduler::singleShot(int delayMs, QObject *context, std::function<voi
     QTimer::singleShot(delayMs, Qt::PreciseTimer, context, std::move(task));
 }
 
+void TimerScheduler::repeating(int intervalMs, QObject *context, std::function<void()> task)
+{
+    auto *timer = new QTimer(context);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(intervalMs);
+    QObject::connect(timer, &QTimer::timeout, context, std::move(task));
+    timer->start();
+}
+
 QCoro::Task<> pauseFor(Scheduler &scheduler, int delayMs, QObject *context)
 {
     auto promise = std::make_shared<QPromise<void>>();

@@ -10,9 +10,10 @@
 #include "DisplayTracker.h"
 #include "LocalImporter.h"
 #include "LoginItem.h"
+#include "RotationRunner.h"
 #include "Scheduler.h"
-#include "SiblingNotifications.h"
 #include "StageFrames.h"
+#include "StoreEvents.h"
 #include "StoreRestore.h"
 #include "StoredValues.h"
 #include "SystemPlatform.h"
@@ -54,7 +55,9 @@ WallpaperManager::WallpaperManager(const Dependencies &dependencies, QObject *pa
       m_importer(std::make_unique<LocalImporter>(*this, m_deps)),
       m_displayTracker(std::make_unique<DisplayTracker>(*this, m_deps)),
       m_desktop(std::make_unique<DesktopEngine>(*this, m_deps)),
-      m_applier(std::make_unique<WallpaperApplier>(*this, m_deps))
+      m_applier(std::make_unique<WallpaperApplier>(*this, m_deps)),
+      m_rotation(std::make_unique<RotationRunner>(*this, m_deps)),
+      m_events(std::make_unique<StoreEvents>(*this, m_deps))
 {
     const Settings::Batch settingsBatch; // start-up stores the restored settings in one write
     makeFolders();
@@ -96,13 +99,15 @@ void WallpaperManager::loadImportedWallpapers()
     m_importer->loadImportedWallpapers();
 }
 
-// The sibling build's claims are heard from the start. The timer, wake,
-// desktop, display, appearance and quit handlers are installed once the
-// store reacts to outside events.
 void WallpaperManager::setupObservers()
 {
-    connect(&m_deps.siblings, &SiblingNotifications::claimReceived, this,
-            [this](const QString &sender, bool hasSender) { receiveDesktopClaim(sender, hasSender); });
+    m_events->install();
+}
+
+void WallpaperManager::setCurrentCatalog(const QList<WallpaperItem> &catalog)
+{
+    m_currentCatalog = catalog;
+    Q_EMIT rotationTextsChanged();
 }
 
 std::optional<WallpaperItem> WallpaperManager::findKnownWallpaper(const QString &id) const
@@ -266,6 +271,12 @@ void WallpaperManager::setScreenAssignments(const QMap<QString, QString> &assign
     m_screenAssignments = assignments;
     Q_EMIT screenAssignmentsChanged();
     Settings().setValue(StoreKeys::screenAssignments, screenAssignmentsMap());
+}
+
+void WallpaperManager::setRecentRotatedIDs(const QStringList &ids)
+{
+    m_recentRotatedIDs = ids;
+    Settings().setValue(StoreKeys::recentRotatedIDs, ids);
 }
 
 void WallpaperManager::sendRotationConfigEvent()
@@ -464,6 +475,109 @@ QCoro::Task<> WallpaperManager::apply(const WallpaperItem &item, ApplyMode mode,
                                       bool silentToast)
 {
     return m_applier->apply(item, mode, stageIndex, source, targetScreen, silentToast);
+}
+
+// ---------------------------------------------------------------------------
+// Rotation
+
+void WallpaperManager::evaluateAutoRotateIfNeeded(bool isWakeEvent)
+{
+    m_rotation->evaluateAutoRotateIfNeeded(isWakeEvent);
+}
+
+std::optional<QDateTime> WallpaperManager::nextAutoRotateDate(const std::optional<QDateTime> &from) const
+{
+    return m_rotation->nextAutoRotateDate(from);
+}
+
+QList<WallpaperItem> WallpaperManager::autoRotateCandidates() const
+{
+    return m_rotation->autoRotateCandidates();
+}
+
+std::optional<WallpaperItem> WallpaperManager::pickNonRepeatingCandidate(const QList<WallpaperItem> &pool)
+{
+    return m_rotation->pickNonRepeatingCandidate(pool);
+}
+
+void WallpaperManager::toggleCustomRotateID(const QString &id)
+{
+    m_rotation->toggleCustomRotateID(id);
+}
+
+std::optional<QString> WallpaperManager::weekdayWallpaperID(RotationWeekday day) const
+{
+    return m_rotation->weekdayWallpaperID(day);
+}
+
+std::optional<WallpaperItem> WallpaperManager::weekdayWallpaper(RotationWeekday day) const
+{
+    return m_rotation->weekdayWallpaper(day);
+}
+
+void WallpaperManager::setWeekdayWallpaper(const std::optional<QString> &id, RotationWeekday day)
+{
+    m_rotation->setWeekdayWallpaper(id, day);
+}
+
+QList<RotationWeekday> WallpaperManager::assignedWeekdays(const QString &id) const
+{
+    return m_rotation->assignedWeekdays(id);
+}
+
+int WallpaperManager::assignedWeekdayCount() const
+{
+    return m_rotation->assignedWeekdayCount();
+}
+
+void WallpaperManager::autoFillEmptyWeekdays(bool replaceAll)
+{
+    m_rotation->autoFillEmptyWeekdays(replaceAll);
+}
+
+QCoro::Task<> WallpaperManager::rotateNow()
+{
+    return m_rotation->rotateNow();
+}
+
+QCoro::Task<> WallpaperManager::applyRandom(const QList<WallpaperItem> &list)
+{
+    return m_rotation->applyRandom(list);
+}
+
+QString WallpaperManager::formattedRotateClock() const
+{
+    return m_rotation->formattedRotateClock();
+}
+
+QString WallpaperManager::autoRotateBadgeText(bool isEnglish) const
+{
+    return m_rotation->autoRotateBadgeText(isEnglish);
+}
+
+QString WallpaperManager::autoRotateRuleSummary(bool isEnglish) const
+{
+    return m_rotation->autoRotateRuleSummary(isEnglish);
+}
+
+QString WallpaperManager::nextAutoRotateSummary(bool isEnglish) const
+{
+    return m_rotation->nextAutoRotateSummary(isEnglish);
+}
+
+QString WallpaperManager::rotationBadgeText() const
+{
+    return autoRotateBadgeText(AppLocalization::isEnglishCurrent());
+}
+
+QString WallpaperManager::rotationRuleSummary() const
+{
+    return autoRotateRuleSummary(AppLocalization::isEnglishCurrent());
+}
+
+QString WallpaperManager::nextRotationSummary() const
+{
+    return nextAutoRotateSummary(AppLocalization::isEnglishCurrent());
 }
 
 // ---------------------------------------------------------------------------

@@ -33,8 +33,10 @@ class LocalImporter;
 class DownloadURLSigner;
 class FileDownloader;
 class LoginItem;
+class RotationRunner;
 class Scheduler;
 class SiblingNotifications;
+class StoreEvents;
 class SystemEvents;
 class SystemPlatform;
 class WallpaperApplier;
@@ -47,8 +49,10 @@ struct DesktopImage;
 // own folder next to this file (store/: settings keys, reading and restoring
 // them; files/: wallpaper files and downloads; imports/: local import;
 // desktop/: displays, desktop pictures, stage stills, the app clock and
-// applying; later preview/, rotation/ and events/), as an object the store
-// owns or as free functions, and the store forwards each operation to it.
+// applying; rotation/: automatic and manual rotation, the pools and the
+// weekly plan; events/: the timer and the system's events; later preview/),
+// as an object the store owns or as free functions, and the store forwards
+// each operation to it.
 //
 // Every setting persists itself: its setter stores the value, announces it
 // and then runs the property's change handler, which writes the settings key
@@ -107,6 +111,14 @@ class WallpaperManager : public QObject
     // Derived values.
     Q_PROPERTY(bool isPreviewing READ isPreviewing NOTIFY previewingItemChanged)
     Q_PROPERTY(bool isBusySwitching READ isBusySwitching NOTIFY isBusySwitchingChanged)
+    // The rotation texts in the interface language of the moment: the badge
+    // ("Daily 08:00"), the rule summary ("Daily 08:00 · Favorites") and the
+    // next-rotation line ("Next: Today 08:00"). Announced when a rotation
+    // setting, the anchor, the known wallpapers or the language change, and
+    // at every rotation check (time has passed).
+    Q_PROPERTY(QString rotationBadgeText READ rotationBadgeText NOTIFY rotationTextsChanged)
+    Q_PROPERTY(QString rotationRuleSummary READ rotationRuleSummary NOTIFY rotationTextsChanged)
+    Q_PROPERTY(QString nextRotationSummary READ nextRotationSummary NOTIFY rotationTextsChanged)
 
 public:
     // What the store works with. The program passes the system clock and
@@ -135,6 +147,9 @@ public:
         // computer (file URLs): a built-in or local catalog may, one from
         // the network may not. Unset: never.
         std::function<bool()> localWallpaperFilesAllowed = {};
+        // Rotation's random choices: a uniformly random index from 0 to
+        // bound - 1 (unset: the system's generator; tests seed one).
+        std::function<int(int bound)> randomIndex = {};
 
         // The real ones: the system clock and timers, the shared analytics
         // client and the platform's login item, displays, events, import
@@ -147,9 +162,10 @@ public:
 
     // Builds the store: makes its folders, restores every setting, reads the
     // login item, then loads imports, lists the displays, takes the cache
-    // inventory and installs its observers (the sibling build's desktop
-    // claims among them). Touches no network, sets no picture, sends no
-    // event.
+    // inventory and installs its event sources (events/StoreEvents: the
+    // 60-second timer, wake, desktop and display changes, the appearance,
+    // the sibling build's desktop claims). Touches no network, sets no
+    // picture, sends no event.
     explicit WallpaperManager(const Dependencies &dependencies, QObject *parent = nullptr);
     ~WallpaperManager() override;
 
@@ -245,9 +261,10 @@ public:
     QString importsIndexURL() const { return m_importsIndexURL; }
 
     // The catalog list the gallery handed over last; with the imports it is
-    // what the app clock, the re-synchronisation and assignments search.
+    // what the app clock, the re-synchronisation, rotation and assignments
+    // search.
     QList<WallpaperItem> currentCatalog() const { return m_currentCatalog; }
-    void setCurrentCatalog(const QList<WallpaperItem> &catalog) { m_currentCatalog = catalog; }
+    void setCurrentCatalog(const QList<WallpaperItem> &catalog);
     // The first wallpaper with that id in the catalog list, else the imports.
     std::optional<WallpaperItem> findKnownWallpaper(const QString &id) const;
     bool didFinishInit() const { return m_didFinishInit; }
@@ -261,6 +278,10 @@ public:
 
     bool isPreviewing() const { return m_previewingItem.has_value(); }
     bool isBusySwitching() const { return m_applyingWallpaperID.has_value() || m_downloadingID.has_value(); }
+    // An automatic rotation is running; the last one that failed. Memory
+    // only.
+    bool isAutoRotating() const { return m_isAutoRotating; }
+    std::optional<QDateTime> lastAutoRotateFailureDate() const { return m_lastAutoRotateFailureDate; }
 
     // Shows a status message; it clears itself after kStatusToastMs unless
     // another text replaced it meanwhile.
@@ -315,6 +336,32 @@ public:
     // Applying (desktop/WallpaperApplier).
     QCoro::Task<> apply(const WallpaperItem &item, ApplyMode mode, std::optional<int> stageIndex, const QString &source,
                         std::optional<DisplayTarget> targetScreen, bool silentToast);
+
+    // Rotation (rotation/RotationRunner): the due check (timer and hand-over:
+    // false; wake: true), the next due moment, the pool and the pick without
+    // repeats, the custom album, the weekly plan (days Monday first), the
+    // manual rotation, the tray's random switch and the rule texts in the
+    // language asked for.
+    void evaluateAutoRotateIfNeeded(bool isWakeEvent);
+    std::optional<QDateTime> nextAutoRotateDate(const std::optional<QDateTime> &from = std::nullopt) const;
+    QList<WallpaperItem> autoRotateCandidates() const;
+    std::optional<WallpaperItem> pickNonRepeatingCandidate(const QList<WallpaperItem> &pool);
+    Q_INVOKABLE void toggleCustomRotateID(const QString &id);
+    std::optional<QString> weekdayWallpaperID(RotationWeekday day) const;
+    std::optional<WallpaperItem> weekdayWallpaper(RotationWeekday day) const;
+    void setWeekdayWallpaper(const std::optional<QString> &id, RotationWeekday day);
+    QList<RotationWeekday> assignedWeekdays(const QString &id) const;
+    int assignedWeekdayCount() const;
+    Q_INVOKABLE void autoFillEmptyWeekdays(bool replaceAll);
+    QCoro::Task<> rotateNow();
+    QCoro::Task<> applyRandom(const QList<WallpaperItem> &list);
+    Q_INVOKABLE QString formattedRotateClock() const;
+    Q_INVOKABLE QString autoRotateBadgeText(bool isEnglish) const;
+    Q_INVOKABLE QString autoRotateRuleSummary(bool isEnglish) const;
+    Q_INVOKABLE QString nextAutoRotateSummary(bool isEnglish) const;
+    QString rotationBadgeText() const;
+    QString rotationRuleSummary() const;
+    QString nextRotationSummary() const;
 
     // Raw-value forms of the enumerations, for the views.
     QString activeWallpaperIDText() const { return m_activeWallpaperID.value_or(QString()); }
@@ -376,6 +423,7 @@ Q_SIGNALS:
     void importedWallpapersChanged();
     // Emitted with applyingWallpaperIDChanged and downloadingIDChanged.
     void isBusySwitchingChanged();
+    void rotationTextsChanged();
 
 private:
     // Published properties that only the store's own operations assign.
@@ -397,11 +445,16 @@ private:
     void setYieldedDesktopControl(bool yielded) { m_yieldedDesktopControl = yielded; }
     void setSavedDesktopURLs(const QMap<quint32, QString> &saved) { m_savedDesktopURLs = saved; }
     void setPreviewSessionToken(const QUuid &token) { m_previewSessionToken = token; }
+    void setIsAutoRotating(bool rotating) { m_isAutoRotating = rotating; }
+    void setLastAutoRotateFailureDate(const std::optional<QDateTime> &date) { m_lastAutoRotateFailureDate = date; }
+    // Not published: stores the list under its key.
+    void setRecentRotatedIDs(const QStringList &ids);
 
     friend void restoreStoreSettings(WallpaperManager &store, const QTimeZone &zone);
     friend class DesktopEngine;
     friend class DisplayTracker;
     friend class LocalImporter;
+    friend class RotationRunner;
     friend class WallpaperApplier;
     friend class WallpaperFiles;
     // Tests set the state that later features' operations set
@@ -435,6 +488,8 @@ private:
     std::unique_ptr<DisplayTracker> m_displayTracker;
     std::unique_ptr<DesktopEngine> m_desktop;
     std::unique_ptr<WallpaperApplier> m_applier;
+    std::unique_ptr<RotationRunner> m_rotation;
+    std::unique_ptr<StoreEvents> m_events;
 
     // Stored properties, in declaration order.
     std::optional<QString> m_activeWallpaperID;
@@ -476,6 +531,8 @@ private:
     QString m_importsIndexURL;
     QList<WallpaperItem> m_currentCatalog;
     bool m_didFinishInit = false;
+    bool m_isAutoRotating = false;
+    std::optional<QDateTime> m_lastAutoRotateFailureDate;
     QUuid m_previewSessionToken = QUuid::createUuid();
     bool m_yieldedDesktopControl = false;
     QMap<quint32, QString> m_savedDesktopURLs;

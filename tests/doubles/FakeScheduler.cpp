@@ -7,6 +7,11 @@ void FakeScheduler::singleShot(int delayMs, QObject *context, std::function<void
     m_pending.append({m_clock.now().addMSecs(delayMs), m_nextOrder++, context, std::move(task)});
 }
 
+void FakeScheduler::repeating(int intervalMs, QObject *context, std::function<void()> task)
+{
+    m_pending.append({m_clock.now().addMSecs(intervalMs), m_nextOrder++, context, std::move(task), intervalMs});
+}
+
 void FakeScheduler::advance(qint64 ms)
 {
     const QDateTime end = m_clock.now().addMSecs(ms);
@@ -19,8 +24,11 @@ void FakeScheduler::advance(qint64 ms)
         Pending due = std::move(*next);
         m_pending.erase(next);
         m_clock.set(due.due);
-        if (due.context)
-            due.task();
+        if (!due.context)
+            continue;
+        if (due.intervalMs > 0)
+            m_pending.append({due.due.addMSecs(due.intervalMs), m_nextOrder++, due.context, due.task, due.intervalMs});
+        due.task();
     }
     m_clock.set(end);
 }

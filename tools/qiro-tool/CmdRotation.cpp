@@ -1,4 +1,7 @@
+// The rotation commands: the next rotation date, the rule texts and the
+// manual rotation.
 #include "Tool.h"
+#include "ToolCatalog.h"
 
 #include "AppLocalization.h"
 #include "Clock.h"
@@ -93,6 +96,40 @@ ToolCommand texts("rotation texts", "[--lang en|zh]  the rotation badge, rule su
     out() << "badge: " << Rotation::autoRotateBadgeText(context.settings, isEnglish) << '\n'
           << "summary: " << Rotation::autoRotateRuleSummary(context.settings, isEnglish) << '\n'
           << "next: " << Rotation::nextAutoRotateSummary(context, clock.now(), clock.timeZone(), isEnglish) << '\n';
+    return 0;
+});
+
+ToolCommand rotateNow("rotate-now",
+                      "[--catalog FILE]  rotates to the next wallpaper now under the stored rules, through the "
+                      "store with the configured desktop back-end, and prints the status message",
+                      [](const QStringList &arguments) {
+    QStringList args = arguments;
+    const QString catalogFile = takeOption(args, QStringLiteral("--catalog"));
+    if (!args.isEmpty())
+        return fail(QStringLiteral("usage: rotate-now [--catalog FILE]"));
+    QString error;
+    const std::optional<ToolCatalog> catalog = loadCatalog(catalogFile, &error);
+    if (!catalog)
+        return fail(error);
+
+    SystemPlatform platform;
+    WallpaperManager::Dependencies dependencies = WallpaperManager::Dependencies::of(platform);
+    const bool localFilesAllowed = catalog->localFilesAllowed;
+    dependencies.localWallpaperFilesAllowed = [localFilesAllowed] { return localFilesAllowed; };
+    WallpaperManager store(dependencies);
+    store.setCurrentCatalog(catalog->wallpapers);
+    if (store.currentCatalog().isEmpty() && store.importedWallpapers().isEmpty())
+        return fail(QStringLiteral("there is no wallpaper to rotate to"));
+
+    // A rotation that applied its wallpaper moves the rotation anchor.
+    const std::optional<QDateTime> anchor = store.lastAutoRotateDate();
+    QCoro::waitFor(store.rotateNow());
+    const QString message = store.statusToastText();
+    if (store.lastAutoRotateDate() == anchor) {
+        err() << message << Qt::endl;
+        return 1;
+    }
+    out() << message << Qt::endl;
     return 0;
 });
 
