@@ -4,6 +4,7 @@
 // language, and the button feedback scales as the pointer rests and presses.
 #include "AppLocalization.h"
 #include "AppServices.h"
+#include "GalleryShellModel.h"
 #include "SystemPlatform.h"
 #include "TempHome.h"
 #include "ViewModules.h"
@@ -250,6 +251,26 @@ private Q_SLOTS:
         QVERIFY(model.data(model.index(1), WallpaperListModel::IsFavoriteRole).toBool());
         services.manager.setActiveWallpaperID(QStringLiteral("a"));
         QVERIFY(model.data(model.index(0), WallpaperListModel::IsActiveRole).toBool());
+    }
+
+    // Showing the gallery hands the visible catalog to the store, and so
+    // does every change of the visible list; the store's cache inventory is
+    // taken again with it.
+    void galleryHandsTheCatalogToTheStore()
+    {
+        Services services;
+        if (services.catalog.visibleWallpapers().isEmpty())
+            QSKIP("the built-in catalog is not built");
+        GalleryShellModel gallery;
+        QVERIFY(services.manager.currentCatalog().isEmpty());
+        QSignalSpy inventory(&services.manager, &WallpaperManager::cachedIDsChanged);
+        gallery.viewShown();
+        QCOMPARE(services.manager.currentCatalog(), services.catalog.visibleWallpapers());
+        QCOMPARE(inventory.size(), 1);
+
+        services.manager.setCurrentCatalog({});
+        Q_EMIT services.catalog.visibleWallpapersChanged();
+        QCOMPARE(services.manager.currentCatalog(), services.catalog.visibleWallpapers());
     }
 
     void windowControllerBuildsEachWindowOnce()
