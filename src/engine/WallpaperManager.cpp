@@ -7,6 +7,7 @@
 #include "AppPaths.h"
 #include "Clock.h"
 #include "DesktopEngine.h"
+#include "DesktopPreview.h"
 #include "DisplayTracker.h"
 #include "LocalImporter.h"
 #include "LoginItem.h"
@@ -15,6 +16,7 @@
 #include "StageFrames.h"
 #include "StoreRestore.h"
 #include "StoredValues.h"
+#include "SystemEvents.h"
 #include "SystemPlatform.h"
 #include "WallpaperApplier.h"
 #include "WallpaperFiles.h"
@@ -54,7 +56,8 @@ WallpaperManager::WallpaperManager(const Dependencies &dependencies, QObject *pa
       m_importer(std::make_unique<LocalImporter>(*this, m_deps)),
       m_displayTracker(std::make_unique<DisplayTracker>(*this, m_deps)),
       m_desktop(std::make_unique<DesktopEngine>(*this, m_deps)),
-      m_applier(std::make_unique<WallpaperApplier>(*this, m_deps))
+      m_applier(std::make_unique<WallpaperApplier>(*this, m_deps)),
+      m_preview(std::make_unique<DesktopPreview>(*this, m_deps))
 {
     const Settings::Batch settingsBatch; // start-up stores the restored settings in one write
     makeFolders();
@@ -96,13 +99,15 @@ void WallpaperManager::loadImportedWallpapers()
     m_importer->loadImportedWallpapers();
 }
 
-// The sibling build's claims are heard from the start. The timer, wake,
-// desktop, display, appearance and quit handlers are installed once the
-// store reacts to outside events.
+// The sibling build's claims are heard from the start, and quitting ends a
+// running preview with the user's own pictures back before the event loop
+// stops. The timer, wake, desktop, display and appearance handlers are
+// installed once the store reacts to outside events.
 void WallpaperManager::setupObservers()
 {
     connect(&m_deps.siblings, &SiblingNotifications::claimReceived, this,
             [this](const QString &sender, bool hasSender) { receiveDesktopClaim(sender, hasSender); });
+    connect(&m_deps.systemEvents, &SystemEvents::willTerminate, this, [this] { m_preview->endBeforeQuit(); });
 }
 
 std::optional<WallpaperItem> WallpaperManager::findKnownWallpaper(const QString &id) const
@@ -464,6 +469,35 @@ QCoro::Task<> WallpaperManager::apply(const WallpaperItem &item, ApplyMode mode,
                                       bool silentToast)
 {
     return m_applier->apply(item, mode, stageIndex, source, targetScreen, silentToast);
+}
+
+// ---------------------------------------------------------------------------
+// The desktop preview
+
+QCoro::Task<> WallpaperManager::startDesktopPreview(const WallpaperItem &item, std::optional<int> stageIndex,
+                                                    const QList<WallpaperItem> &queue)
+{
+    return m_preview->startDesktopPreview(item, stageIndex, queue);
+}
+
+QCoro::Task<> WallpaperManager::stepDesktopPreview(int offset)
+{
+    return m_preview->stepDesktopPreview(offset);
+}
+
+std::optional<QString> WallpaperManager::previewQueuePositionText() const
+{
+    return m_preview->previewQueuePositionText();
+}
+
+QCoro::Task<> WallpaperManager::endDesktopPreview(bool silent)
+{
+    return m_preview->endDesktopPreview(silent);
+}
+
+QCoro::Task<> WallpaperManager::confirmPreview(ApplyMode mode)
+{
+    return m_preview->confirmPreview(mode);
 }
 
 // ---------------------------------------------------------------------------

@@ -26,6 +26,7 @@ class AnalyticsService;
 class Appearance;
 class Clock;
 class DesktopEngine;
+class DesktopPreview;
 class DesktopPictures;
 class DisplayTracker;
 class ImportPanel;
@@ -33,6 +34,7 @@ class LocalImporter;
 class DownloadURLSigner;
 class FileDownloader;
 class LoginItem;
+class PreviewPanel;
 class Scheduler;
 class SiblingNotifications;
 class SystemEvents;
@@ -47,8 +49,9 @@ struct DesktopImage;
 // own folder next to this file (store/: settings keys, reading and restoring
 // them; files/: wallpaper files and downloads; imports/: local import;
 // desktop/: displays, desktop pictures, stage stills, the app clock and
-// applying; later preview/, rotation/ and events/), as an object the store
-// owns or as free functions, and the store forwards each operation to it.
+// applying; preview/: the desktop preview; later rotation/ and events/), as
+// an object the store owns or as free functions, and the store forwards each
+// operation to it.
 //
 // Every setting persists itself: its setter stores the value, announces it
 // and then runs the property's change handler, which writes the settings key
@@ -113,8 +116,8 @@ public:
     // timers and its SystemPlatform's parts (of()); tests build the store
     // with doubles (FakeClock, FakeScheduler, FakeLoginItem, FakeDisplays,
     // FakeSystemEvents, FakeImportPanel, FakeDesktopPictures,
-    // FakeSiblingNotifications, FakeAppearance, a test AnalyticsService) in
-    // a temporary home.
+    // FakeSiblingNotifications, FakeAppearance, FakePreviewPanel, a test
+    // AnalyticsService) in a temporary home.
     struct Dependencies
     {
         Clock &clock;
@@ -131,6 +134,9 @@ public:
         // downloader and signer).
         FileDownloader *downloader = nullptr;
         DownloadURLSigner *signer = nullptr;
+        // The floating panel a desktop preview shows (none: no panel, as in
+        // the command-line tool).
+        PreviewPanel *previewPanel = nullptr;
         // Whether the catalog shown may name wallpaper files on this
         // computer (file URLs): a built-in or local catalog may, one from
         // the network may not. Unset: never.
@@ -148,8 +154,8 @@ public:
     // Builds the store: makes its folders, restores every setting, reads the
     // login item, then loads imports, lists the displays, takes the cache
     // inventory and installs its observers (the sibling build's desktop
-    // claims among them). Touches no network, sets no picture, sends no
-    // event.
+    // claims and the application's quit among them). Touches no network,
+    // sets no picture, sends no event.
     explicit WallpaperManager(const Dependencies &dependencies, QObject *parent = nullptr);
     ~WallpaperManager() override;
 
@@ -315,6 +321,18 @@ public:
     // Applying (desktop/WallpaperApplier).
     QCoro::Task<> apply(const WallpaperItem &item, ApplyMode mode, std::optional<int> stageIndex, const QString &source,
                         std::optional<DisplayTarget> targetScreen, bool silentToast);
+    // The desktop preview (preview/DesktopPreview): starting one (stage
+    // none: the hero stage; queue empty: the current queue when it holds
+    // the item, else the catalog list and the imports), stepping by -1 or
+    // +1, the position text ("5/12"), ending it (restoring the pictures from
+    // before it) and keeping the previewed wallpaper (applied with the
+    // source "preview").
+    QCoro::Task<> startDesktopPreview(const WallpaperItem &item, std::optional<int> stageIndex,
+                                      const QList<WallpaperItem> &queue);
+    QCoro::Task<> stepDesktopPreview(int offset);
+    std::optional<QString> previewQueuePositionText() const;
+    QCoro::Task<> endDesktopPreview(bool silent);
+    QCoro::Task<> confirmPreview(ApplyMode mode);
 
     // Raw-value forms of the enumerations, for the views.
     QString activeWallpaperIDText() const { return m_activeWallpaperID.value_or(QString()); }
@@ -400,6 +418,7 @@ private:
 
     friend void restoreStoreSettings(WallpaperManager &store, const QTimeZone &zone);
     friend class DesktopEngine;
+    friend class DesktopPreview;
     friend class DisplayTracker;
     friend class LocalImporter;
     friend class WallpaperApplier;
@@ -435,6 +454,7 @@ private:
     std::unique_ptr<DisplayTracker> m_displayTracker;
     std::unique_ptr<DesktopEngine> m_desktop;
     std::unique_ptr<WallpaperApplier> m_applier;
+    std::unique_ptr<DesktopPreview> m_preview;
 
     // Stored properties, in declaration order.
     std::optional<QString> m_activeWallpaperID;
