@@ -105,10 +105,11 @@ Window {
                     enabled: !preview.isSwitching
                     contentItem: Text {
                         text: "‹"
+                        bottomPadding: 3
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         color: Theme.tint(Theme.white, preview.isSwitching ? 0.35 : 0.92)
-                        font: Theme.systemFont(17, Font.Bold)
+                        font: Theme.systemFont(22, Font.DemiBold)
                     }
                     background: Rectangle {
                         radius: 14
@@ -129,10 +130,11 @@ Window {
                     enabled: !preview.isSwitching
                     contentItem: Text {
                         text: "›"
+                        bottomPadding: 3
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         color: Theme.tint(Theme.white, preview.isSwitching ? 0.35 : 0.92)
-                        font: Theme.systemFont(17, Font.Bold)
+                        font: Theme.systemFont(22, Font.DemiBold)
                     }
                     background: Rectangle {
                         radius: 14
