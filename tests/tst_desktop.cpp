@@ -810,17 +810,20 @@ private Q_SLOTS:
         QCOMPARE(store.lastAutoRotateDate(), std::optional(anchor));
     }
 
-    // Apply ends a running preview only once its own picture is set, and
-    // makes a preview start still under way drop its late picture.
+    // Apply ends a running preview only once its own picture is set: a
+    // failed apply leaves the preview and its saved pictures to be ended as
+    // usual.
     void applyDuringAPreview()
     {
         Fixture f;
         WallpaperManager &store = f.build();
         const WallpaperItem previewed = f.item("dunes", Kind::staticPhoto);
         const WallpaperItem lake = f.item("lake", Kind::staticPhoto);
+        f.desktopPictures.setShown("FAKE-1", "/mine.jpg");
+        f.run(store.startDesktopPreview(previewed, {}, {}));
         const QMap<quint32, QString> saved{{f.displays.displays()[0].screenNumber, "/mine.jpg"}};
+        QCOMPARE(store.savedDesktopURLs(), saved);
 
-        StoreTestAccess::setPreview(store, previewed, saved, true);
         f.desktopPictures.failOnDisplaySet(1);
         const QUuid token = store.previewSessionToken();
         f.apply(lake);

@@ -113,7 +113,8 @@ private Q_SLOTS:
         QQmlEngine engine;
         engine.addImportPath(viewModulesImportPath);
         const QStringList uris = viewModuleURIs();
-        QVERIFY(uris.contains("Qiro.Components") && uris.contains("Qiro.Gallery") && uris.contains("Qiro.Tray"));
+        QVERIFY(uris.contains("Qiro.Components") && uris.contains("Qiro.Gallery") && uris.contains("Qiro.Tray")
+                && uris.contains("Qiro.Preview"));
         int loaded = 0;
         for (const QString &uri : uris) {
             const QString folder = QLatin1Char('/') + QString(uri).replace(QLatin1Char('.'), QLatin1Char('/'));
@@ -155,7 +156,8 @@ private Q_SLOTS:
                 ++loaded;
             }
         }
-        QVERIFY(loaded >= 6); // Theme, L10n, InteractiveButton, CachedAsyncImage, the gallery window, the popover
+        // Theme, L10n, InteractiveButton, CachedAsyncImage, the gallery window, the popover, the preview panel
+        QVERIFY(loaded >= 7);
     }
 
     void listRowsChangeOnlyWhenIDsChange()

@@ -4,6 +4,7 @@
 #include "AppServices.h"
 #include "CatalogService.h"
 #include "Logging.h"
+#include "PreviewOverlayController.h"
 #include "Settings.h"
 #include "SystemEvents.h"
 #include "TrayIconArt.h"
@@ -74,6 +75,8 @@ WallpaperManager &QiroApp::manager()
         WallpaperManager::Dependencies dependencies = WallpaperManager::Dependencies::of(m_platform);
         // Asked when a file is ensured, never while the store is made.
         dependencies.localWallpaperFilesAllowed = [this] { return catalogService().allowsLocalWallpaperFiles(); };
+        // A desktop preview shows the floating panel in place of the gallery.
+        dependencies.previewPanel = &PreviewOverlayController::shared();
         m_manager = std::make_unique<WallpaperManager>(dependencies);
         // A damaged settings file that was moved aside (at start or later) is
         // told once, as a status message.
@@ -100,6 +103,7 @@ void QiroApp::buildWindows()
     m_engine.addImportPath(viewModulesImportPath);
     m_windows.addWindow(WindowController::galleryID, QUrl(QStringLiteral("qrc:/Qiro/Gallery/GalleryWindow.qml")));
     m_windows.addWindow(WindowController::popoverID, QUrl(QStringLiteral("qrc:/Qiro/Tray/PopoverWindow.qml")));
+    m_windows.addWindow(WindowController::previewID, QUrl(QStringLiteral("qrc:/Qiro/Preview/PreviewPanelWindow.qml")));
     m_windows.openWindow(WindowController::galleryID);
 }
 

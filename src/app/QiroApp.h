@@ -22,7 +22,8 @@ struct UpdateCheckResult;
 // The application: owns the catalog service, the wallpaper store and the
 // update controller for the whole run (each made the first time a scene needs
 // it, without network), the delegate, the QML engine with the window
-// controller that holds the gallery window and the tray popover, and the tray
+// controller that holds the gallery window, the tray popover and the preview
+// panel (shown by the store through PreviewOverlayController), and the tray
 // icon.
 class QiroApp : public QObject
 {

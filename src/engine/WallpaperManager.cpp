@@ -7,6 +7,7 @@
 #include "AppPaths.h"
 #include "Clock.h"
 #include "DesktopEngine.h"
+#include "DesktopPreview.h"
 #include "DisplayTracker.h"
 #include "LocalImporter.h"
 #include "LoginItem.h"
@@ -16,6 +17,7 @@
 #include "StoreEvents.h"
 #include "StoreRestore.h"
 #include "StoredValues.h"
+#include "SystemEvents.h"
 #include "SystemPlatform.h"
 #include "WallpaperApplier.h"
 #include "WallpaperFiles.h"
@@ -56,6 +58,7 @@ WallpaperManager::WallpaperManager(const Dependencies &dependencies, QObject *pa
       m_displayTracker(std::make_unique<DisplayTracker>(*this, m_deps)),
       m_desktop(std::make_unique<DesktopEngine>(*this, m_deps)),
       m_applier(std::make_unique<WallpaperApplier>(*this, m_deps)),
+      m_preview(std::make_unique<DesktopPreview>(*this, m_deps)),
       m_rotation(std::make_unique<RotationRunner>(*this, m_deps)),
       m_events(std::make_unique<StoreEvents>(*this, m_deps))
 {
@@ -578,6 +581,40 @@ QString WallpaperManager::rotationRuleSummary() const
 QString WallpaperManager::nextRotationSummary() const
 {
     return nextAutoRotateSummary(AppLocalization::isEnglishCurrent());
+}
+
+// ---------------------------------------------------------------------------
+// The desktop preview
+
+QCoro::Task<> WallpaperManager::startDesktopPreview(const WallpaperItem &item, std::optional<int> stageIndex,
+                                                    const QList<WallpaperItem> &queue)
+{
+    return m_preview->startDesktopPreview(item, stageIndex, queue);
+}
+
+QCoro::Task<> WallpaperManager::stepDesktopPreview(int offset)
+{
+    return m_preview->stepDesktopPreview(offset);
+}
+
+std::optional<QString> WallpaperManager::previewQueuePositionText() const
+{
+    return m_preview->previewQueuePositionText();
+}
+
+QCoro::Task<> WallpaperManager::endDesktopPreview(bool silent)
+{
+    return m_preview->endDesktopPreview(silent);
+}
+
+QCoro::Task<> WallpaperManager::confirmPreview(ApplyMode mode)
+{
+    return m_preview->confirmPreview(mode);
+}
+
+void WallpaperManager::endDesktopPreviewBeforeQuit()
+{
+    m_preview->endBeforeQuit();
 }
 
 // ---------------------------------------------------------------------------

@@ -26,6 +26,7 @@ class AnalyticsService;
 class Appearance;
 class Clock;
 class DesktopEngine;
+class DesktopPreview;
 class DesktopPictures;
 class DisplayTracker;
 class ImportPanel;
@@ -33,6 +34,7 @@ class LocalImporter;
 class DownloadURLSigner;
 class FileDownloader;
 class LoginItem;
+class PreviewPanel;
 class RotationRunner;
 class Scheduler;
 class SiblingNotifications;
@@ -49,10 +51,10 @@ struct DesktopImage;
 // own folder next to this file (store/: settings keys, reading and restoring
 // them; files/: wallpaper files and downloads; imports/: local import;
 // desktop/: displays, desktop pictures, stage stills, the app clock and
-// applying; rotation/: automatic and manual rotation, the pools and the
-// weekly plan; events/: the timer and the system's events; later preview/),
-// as an object the store owns or as free functions, and the store forwards
-// each operation to it.
+// applying; preview/: the desktop preview; rotation/: automatic and manual
+// rotation, the pools and the weekly plan; events/: the timer and the
+// system's events), as an object the store owns or as free functions, and
+// the store forwards each operation to it.
 //
 // Every setting persists itself: its setter stores the value, announces it
 // and then runs the property's change handler, which writes the settings key
@@ -125,8 +127,8 @@ public:
     // timers and its SystemPlatform's parts (of()); tests build the store
     // with doubles (FakeClock, FakeScheduler, FakeLoginItem, FakeDisplays,
     // FakeSystemEvents, FakeImportPanel, FakeDesktopPictures,
-    // FakeSiblingNotifications, FakeAppearance, a test AnalyticsService) in
-    // a temporary home.
+    // FakeSiblingNotifications, FakeAppearance, FakePreviewPanel, a test
+    // AnalyticsService) in a temporary home.
     struct Dependencies
     {
         Clock &clock;
@@ -143,6 +145,9 @@ public:
         // downloader and signer).
         FileDownloader *downloader = nullptr;
         DownloadURLSigner *signer = nullptr;
+        // The floating panel a desktop preview shows (none: no panel, as in
+        // the command-line tool).
+        PreviewPanel *previewPanel = nullptr;
         // Whether the catalog shown may name wallpaper files on this
         // computer (file URLs): a built-in or local catalog may, one from
         // the network may not. Unset: never.
@@ -164,8 +169,8 @@ public:
     // login item, then loads imports, lists the displays, takes the cache
     // inventory and installs its event sources (events/StoreEvents: the
     // 60-second timer, wake, desktop and display changes, the appearance,
-    // the sibling build's desktop claims). Touches no network, sets no
-    // picture, sends no event.
+    // the sibling build's desktop claims, the application's quit). Touches
+    // no network, sets no picture, sends no event.
     explicit WallpaperManager(const Dependencies &dependencies, QObject *parent = nullptr);
     ~WallpaperManager() override;
 
@@ -336,6 +341,21 @@ public:
     // Applying (desktop/WallpaperApplier).
     QCoro::Task<> apply(const WallpaperItem &item, ApplyMode mode, std::optional<int> stageIndex, const QString &source,
                         std::optional<DisplayTarget> targetScreen, bool silentToast);
+    // The desktop preview (preview/DesktopPreview): starting one (stage
+    // none: the hero stage; queue empty: the current queue when it holds
+    // the item, else the catalog list and the imports), stepping by -1 or
+    // +1, the position text ("5/12"), ending it (restoring the pictures from
+    // before it) and keeping the previewed wallpaper (applied with the
+    // source "preview").
+    QCoro::Task<> startDesktopPreview(const WallpaperItem &item, std::optional<int> stageIndex,
+                                      const QList<WallpaperItem> &queue);
+    QCoro::Task<> stepDesktopPreview(int offset);
+    std::optional<QString> previewQueuePositionText() const;
+    QCoro::Task<> endDesktopPreview(bool silent);
+    QCoro::Task<> confirmPreview(ApplyMode mode);
+    // The application quits: a running preview ends silently, with the
+    // pictures from before it back before this returns.
+    void endDesktopPreviewBeforeQuit();
 
     // Rotation (rotation/RotationRunner): the due check (timer and hand-over:
     // false; wake: true), the next due moment, the pool and the pick without
@@ -452,6 +472,7 @@ private:
 
     friend void restoreStoreSettings(WallpaperManager &store, const QTimeZone &zone);
     friend class DesktopEngine;
+    friend class DesktopPreview;
     friend class DisplayTracker;
     friend class LocalImporter;
     friend class RotationRunner;
@@ -488,6 +509,7 @@ private:
     std::unique_ptr<DisplayTracker> m_displayTracker;
     std::unique_ptr<DesktopEngine> m_desktop;
     std::unique_ptr<WallpaperApplier> m_applier;
+    std::unique_ptr<DesktopPreview> m_preview;
     std::unique_ptr<RotationRunner> m_rotation;
     std::unique_ptr<StoreEvents> m_events;
 

@@ -1,5 +1,9 @@
 #include "FakeDesktopPictures.h"
 
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
 void FakeDesktopPictures::failOnDisplaySet(int nth, const QiroError &error)
 {
     m_failCountdown = nth;
@@ -21,6 +25,10 @@ QCoro::Task<std::optional<QiroError>> FakeDesktopPictures::setPicture(QList<Disp
     for (const DisplayInfo &display : displays)
         call.connectors.append(display.connector);
     calls.append(call);
+    if (m_latencyMs > 0) {
+        auto waiting = QCoro::sleepFor(std::chrono::milliseconds(m_latencyMs));
+        co_await waiting;
+    }
     for (const DisplayInfo &display : displays) {
         if (m_failCountdown > 0 && --m_failCountdown == 0)
             co_return m_failure;
@@ -31,6 +39,10 @@ QCoro::Task<std::optional<QiroError>> FakeDesktopPictures::setPicture(QList<Disp
 
 QCoro::Task<std::optional<QString>> FakeDesktopPictures::currentPicture(DisplayInfo display)
 {
+    if (m_latencyMs > 0) {
+        auto waiting = QCoro::sleepFor(std::chrono::milliseconds(m_latencyMs));
+        co_await waiting;
+    }
     co_return shown(display.connector);
 }
 
@@ -51,6 +63,10 @@ QCoro::Task<std::optional<QiroError>> FakeDesktopPictures::setDynamicPicture(QLi
     for (const DisplayInfo &display : displays)
         call.connectors.append(display.connector);
     calls.append(call);
+    if (m_latencyMs > 0) {
+        auto waiting = QCoro::sleepFor(std::chrono::milliseconds(m_latencyMs));
+        co_await waiting;
+    }
     if (!followsByItself(picture.kind, displays))
         co_return DesktopError::make(DesktopError::cannotFollow);
     for (const DisplayInfo &display : displays) {

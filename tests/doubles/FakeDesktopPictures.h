@@ -7,8 +7,9 @@
 // Desktop pictures for tests: keeps each display's picture in memory (by
 // connector) and records every call. Scripts: the capabilities, which kinds
 // the desktop follows by itself, a failure on the Nth display set from now
-// on (counting each display of each call), a display's starting picture.
-// Every call finishes at once.
+// on (counting each display of each call), a display's starting picture, and
+// how long each call takes (none: every call finishes at once; with a
+// latency it finishes from the event loop, recorded when it is asked for).
 class FakeDesktopPictures final : public DesktopPictures
 {
     Q_OBJECT
@@ -41,6 +42,7 @@ public:
     // What a display shows before anything is set.
     void setShown(const QString &connector, const QString &file) { m_shown.insert(connector, file); }
     std::optional<QString> shown(const QString &connector) const;
+    void setLatency(int milliseconds) { m_latencyMs = milliseconds; }
 
     QList<Call> calls;
     QString derivedFilesFolder;
@@ -49,5 +51,6 @@ private:
     DesktopCapabilities m_capabilities{true, true, true, false, false};
     QMap<QString, QString> m_shown;
     int m_failCountdown = 0;
+    int m_latencyMs = 0;
     QiroError m_failure;
 };

@@ -6,6 +6,7 @@
 #include "FakeDisplays.h"
 #include "FakeImportPanel.h"
 #include "FakeLoginItem.h"
+#include "FakePreviewPanel.h"
 #include "FakeScheduler.h"
 #include "FakeSiblingNotifications.h"
 #include "FakeSystemEvents.h"
@@ -13,8 +14,8 @@
 
 // The doubles a wallpaper store is built with in tests: a clock and timers
 // that move only when told, a login item, displays, system events, an import
-// panel, desktop pictures, sibling claims and the appearance that the test
-// scripts. A test fixture derives from it, adds
+// panel, desktop pictures, sibling claims, the appearance and the preview
+// panel that the test scripts. A test fixture derives from it, adds
 // the real services it needs (analytics against a capture server, a
 // downloader against a loopback server...) and builds the store from
 // dependencies(), setting the optional members it uses.
@@ -27,11 +28,12 @@ struct StoreDoubles
     WallpaperManager::Dependencies dependencies(AnalyticsService &analytics, LoginItem *otherLoginItem = nullptr,
                                                 SiblingNotifications *otherSiblings = nullptr)
     {
-        return WallpaperManager::Dependencies{
-            clock,       scheduler,       otherLoginItem ? *otherLoginItem : loginItem,
-            analytics,   displays,        systemEvents,
-            importPanel, desktopPictures, otherSiblings ? *otherSiblings : siblings,
-            appearance};
+        WallpaperManager::Dependencies deps{clock,       scheduler,       otherLoginItem ? *otherLoginItem : loginItem,
+                                            analytics,   displays,        systemEvents,
+                                            importPanel, desktopPictures, otherSiblings ? *otherSiblings : siblings,
+                                            appearance};
+        deps.previewPanel = &previewPanel;
+        return deps;
     }
 
     FakeClock clock;
@@ -43,4 +45,5 @@ struct StoreDoubles
     FakeDesktopPictures desktopPictures;
     FakeSiblingNotifications siblings;
     FakeAppearance appearance;
+    FakePreviewPanel previewPanel;
 };

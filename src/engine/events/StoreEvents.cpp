@@ -95,6 +95,12 @@ void StoreEvents::install()
     QObject::connect(&m_deps.systemEvents, &SystemEvents::displayConfigurationChanged, context,
                      [store] { queue(store, displaysChanged); });
     QObject::connect(&m_deps.appearance, &Appearance::changed, context, [store] { queue(store, appearanceChanged); });
+    // Quitting cannot wait for a later turn: the pictures from before a
+    // running preview are back before the event loop stops.
+    QObject::connect(&m_deps.systemEvents, &SystemEvents::willTerminate, context, [store] {
+        if (store)
+            store->endDesktopPreviewBeforeQuit();
+    });
     // The own-sender test runs at once; the yield itself is queued.
     QObject::connect(&m_deps.siblings, &SiblingNotifications::claimReceived, context,
                      [store](const QString &sender, bool hasSender) {

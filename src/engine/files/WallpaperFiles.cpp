@@ -196,6 +196,45 @@ void WallpaperFiles::prefetchFinished(const QString &wallpaperID)
         promise->finish();
 }
 
+QCoro::Task<bool> WallpaperFiles::fetchQuietly(WallpaperItem item)
+{
+    const QString local = localHEICURL(item);
+    if (local.isEmpty() || item.isImported() || !QDir().mkpath(QFileInfo(local).path()))
+        co_return false;
+
+    if (const auto source = FileRules::localSourcePath(item.heicURL)) {
+        const bool allowed = m_deps.localWallpaperFilesAllowed && m_deps.localWallpaperFilesAllowed();
+        co_return allowed &&copyLocalFile(*source, local).ok();
+    }
+
+    QPointer<WallpaperManager> alive(&m_store);
+    QUrl address;
+    if (const std::optional<QUrl> direct = FileRules::directDownloadURL(item.heicURL)) {
+        address = *direct;
+    } else {
+        auto signing = signer().resolveDownloadURL(item.id, false);
+        const Result<QUrl> resolved = co_await signing;
+        if (!alive || !resolved)
+            co_return false;
+        address = *resolved;
+    }
+    QNetworkRequest request(address);
+    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
+    auto downloading = downloader().startDownload(request, item.fileSizeBytes, [](double) {});
+    const Result<QString> file = co_await downloading;
+    if (!file)
+        co_return false;
+    if (!alive || !isValidWallpaperFile(*file, false)) {
+        QFile::remove(*file);
+        co_return false;
+    }
+    if (replaceFile(*file, local)) {
+        QFile::remove(*file);
+        co_return false;
+    }
+    co_return true;
+}
+
 void WallpaperFiles::setIdle()
 {
     m_store.setDownloadingID(std::nullopt);

@@ -71,6 +71,12 @@ public:
     void prefetchStarted(const QString &wallpaperID);
     void prefetchFinished(const QString &wallpaperID);
     bool isPrefetching(const QString &wallpaperID) const { return m_prefetches.contains(wallpaperID); }
+    // One quiet attempt at a catalog wallpaper's file, for a download ahead
+    // of need: the catalog's local file (where allowed, see ensureLocalHEIC),
+    // its own http(s) address or a signed address, validated and moved into
+    // the cache. No progress, no event, no second attempt, no message; a
+    // failed signed address stays cached. True when the file is now cached.
+    QCoro::Task<bool> fetchQuietly(WallpaperItem item);
 
 private:
     QCoro::Task<Result<QString>> downloadAttempt(WallpaperItem item, QString local, std::optional<QUrl> direct,

@@ -51,15 +51,13 @@ QQuickWindow *WindowController::window(const QString &id)
     return it->window.data();
 }
 
-namespace {
-void bringToFront(QQuickWindow *window)
+void WindowController::bringToFront(QWindow *window)
 {
     if (window->windowStates() & Qt::WindowMinimized)
         window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
     window->raise();
     window->requestActivate();
 }
-} // namespace
 
 void WindowController::openWindow(const QString &id)
 {

@@ -22,6 +22,7 @@ public:
     // The window ids.
     static inline const QString galleryID = QStringLiteral("gallery");
     static inline const QString popoverID = QStringLiteral("popover");
+    static inline const QString previewID = QStringLiteral("preview");
 
     // Becomes the shared controller.
     explicit WindowController(QQmlEngine &engine, QObject *parent = nullptr);
@@ -48,6 +49,10 @@ public:
     // Brings the window of an id to the front, restored when minimised, when
     // it is shown; a window that is not shown stays as it is.
     void raiseWindow(const QString &id);
+
+    // Brings a window to the front, restored when minimised, and activates
+    // it.
+    static void bringToFront(QWindow *window);
 
     // An action that opens the window of an id through the shared
     // controller of the moment it runs (nothing when there is none).

@@ -1,0 +1,24 @@
+#include "PreviewKeys.h"
+
+#include <Qt>
+
+namespace PreviewKeys {
+
+Decision decide(int key, bool isSwitching)
+{
+    switch (key) {
+    case Qt::Key_Left:
+        return {Action::previous, true};
+    case Qt::Key_Right:
+        return {Action::next, true};
+    case Qt::Key_Return:
+    case Qt::Key_Enter: // the keypad's
+        return {isSwitching ? Action::none : Action::confirm, true};
+    case Qt::Key_Escape:
+        return {Action::end, true};
+    default:
+        return {Action::none, false};
+    }
+}
+
+} // namespace PreviewKeys
