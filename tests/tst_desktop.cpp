@@ -991,10 +991,13 @@ private Q_SLOTS:
         if (!bus.start())
             QSKIP("dbus-daemon cannot be started");
         Fixture f;
-        DBusSiblingNotifications ours(bus.connect("ours"));
-        DBusSiblingNotifications sibling(bus.connect("sibling"));
+        const QDBusConnection oursBus = bus.connect("ours");
+        const QDBusConnection siblingBus = bus.connect("sibling");
+        DBusSiblingNotifications ours(oursBus);
+        DBusSiblingNotifications sibling(siblingBus);
         QDBusConnection other = bus.connect("other");
         QVERIFY(ours.isConnected() && sibling.isConnected());
+        QVERIFY(rulesTaken(oursBus) && rulesTaken(siblingBus));
         WallpaperManager &store = f.build(&ours);
         QSignalSpy heard(&sibling, &SiblingNotifications::claimReceived);
 
