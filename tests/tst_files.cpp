@@ -549,7 +549,15 @@ private Q_SLOTS:
         const WallpaperItem item = catalogItem("lake", QUrl::fromLocalFile(sourcePath).toString());
         const QString local = f.store->localHEICURL(item);
 
-        const Result<QString> file = f.ensure(item);
+        QCoro::Task<Result<QString>> ensuring = f.store->ensureLocalHEIC(item);
+        // The copy and its check run on a worker, however large the file:
+        // the interface thread goes on meanwhile, with the id shown as
+        // being fetched.
+        if (allowed) {
+            QVERIFY(!ensuring.isReady());
+            QCOMPARE(f.store->downloadingID(), std::optional<QString>("lake"));
+        }
+        const Result<QString> file = f.run(std::move(ensuring));
         if (domain.isEmpty()) {
             QCOMPARE(file.value(), local);
             QCOMPARE(readFile(local), source);
