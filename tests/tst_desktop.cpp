@@ -15,6 +15,7 @@
 #include "CaptureServer.h"
 #include "DisplayRules.h"
 #include "DisplayTracker.h"
+#include "FileWriteCounter.h"
 #include "HeicWriter.h"
 #include "PrivateBus.h"
 #include "RecordingNetwork.h"
@@ -737,10 +738,13 @@ private Q_SLOTS:
         WallpaperManager &store = f.build();
         QCOMPARE(store.connectedScreens().size(), 3);
         const WallpaperItem lake = f.item("lake", Kind::staticPhoto);
+        FileWriteCounter writes(Settings::filePath());
         QCOMPARE(f.apply(lake), 0);
         QCOMPARE(store.screenAssignments(),
                  (QMap<QString, QString>{{"Display 1", "lake"}, {"Display 2", "lake"}, {"Display 3", "lake"}}));
         QCOMPARE(Settings().value("screenAssignments_v1").toMap().size(), 3);
+        // The displays, the wallpaper, its mode and stage: one write.
+        QCOMPARE(writes.count(), 1);
 
         // One display: it alone is recorded and named; apply-to-all goes off
         // for good.

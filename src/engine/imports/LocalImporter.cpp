@@ -136,6 +136,7 @@ QCoro::Task<QList<WallpaperItem>> LocalImporter::importLocalImages(QList<QUrl> u
         co_return records;
     }
 
+    const Settings::Batch saving; // the album's assignments: one settings write
     m_store.setImportedWallpapers(records + m_store.importedWallpapers());
     if (autoAddToCustomRotate) {
         // One assignment per id, each persisted by the album's handler.
@@ -289,6 +290,8 @@ void LocalImporter::removeImportedWallpaper(const WallpaperItem &item)
         return;
 
     imports.removeIf([&id](const WallpaperItem &w) { return w.id == id; });
+    // Every list the id leaves: one settings write.
+    const Settings::Batch removing;
     m_store.setImportedWallpapers(imports);
 
     QSet<QString> favorites = m_store.favoriteIDs();
