@@ -11,7 +11,6 @@
 #include "JpegWriter.h"
 #include "Logging.h"
 #include "Settings.h"
-#include "StoreKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -310,9 +309,9 @@ void LocalImporter::removeImportedWallpaper(const WallpaperItem &item)
         m_store.setWeekdayAssignments(plan);
     }
 
-    // The rotation history has no handler: its writers store it.
-    m_store.m_recentRotatedIDs.removeAll(id);
-    Settings().setValue(StoreKeys::recentRotatedIDs, m_store.m_recentRotatedIDs);
+    QStringList history = m_store.recentRotatedIDs();
+    history.removeAll(id);
+    m_store.setRecentRotatedIDs(history);
 
     if (m_store.activeWallpaperID() == id)
         m_store.setActiveWallpaperID(std::nullopt);
