@@ -25,6 +25,7 @@
 #include "StoreDoubles.h"
 #include "StoreTestAccess.h"
 #include "TempHome.h"
+#include "TestWallpapers.h"
 #include "ToolRun.h"
 #include "VirtualScreen.h"
 #include "WallpaperErrors.h"
@@ -43,7 +44,6 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QtEndian>
 
 #include <memory>
 
@@ -70,23 +70,6 @@ QColor centreOf(const QString &picture)
 {
     const QImage image(picture);
     return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
-}
-
-// A test HEIC of `frames` frames (frame i in testFrameColor(i)), padded with
-// a "free" box so that it passes as a downloaded wallpaper (over 100000
-// bytes).
-bool writeWallpaperHeic(const QString &path, int frames)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    if (!writeTestHeic(path, frames, QSize(64, 36)))
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::Append))
-        return false;
-    QByteArray box(120000, '\0');
-    qToBigEndian(quint32(box.size()), box.data());
-    box.replace(4, 4, "free");
-    return file.write(box) == box.size();
 }
 
 WallpaperStage stage(int index, double hour, const QString &label, const QString &labelEn)
@@ -148,7 +131,7 @@ WallpaperItem wallpaper(const QString &id, Kind kind, const QString &folder)
     item.stageCount = item.stages.size();
     const QString path = folder + QStringLiteral("/sources/") + id + QStringLiteral(".heic");
     if (!QFileInfo::exists(path))
-        writeWallpaperHeic(path, frames);
+        TestWallpapers::writeHeic(path, frames);
     item.heicURL = QUrl::fromLocalFile(path).toString();
     return item;
 }
