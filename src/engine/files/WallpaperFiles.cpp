@@ -3,6 +3,7 @@
 #include "AnalyticsService.h"
 #include "AppLocalization.h"
 #include "AppPaths.h"
+#include "AppVersion.h"
 #include "Clock.h"
 #include "DownloadURLSigner.h"
 #include "FileErrors.h"
@@ -31,8 +32,6 @@
 #include <cstdio>
 
 namespace {
-
-const QByteArray kUserAgent = QByteArrayLiteral("Qiro-macOS/1.0");
 
 // Puts `from` at `to` in one step, replacing a file there; on another file
 // system a copy beside `to` is renamed over it. `from` is left to the caller
@@ -257,7 +256,7 @@ QCoro::Task<bool> WallpaperFiles::fetchQuietly(WallpaperItem item)
         address = *resolved;
     }
     QNetworkRequest request(address);
-    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
+    request.setHeader(QNetworkRequest::UserAgentHeader, AppVersion::userAgent);
     auto downloading = downloader().startDownload(request, item.fileSizeBytes, [](double) {});
     const Result<QString> file = co_await downloading;
     if (!file)
@@ -401,7 +400,7 @@ QCoro::Task<Result<QString>> WallpaperFiles::downloadAttempt(WallpaperItem item,
     }
 
     QNetworkRequest request(address);
-    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
+    request.setHeader(QNetworkRequest::UserAgentHeader, AppVersion::userAgent);
     // Reports come on the downloader's thread; each becomes a main-thread
     // update, dropped once this attempt is over.
     const quint64 serial = ++m_progressSerial;
