@@ -12,65 +12,28 @@
 // process (no JPEG, no process) is printed as the floor.
 //
 // Target: ours / reference at most 1.05.
-#include "HeicWriter.h"
+#include "BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <libheif/heif.h>
-
-#include <algorithm>
 #include <cstdio>
 
 #include <sys/resource.h>
+
+using namespace bench;
 
 namespace {
 
 constexpr int frameCount = 4;
 constexpr int stage = 2;
 const QSize frameSize(5120, 2880);
-
-// A picture with detail, so decoding costs what a photograph's would.
-QImage benchFrame(int index)
-{
-    QImage image(frameSize, QImage::Format_RGB888);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient gradient(0, 0, frameSize.width(), frameSize.height());
-    gradient.setColorAt(0, QColor::fromHsv((index * 90) % 360, 160, 90));
-    gradient.setColorAt(1, QColor::fromHsv((index * 90 + 120) % 360, 200, 240));
-    painter.fillRect(image.rect(), gradient);
-    QRandomGenerator random(quint32(2000 + index));
-    for (int i = 0; i < 600; ++i) {
-        QColor color = QColor::fromHsv(random.bounded(360), random.bounded(256), random.bounded(256));
-        color.setAlpha(60 + random.bounded(140));
-        painter.setPen(QPen(color.darker(140), 1 + random.bounded(6)));
-        painter.setBrush(color);
-        const int w = 20 + random.bounded(600), h = 20 + random.bounded(400);
-        painter.drawEllipse(random.bounded(frameSize.width()), random.bounded(frameSize.height()), w, h);
-    }
-    return image;
-}
-
-QProcessEnvironment toolEnvironment(const QString &home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return env;
-}
 
 // The processor time (user + system) of the finished child processes, in ms.
 qint64 childrenCpuMs()
@@ -152,78 +115,29 @@ qint64 heifConvertMs(const QString &heifConvert, const QString &heic)
     return ms;
 }
 
-// libheif alone: open the file and decode the bench stage's image to RGB.
-qint64 libheifDecodeMs(const QString &path)
-{
-    QElapsedTimer timer;
-    timer.start();
-    heif_context *ctx = heif_context_alloc();
-    heif_image_handle *handle = nullptr;
-    heif_image *image = nullptr;
-    QList<heif_item_id> ids(frameCount);
-    const bool ok = heif_context_read_from_file(ctx, QFile::encodeName(path).constData(), nullptr).code == heif_error_Ok
-                    && heif_context_get_list_of_top_level_image_IDs(ctx, ids.data(), frameCount) == frameCount
-                    && heif_context_get_image_handle(ctx, ids[stage], &handle).code == heif_error_Ok
-                    && heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code
-                           == heif_error_Ok;
-    if (image)
-        heif_image_release(image);
-    if (handle)
-        heif_image_handle_release(handle);
-    heif_context_free(ctx);
-    return ok ? timer.elapsed() : -1;
-}
-
-qint64 median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    int runs = 5;
-    QString dataDir = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data");
-    for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--runs"))
-            runs = qMax(1, args[i + 1].toInt());
-        else if (args[i] == QLatin1String("--data"))
-            dataDir = args[i + 1];
-    }
+    const Options options = parseOptions(app.arguments().mid(1), 5, QCoreApplication::applicationDirPath());
+    const int runs = options.runs;
     const QString heifConvert = QStandardPaths::findExecutable(QStringLiteral("heif-convert"));
     if (heifConvert.isEmpty()) {
         std::fprintf(stderr, "heif-convert is not installed (libheif-examples)\n");
         return 1;
     }
 
-    const QString heic = dataDir + QStringLiteral("/extract-4x5120x2880.heic");
-    if (!QFileInfo::exists(heic)) {
-        QDir().mkpath(dataDir);
-        std::printf("making %s (once) ...\n", qPrintable(heic));
-        std::fflush(stdout);
-        QElapsedTimer timer;
-        timer.start();
-        QList<QImage> frames;
-        for (int i = 0; i < frameCount; ++i)
-            frames.append(benchFrame(i));
-        QString error;
-        if (!writeHeic(heic, frames, 70, &error)) {
-            std::fprintf(stderr, "cannot write the HEIC file: %s\n", qPrintable(error));
-            return 1;
-        }
-        std::printf("encoded %d frames in %lld ms\n", frameCount, timer.elapsed());
-    }
+    const QString heic = options.dataDir + QStringLiteral("/extract-4x5120x2880.heic");
+    if (!ensureBenchHeic(heic, frameCount, frameSize, 2000))
+        return 1;
     std::printf("file: %s, %lld bytes, %d frames of %dx%d; stage %d; %d cores\n", qPrintable(heic),
                 QFileInfo(heic).size(), frameCount, frameSize.width(), frameSize.height(), stage,
                 QThread::idealThreadCount());
 
     const QString tool = QStringLiteral(QIRO_TOOL_PATH);
     // One untimed round of each, so all read the file from the page cache.
-    if (toolExtractMs(tool, heic) < 0 || heifConvertMs(heifConvert, heic) < 0 || libheifDecodeMs(heic) < 0)
+    if (toolExtractMs(tool, heic) < 0 || heifConvertMs(heifConvert, heic) < 0 || libheifDecodeMs(heic, stage) < 0)
         return 1;
 
     // Rounds alternate, so a change in the machine's load meets both. Wall
@@ -235,7 +149,7 @@ int main(int argc, char **argv)
         oursCpu.append(lastCpuMs);
         convert.append(heifConvertMs(heifConvert, heic));
         convertCpu.append(lastCpuMs);
-        decode.append(libheifDecodeMs(heic));
+        decode.append(libheifDecodeMs(heic, stage));
         start.append(toolStartMs(tool, heic));
         if (ours.last() < 0 || convert.last() < 0 || decode.last() < 0 || start.last() < 0)
             return 1;

@@ -15,6 +15,7 @@
 #include "CaptureServer.h"
 #include "DisplayRules.h"
 #include "DisplayTracker.h"
+#include "FileWriteCounter.h"
 #include "HeicWriter.h"
 #include "PrivateBus.h"
 #include "RecordingNetwork.h"
@@ -24,6 +25,7 @@
 #include "StoreDoubles.h"
 #include "StoreTestAccess.h"
 #include "TempHome.h"
+#include "TestWallpapers.h"
 #include "ToolRun.h"
 #include "VirtualScreen.h"
 #include "WallpaperErrors.h"
@@ -42,7 +44,6 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QtEndian>
 
 #include <memory>
 
@@ -69,23 +70,6 @@ QColor centreOf(const QString &picture)
 {
     const QImage image(picture);
     return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
-}
-
-// A test HEIC of `frames` frames (frame i in testFrameColor(i)), padded with
-// a "free" box so that it passes as a downloaded wallpaper (over 100000
-// bytes).
-bool writeWallpaperHeic(const QString &path, int frames)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    if (!writeTestHeic(path, frames, QSize(64, 36)))
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::Append))
-        return false;
-    QByteArray box(120000, '\0');
-    qToBigEndian(quint32(box.size()), box.data());
-    box.replace(4, 4, "free");
-    return file.write(box) == box.size();
 }
 
 WallpaperStage stage(int index, double hour, const QString &label, const QString &labelEn)
@@ -147,7 +131,7 @@ WallpaperItem wallpaper(const QString &id, Kind kind, const QString &folder)
     item.stageCount = item.stages.size();
     const QString path = folder + QStringLiteral("/sources/") + id + QStringLiteral(".heic");
     if (!QFileInfo::exists(path))
-        writeWallpaperHeic(path, frames);
+        TestWallpapers::writeHeic(path, frames);
     item.heicURL = QUrl::fromLocalFile(path).toString();
     return item;
 }
@@ -737,10 +721,13 @@ private Q_SLOTS:
         WallpaperManager &store = f.build();
         QCOMPARE(store.connectedScreens().size(), 3);
         const WallpaperItem lake = f.item("lake", Kind::staticPhoto);
+        FileWriteCounter writes(Settings::filePath());
         QCOMPARE(f.apply(lake), 0);
         QCOMPARE(store.screenAssignments(),
                  (QMap<QString, QString>{{"Display 1", "lake"}, {"Display 2", "lake"}, {"Display 3", "lake"}}));
         QCOMPARE(Settings().value("screenAssignments_v1").toMap().size(), 3);
+        // The displays, the wallpaper, its mode and stage: one write.
+        QCOMPARE(writes.count(), 1);
 
         // One display: it alone is recorded and named; apply-to-all goes off
         // for good.
@@ -991,10 +978,13 @@ private Q_SLOTS:
         if (!bus.start())
             QSKIP("dbus-daemon cannot be started");
         Fixture f;
-        DBusSiblingNotifications ours(bus.connect("ours"));
-        DBusSiblingNotifications sibling(bus.connect("sibling"));
+        const QDBusConnection oursBus = bus.connect("ours");
+        const QDBusConnection siblingBus = bus.connect("sibling");
+        DBusSiblingNotifications ours(oursBus);
+        DBusSiblingNotifications sibling(siblingBus);
         QDBusConnection other = bus.connect("other");
         QVERIFY(ours.isConnected() && sibling.isConnected());
+        QVERIFY(rulesTaken(oursBus) && rulesTaken(siblingBus));
         WallpaperManager &store = f.build(&ours);
         QSignalSpy heard(&sibling, &SiblingNotifications::claimReceived);
 

@@ -17,6 +17,7 @@
 #include "FileRules.h"
 #include "HeicWriter.h"
 #include "NativeFileDownloader.h"
+#include "RecordingNetwork.h"
 #include "Settings.h"
 #include "SigningServer.h"
 #include "StoreDoubles.h"
@@ -80,21 +81,6 @@ QByteArray readFile(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// Records every analytics request's payload as it is made.
-class RecordingNetwork : public QNetworkAccessManager
-{
-public:
-    QList<QJsonObject> payloads;
-
-protected:
-    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
-    {
-        if (data)
-            payloads.append(QJsonDocument::fromJson(data->peek(data->size())).object().value("payload").toObject());
-        return QNetworkAccessManager::createRequest(op, request, data);
-    }
-};
 
 // What the file host answers at /f/<name>, request after request (the last
 // answer repeats); `stallMs` holds the reply back that long.
@@ -240,15 +226,7 @@ struct Fixture : StoreDoubles
 
     Result<QString> ensure(const WallpaperItem &item) { return run(store->ensureLocalHEIC(item)); }
 
-    QList<QJsonObject> downloadEvents() const
-    {
-        QList<QJsonObject> out;
-        for (const QJsonObject &payload : analyticsNetwork.payloads) {
-            if (payload.value("name").toString() == "app_wallpaper_download")
-                out.append(payload.value("data").toObject());
-        }
-        return out;
-    }
+    QList<QJsonObject> downloadEvents() const { return analyticsNetwork.sent("app_wallpaper_download"); }
 
     QStringList leftovers() const
     {
@@ -549,7 +527,15 @@ private Q_SLOTS:
         const WallpaperItem item = catalogItem("lake", QUrl::fromLocalFile(sourcePath).toString());
         const QString local = f.store->localHEICURL(item);
 
-        const Result<QString> file = f.ensure(item);
+        QCoro::Task<Result<QString>> ensuring = f.store->ensureLocalHEIC(item);
+        // The copy and its check run on a worker, however large the file:
+        // the interface thread goes on meanwhile, with the id shown as
+        // being fetched.
+        if (allowed) {
+            QVERIFY(!ensuring.isReady());
+            QCOMPARE(f.store->downloadingID(), std::optional<QString>("lake"));
+        }
+        const Result<QString> file = f.run(std::move(ensuring));
         if (domain.isEmpty()) {
             QCOMPARE(file.value(), local);
             QCOMPARE(readFile(local), source);

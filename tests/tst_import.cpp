@@ -13,6 +13,7 @@
 #include "FakeLoginItem.h"
 #include "FakeScheduler.h"
 #include "FakeSystemEvents.h"
+#include "FileWriteCounter.h"
 #include "HeicWriter.h"
 #include "ImageSource.h"
 #include "ImportFolders.h"
@@ -637,8 +638,10 @@ private Q_SLOTS:
         f.store->setActiveWallpaperID(id);
         f.store->setScreenAssignments({{"DP-1", id}});
         QSignalSpy planChanges(f.store.get(), &WallpaperManager::weekdayAssignmentsChanged);
+        FileWriteCounter writes(Settings::filePath());
 
         f.store->removeImportedWallpaper(gone);
+        QCOMPARE(writes.count(), 1); // every list it left: one write
 
         QCOMPARE(f.store->importedWallpapers(), QList<WallpaperItem>{kept});
         QCOMPARE(f.store->favoriteIDs(), QSet<QString>{"other"});

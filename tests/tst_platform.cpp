@@ -9,6 +9,7 @@
 #include "FakeDisplays.h"
 #include "FakeURLOpener.h"
 #include "LoginItem.h"
+#include "PrivateBus.h"
 #include "SiblingNotifications.h"
 #include "SystemEvents.h"
 #include "TempHome.h"
@@ -365,6 +366,7 @@ private Q_SLOTS:
         {
             LinuxSystemEvents events(bus, bus);
             QVERIFY(events.watchesSleep());
+            QVERIFY(rulesTaken(bus));
             QSignalSpy wake(&events, &SystemEvents::didWake);
             const auto prepare = [](bool starting) {
                 QDBusMessage m = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
@@ -401,6 +403,7 @@ private Q_SLOTS:
         QVERIFY(kwin.registerService(QStringLiteral("org.kde.KWin")));
         {
             LinuxSystemEvents events(bus, bus);
+            QVERIFY(rulesTaken(bus));
             QSignalSpy changed(&events, &SystemEvents::activeDesktopChanged);
             QDBusMessage current = QDBusMessage::createSignal(QStringLiteral("/VirtualDesktopManager"),
                                                               QStringLiteral("org.kde.KWin.VirtualDesktopManager"),
@@ -451,6 +454,7 @@ private Q_SLOTS:
             DBusSiblingNotifications release(releaseBus);
             DBusSiblingNotifications dev(devBus);
             QVERIFY(release.isConnected() && dev.isConnected());
+            QVERIFY(rulesTaken(releaseBus) && rulesTaken(devBus));
             QSignalSpy toRelease(&release, &SiblingNotifications::claimReceived);
             QSignalSpy toDev(&dev, &SiblingNotifications::claimReceived);
 

@@ -12,7 +12,6 @@
 #include "AnalyticsService.h"
 #include "AppLocalization.h"
 #include "CaptureServer.h"
-#include "HeicWriter.h"
 #include "LoopbackServer.h"
 #include "NativeFileDownloader.h"
 #include "PreviewRules.h"
@@ -20,6 +19,7 @@
 #include "Settings.h"
 #include "StoreDoubles.h"
 #include "TempHome.h"
+#include "TestWallpapers.h"
 #include "WallpaperManager.h"
 #include "WallpaperURLSigner.h"
 
@@ -29,7 +29,6 @@
 #include <QFileInfo>
 #include <QTest>
 #include <QTimer>
-#include <QtEndian>
 
 #include <atomic>
 #include <chrono>
@@ -40,22 +39,6 @@
 namespace {
 
 const QDateTime kStart(QDate(2024, 5, 6), QTime(9, 30), QTimeZone::utc());
-
-// A test HEIC of `frames` frames, padded with a "free" box so that it passes
-// as a downloaded wallpaper (over 100000 bytes).
-bool writeWallpaperHeic(const QString &path, int frames)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    if (!writeTestHeic(path, frames, QSize(64, 36)))
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::Append))
-        return false;
-    QByteArray box(120000, '\0');
-    qToBigEndian(quint32(box.size()), box.data());
-    box.replace(4, 4, "free");
-    return file.write(box) == box.size();
-}
 
 QByteArray readFile(const QString &path)
 {
@@ -186,7 +169,7 @@ struct Fixture : StoreDoubles
         item.stageCount = item.stages.size();
         const QString path = home.path() + QStringLiteral("/sources/") + id + QStringLiteral(".heic");
         if (!QFileInfo::exists(path))
-            writeWallpaperHeic(path, frames);
+            TestWallpapers::writeHeic(path, frames);
         item.heicURL =
             fromHost ? host.url(QStringLiteral("/f/") + id).toString() : QUrl::fromLocalFile(path).toString();
         return item;

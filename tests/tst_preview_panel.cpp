@@ -7,13 +7,13 @@
 #include "AnalyticsService.h"
 #include "AppLocalization.h"
 #include "CaptureServer.h"
-#include "HeicWriter.h"
 #include "PreviewOverlayController.h"
 #include "PreviewPanelModel.h"
 #include "RecordingNetwork.h"
 #include "Settings.h"
 #include "StoreDoubles.h"
 #include "TempHome.h"
+#include "TestWallpapers.h"
 #include "ViewModules.h"
 #include "WallpaperFiles.h"
 #include "WallpaperManager.h"
@@ -30,7 +30,6 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTest>
-#include <QtEndian>
 
 #include <memory>
 
@@ -113,16 +112,8 @@ struct Fixture : StoreDoubles
         item.mode = WallpaperMode::staticPhoto;
         item.heicFileName = WallpaperURLSigner::cacheFileName(id);
         const QString path = home.path() + QStringLiteral("/sources/") + id + QStringLiteral(".heic");
-        if (!QFileInfo::exists(path)) {
-            QDir().mkpath(QFileInfo(path).path());
-            writeTestHeic(path, 1, QSize(64, 36));
-            QFile file(path);
-            file.open(QIODevice::Append);
-            QByteArray box(120000, '\0'); // a "free" box: large enough for a download
-            qToBigEndian(quint32(box.size()), box.data());
-            box.replace(4, 4, "free");
-            file.write(box);
-        }
+        if (!QFileInfo::exists(path))
+            TestWallpapers::writeHeic(path, 1);
         item.heicURL = QUrl::fromLocalFile(path).toString();
         return item;
     }

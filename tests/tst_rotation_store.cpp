@@ -7,6 +7,7 @@
 // Stores are built in a temporary home with real HEIC files, a fake clock
 // and scheduler, FakeDesktopPictures, usage events recorded at the request
 // and a seeded generator (RecordedStore).
+#include "FileWriteCounter.h"
 #include "RecordedStore.h"
 #include "StoreKeys.h"
 
@@ -192,8 +193,10 @@ private Q_SLOTS:
         // overwritten), the clearing one more; each stored.
         store.setCurrentCatalog(f.items({"a", "b", "c"}));
         assigned.clear();
+        FileWriteCounter writes(Settings::filePath());
         store.autoFillEmptyWeekdays(false);
         QCOMPARE(assigned.size(), 6);
+        QCOMPARE(writes.count(), 1); // the filled days: one write
         QCOMPARE(store.assignedWeekdayCount(), 7);
         QCOMPARE(store.weekdayWallpaperID(RotationWeekday::monday), std::optional<QString>("a"));
         assigned.clear();

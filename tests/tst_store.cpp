@@ -14,6 +14,7 @@
 #include "FakeSystemEvents.h"
 #include "FileWriteCounter.h"
 #include "LoginItem.h"
+#include "RecordingNetwork.h"
 #include "Scheduler.h"
 #include "Settings.h"
 #include "StoreDoubles.h"
@@ -34,22 +35,6 @@
 #include <memory>
 
 namespace {
-
-// Records the body of every request at the moment it is made, so the order
-// and number of events are known without waiting for the network.
-class RecordingNetwork : public QNetworkAccessManager
-{
-public:
-    QList<QJsonObject> payloads;
-
-protected:
-    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
-    {
-        if (data)
-            payloads.append(QJsonDocument::fromJson(data->peek(data->size())).object().value("payload").toObject());
-        return QNetworkAccessManager::createRequest(op, request, data);
-    }
-};
 
 const QDateTime kStart(QDate(2024, 5, 6), QTime(9, 30), QTimeZone::utc());
 
@@ -115,15 +100,7 @@ struct Fixture : StoreDoubles
         return *store;
     }
 
-    QList<QJsonObject> sent(const QString &name) const
-    {
-        QList<QJsonObject> out;
-        for (const QJsonObject &payload : network.payloads) {
-            if (payload.value("name").toString() == name)
-                out.append(payload.value("data").toObject());
-        }
-        return out;
-    }
+    QList<QJsonObject> sent(const QString &name) const { return network.sent(name); }
 };
 
 QJsonObject rotationEvent(const char *enabled, const char *schedule, const char *pool)

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace AppVersion {
+
+// The "User-Agent" header of the program's own requests: the catalog, the
+// signing endpoint, wallpaper downloads and pictures (usage events go out
+// as a browser's).
+inline const QByteArray userAgent = QByteArrayLiteral("Qiro-macOS/1.0");
 
 // This program's version ("1.0.0" unless the build says otherwise).
 QString current();

@@ -1,5 +1,6 @@
 #include "CatalogFetch.h"
 
+#include "AppVersion.h"
 #include "URLErrors.h"
 
 #include <QFile>
@@ -36,7 +37,7 @@ QCoro::Task<CatalogFetchResult> fetchCatalog(QPointer<QNetworkAccessManager> net
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(options.transferTimeoutMs);
-    request.setHeader(QNetworkRequest::UserAgentHeader, catalogUserAgent);
+    request.setHeader(QNetworkRequest::UserAgentHeader, AppVersion::userAgent);
     if (!ifNoneMatch.isEmpty())
         request.setRawHeader("If-None-Match", ifNoneMatch.toUtf8());
 

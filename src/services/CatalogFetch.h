@@ -33,8 +33,6 @@ struct CatalogFetchOptions
     qint64 maxBytes = 20 * 1024 * 1024;
 };
 
-inline const QByteArray catalogUserAgent = QByteArrayLiteral("Qiro-macOS/1.0");
-
 // A GET of the address through `network`, bypassing every cache, with the
 // user agent and, when `ifNoneMatch` is not empty, a conditional header.
 // Status 304 gives notModified; another status outside 200-299 fails as a bad

@@ -1,6 +1,7 @@
 #include "DownloadURLSigner.h"
 
 #include "AppLocalization.h"
+#include "AppVersion.h"
 #include "Clock.h"
 #include "URLErrors.h"
 #include "WallpaperErrors.h"
@@ -21,8 +22,6 @@
 #include <memory>
 
 namespace {
-
-const QByteArray kUserAgent = QByteArrayLiteral("Qiro-macOS/1.0");
 
 QiroError decodingError(WallpaperCoding::ErrorCode code, const QString &zh, const QString &en)
 {
@@ -127,7 +126,7 @@ QCoro::Task<Result<QUrl>> DownloadURLSigner::resolveDownloadURL(QString wallpape
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(m_requestTimeoutMs);
-    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
+    request.setHeader(QNetworkRequest::UserAgentHeader, AppVersion::userAgent);
     request.setRawHeader("X-Qiro-Device", WallpaperURLSigner::anonymousDeviceID().toUtf8());
 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_network->get(request),

@@ -145,11 +145,17 @@ void NativeFileDownloader::Worker::begin(quint64 id, QNetworkRequest request, co
     t->reply->setReadBufferSize(kReplyBufferBytes);
     m_tasks.emplace(id, std::move(task));
 
+    // The timer goes with the reply, which outlives the task by a turn of
+    // the event loop (deleteLater): it finds its task by id, if still there.
     auto *limit = new QTimer(t->reply);
     limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, t->reply, [t] {
-        t->timedOut = true;
-        t->reply->abort(); // last statement: finishing may remove the task
+    connect(limit, &QTimer::timeout, this, [this, id] {
+        const auto running = m_tasks.find(id);
+        if (running == m_tasks.end())
+            return;
+        Task *task = running->second.get();
+        task->timedOut = true;
+        task->reply->abort(); // last statement: finishing may remove the task
     });
     limit->start(m_resourceTimeoutMs);
     connect(t->reply, &QNetworkReply::readyRead, this, [this, t] { onData(*t); });

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QProcess>
 #include <QString>
 
@@ -49,3 +50,15 @@ private:
     QString m_address;
     QStringList m_connections;
 };
+
+// Listening to a signal sends its match rule to the bus without waiting, so
+// a signal that another connection sends at once may reach the bus first. A
+// call on the listening connection is answered only after the bus has taken
+// every rule sent before it: true once that answer came.
+inline bool rulesTaken(const QDBusConnection &bus)
+{
+    const QDBusMessage reply = QDBusConnection(bus).call(
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
+    return reply.type() == QDBusMessage::ReplyMessage;
+}

@@ -16,12 +16,6 @@ using namespace tool;
 
 namespace {
 
-int failWith(const QiroError &error)
-{
-    err() << error.domain << ' ' << error.code << ": " << error.description << Qt::endl;
-    return 1;
-}
-
 ToolCommand displays("displays", " prints one line per display: its screen number, a tab and its name",
                      [](const QStringList &args) {
     if (!args.isEmpty())
@@ -121,10 +115,7 @@ ToolCommand apply("apply",
         return fail(QStringLiteral("the catalog has no wallpaper %1").arg(id));
 
     SystemPlatform platform;
-    WallpaperManager::Dependencies dependencies = WallpaperManager::Dependencies::of(platform);
-    const bool localFilesAllowed = catalog->localFilesAllowed;
-    dependencies.localWallpaperFilesAllowed = [localFilesAllowed] { return localFilesAllowed; };
-    WallpaperManager store(dependencies);
+    WallpaperManager store(catalog->storeDependencies(platform));
     store.setCurrentCatalog(catalog->wallpapers);
 
     // The display by its listed name, else by its connector.

@@ -24,13 +24,6 @@ using namespace tool;
 
 namespace {
 
-// "DOMAIN CODE: description" on stderr, exit status 1.
-int failWith(const QiroError &error)
-{
-    err() << error.domain << ' ' << error.code << ": " << error.description << Qt::endl;
-    return 1;
-}
-
 ToolCommand signURL("sign-url",
                     "ID [--ts SECONDS] [--dry-run]  prints the signing request it would send (--dry-run), or "
                     "resolves and prints the download address (endpoint: the catalog's, else the configured one)",
@@ -80,12 +73,9 @@ ToolCommand download("download",
     const std::optional<WallpaperItem> found = catalog->find(id);
     if (!found)
         return fail(QStringLiteral("the catalog has no wallpaper %1").arg(id));
-    const bool localFilesAllowed = catalog->localFilesAllowed;
 
     SystemPlatform platform;
-    WallpaperManager::Dependencies dependencies = WallpaperManager::Dependencies::of(platform);
-    dependencies.localWallpaperFilesAllowed = [localFilesAllowed] { return localFilesAllowed; };
-    WallpaperManager store(dependencies);
+    WallpaperManager store(catalog->storeDependencies(platform));
 
     const bool showProgress = isatty(fileno(stderr));
     if (showProgress) {

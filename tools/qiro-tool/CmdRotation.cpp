@@ -113,10 +113,7 @@ ToolCommand rotateNow("rotate-now",
         return fail(error);
 
     SystemPlatform platform;
-    WallpaperManager::Dependencies dependencies = WallpaperManager::Dependencies::of(platform);
-    const bool localFilesAllowed = catalog->localFilesAllowed;
-    dependencies.localWallpaperFilesAllowed = [localFilesAllowed] { return localFilesAllowed; };
-    WallpaperManager store(dependencies);
+    WallpaperManager store(catalog->storeDependencies(platform));
     store.setCurrentCatalog(catalog->wallpapers);
     if (store.currentCatalog().isEmpty() && store.importedWallpapers().isEmpty())
         return fail(QStringLiteral("there is no wallpaper to rotate to"));

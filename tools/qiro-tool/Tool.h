@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QiroError.h"
+
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
@@ -26,6 +28,8 @@ QTextStream &err();
 
 // Prints "qiro-tool: <message>" to stderr and returns 1.
 int fail(const QString &message);
+// Prints "DOMAIN CODE: description" to stderr and returns 1.
+int failWith(const QiroError &error);
 
 // Removes "--name value" from args and returns the value (or `fallback`).
 QString takeOption(QStringList &args, const QString &name, const QString &fallback = {});

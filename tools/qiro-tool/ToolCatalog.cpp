@@ -1,6 +1,7 @@
 #include "ToolCatalog.h"
 
 #include "CatalogService.h"
+#include "SystemPlatform.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,14 @@ std::optional<WallpaperItem> ToolCatalog::find(const QString &id) const
             return item;
     }
     return std::nullopt;
+}
+
+WallpaperManager::Dependencies ToolCatalog::storeDependencies(SystemPlatform &platform) const
+{
+    WallpaperManager::Dependencies dependencies = WallpaperManager::Dependencies::of(platform);
+    const bool allowed = localFilesAllowed;
+    dependencies.localWallpaperFilesAllowed = [allowed] { return allowed; };
+    return dependencies;
 }
 
 std::optional<ToolCatalog> loadCatalog(const QString &catalogFile, QString *error)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WallpaperManager.h"
 #include "WallpaperModels.h"
 
 #include <QList>
@@ -18,6 +19,9 @@ struct ToolCatalog
     bool localFilesAllowed = false;
 
     std::optional<WallpaperItem> find(const QString &id) const;
+    // The program's store dependencies, local wallpaper files allowed as
+    // this catalog allows them.
+    WallpaperManager::Dependencies storeDependencies(SystemPlatform &platform) const;
 };
 
 // The catalog, or nothing with `error` set.

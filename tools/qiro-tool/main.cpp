@@ -48,6 +48,12 @@ int fail(const QString &message)
     return 1;
 }
 
+int failWith(const QiroError &error)
+{
+    err() << error.domain << ' ' << error.code << ": " << error.description << Qt::endl;
+    return 1;
+}
+
 QString takeOption(QStringList &args, const QString &name, const QString &fallback)
 {
     const qsizetype i = args.indexOf(name);

@@ -1,5 +1,6 @@
 #include "StageRules.h"
 
+#include "DesktopRules.h"
 #include "SafePath.h"
 
 #include <algorithm>
@@ -31,17 +32,13 @@ double hourOfDay(const QTime &time)
 
 int solarStageIndex(const QList<WallpaperStage> &stages, double hourOfDay)
 {
-    if (stages.isEmpty())
-        return 0;
-    QList<WallpaperStage> sorted = stages;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const WallpaperStage &a, const WallpaperStage &b) { return a.hour < b.hour; });
-    const WallpaperStage *chosen = &sorted.last();
-    for (const WallpaperStage &stage : sorted) {
-        if (!(stage.hour > hourOfDay))
-            chosen = &stage;
-    }
-    return int(chosen->index);
+    // The desktop layer's rule for the still of a time of day.
+    QList<double> hours;
+    hours.reserve(stages.size());
+    for (const WallpaperStage &stage : stages)
+        hours.append(stage.hour);
+    const int position = DesktopRules::stillForHour(hours, hourOfDay);
+    return position < 0 ? 0 : int(stages.at(position).index);
 }
 
 int appearanceStageIndex(qsizetype stageCount, const std::optional<QString> &interfaceStyle)

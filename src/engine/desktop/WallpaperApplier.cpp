@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "DesktopEngine.h"
 #include "Scheduler.h"
+#include "Settings.h"
 #include "StageRules.h"
 
 #include <QPointer>
@@ -136,6 +137,8 @@ QCoro::Task<> WallpaperApplier::apply(WallpaperItem item, ApplyMode mode, std::o
             co_return;
     }
 
+    // What the apply records goes to the settings file in one write.
+    const Settings::Batch recording;
     m_store.recordAssignment(item.id, target);
     m_store.setActiveWallpaperID(item.id);
     m_store.setActiveApplyMode(ApplyRules::recordedMode(path));

@@ -3,6 +3,7 @@
 #include "AnalyticsService.h"
 #include "AppLocalization.h"
 #include "AppPaths.h"
+#include "AppVersion.h"
 #include "Clock.h"
 #include "DownloadURLSigner.h"
 #include "FileErrors.h"
@@ -23,6 +24,7 @@
 #include <QNetworkRequest>
 #include <QPromise>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -30,8 +32,6 @@
 #include <cstdio>
 
 namespace {
-
-const QByteArray kUserAgent = QByteArrayLiteral("Qiro-macOS/1.0");
 
 // Puts `from` at `to` in one step, replacing a file there; on another file
 // system a copy beside `to` is renamed over it. `from` is left to the caller
@@ -60,6 +60,45 @@ std::optional<QiroError> replaceFile(const QString &from, const QString &to)
 QiroError cancelled()
 {
     return URLError::make(URLError::cancelled);
+}
+
+bool isUsableFile(const QString &path, bool isLocalImport)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (!info.isFile() || !FileRules::isLargeEnough(info.size(), isLocalImport))
+        return false;
+    const auto source = ImageSource::open(path);
+    return source.ok() && source->frameCount() > 0;
+}
+
+// A catalog's local file copied to `local`, checked like a download: the
+// inventory would delete a small file the caller was told is cached. Runs on
+// a worker (the file may be large).
+Result<QString> copyLocalFile(const QString &source, const QString &local)
+{
+    if (!QFileInfo(source).isFile())
+        return FileError::make(QFileInfo::exists(source) ? FileError::readUnknown : FileError::readNoSuchFile);
+    const QString folder =
+        NativeFileDownloader::preparePrivateFolder(AppPaths::appSupportFolder() + QStringLiteral("/tmp"));
+    if (folder.isEmpty())
+        return FileError::make(FileError::writeNoPermission);
+    const QString copy =
+        folder + QStringLiteral("/qiro_%1.heic").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    if (!QFile::copy(source, copy)) {
+        QFile::remove(copy);
+        return FileError::make(QFileInfo(source).isReadable() ? FileError::writeUnknown : FileError::readNoPermission);
+    }
+    if (!isUsableFile(copy, false)) {
+        QFile::remove(copy);
+        return WallpaperError::make(WallpaperError::invalidFile);
+    }
+    if (const auto error = replaceFile(copy, local)) {
+        QFile::remove(copy);
+        return *error;
+    }
+    return local;
 }
 
 } // namespace
@@ -113,13 +152,7 @@ QString WallpaperFiles::localHEICURL(const WallpaperItem &item) const
 
 bool WallpaperFiles::isValidWallpaperFile(const QString &path, bool isLocalImport) const
 {
-    if (path.isEmpty())
-        return false;
-    const QFileInfo info(path);
-    if (!info.isFile() || !FileRules::isLargeEnough(info.size(), isLocalImport))
-        return false;
-    const auto source = ImageSource::open(path);
-    return source.ok() && source->frameCount() > 0;
+    return isUsableFile(path, isLocalImport);
 }
 
 void WallpaperFiles::refreshCacheInventory()
@@ -204,7 +237,11 @@ QCoro::Task<bool> WallpaperFiles::fetchQuietly(WallpaperItem item)
 
     if (const auto source = FileRules::localSourcePath(item.heicURL)) {
         const bool allowed = m_deps.localWallpaperFilesAllowed && m_deps.localWallpaperFilesAllowed();
-        co_return allowed &&copyLocalFile(*source, local).ok();
+        if (!allowed)
+            co_return false;
+        QFuture<Result<QString>> copying = QtConcurrent::run(&copyLocalFile, *source, local);
+        const Result<QString> copied = co_await copying;
+        co_return copied.ok();
     }
 
     QPointer<WallpaperManager> alive(&m_store);
@@ -219,7 +256,7 @@ QCoro::Task<bool> WallpaperFiles::fetchQuietly(WallpaperItem item)
         address = *resolved;
     }
     QNetworkRequest request(address);
-    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
+    request.setHeader(QNetworkRequest::UserAgentHeader, AppVersion::userAgent);
     auto downloading = downloader().startDownload(request, item.fileSizeBytes, [](double) {});
     const Result<QString> file = co_await downloading;
     if (!file)
@@ -297,7 +334,15 @@ QCoro::Task<Result<QString>> WallpaperFiles::ensureLocalHEIC(WallpaperItem item)
 
     if (const auto source = FileRules::localSourcePath(item.heicURL)) {
         const bool allowed = m_deps.localWallpaperFilesAllowed && m_deps.localWallpaperFilesAllowed();
-        const Result<QString> copied = allowed ? copyLocalFile(*source, local) : WallpaperError::localFileRefused();
+        if (!allowed) {
+            setIdle();
+            co_return WallpaperError::localFileRefused();
+        }
+        // Copied and checked on a worker: the file may be large.
+        QFuture<Result<QString>> copying = QtConcurrent::run(&copyLocalFile, *source, local);
+        const Result<QString> copied = co_await copying;
+        if (!alive)
+            co_return cancelled();
         if (copied)
             m_store.setDownloadProgress(1);
         setIdle();
@@ -355,7 +400,7 @@ QCoro::Task<Result<QString>> WallpaperFiles::downloadAttempt(WallpaperItem item,
     }
 
     QNetworkRequest request(address);
-    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
+    request.setHeader(QNetworkRequest::UserAgentHeader, AppVersion::userAgent);
     // Reports come on the downloader's thread; each becomes a main-thread
     // update, dropped once this attempt is over.
     const quint64 serial = ++m_progressSerial;
@@ -387,33 +432,6 @@ QCoro::Task<Result<QString>> WallpaperFiles::downloadAttempt(WallpaperItem item,
         co_return *error;
     }
     co_return local;
-}
-
-Result<QString> WallpaperFiles::copyLocalFile(const QString &source, const QString &local) const
-{
-    if (!QFileInfo(source).isFile())
-        return FileError::make(QFileInfo::exists(source) ? FileError::readUnknown : FileError::readNoSuchFile);
-    const QString folder =
-        NativeFileDownloader::preparePrivateFolder(AppPaths::appSupportFolder() + QStringLiteral("/tmp"));
-    if (folder.isEmpty())
-        return FileError::make(FileError::writeNoPermission);
-    const QString copy =
-        folder + QStringLiteral("/qiro_%1.heic").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    if (!QFile::copy(source, copy)) {
-        QFile::remove(copy);
-        return FileError::make(QFileInfo(source).isReadable() ? FileError::writeUnknown : FileError::readNoPermission);
-    }
-    // Checked like a download: the inventory would delete a small file the
-    // caller was told is cached.
-    if (!isValidWallpaperFile(copy, false)) {
-        QFile::remove(copy);
-        return WallpaperError::make(WallpaperError::invalidFile);
-    }
-    if (const auto error = replaceFile(copy, local)) {
-        QFile::remove(copy);
-        return *error;
-    }
-    return local;
 }
 
 void WallpaperFiles::sendDownloadEvent(const WallpaperItem &item, bool ok, int attempt, const QDateTime &start,

@@ -81,7 +81,6 @@ public:
 private:
     QCoro::Task<Result<QString>> downloadAttempt(WallpaperItem item, QString local, std::optional<QUrl> direct,
                                                  bool signedAttempt, int attempt);
-    Result<QString> copyLocalFile(const QString &source, const QString &local) const;
     void sendDownloadEvent(const WallpaperItem &item, bool ok, int attempt, const QDateTime &start,
                            const std::optional<QiroError> &error);
     void setIdle();

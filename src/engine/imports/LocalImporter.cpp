@@ -11,7 +11,6 @@
 #include "JpegWriter.h"
 #include "Logging.h"
 #include "Settings.h"
-#include "StoreKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,6 +135,7 @@ QCoro::Task<QList<WallpaperItem>> LocalImporter::importLocalImages(QList<QUrl> u
         co_return records;
     }
 
+    const Settings::Batch saving; // the album's assignments: one settings write
     m_store.setImportedWallpapers(records + m_store.importedWallpapers());
     if (autoAddToCustomRotate) {
         // One assignment per id, each persisted by the album's handler.
@@ -289,6 +289,8 @@ void LocalImporter::removeImportedWallpaper(const WallpaperItem &item)
         return;
 
     imports.removeIf([&id](const WallpaperItem &w) { return w.id == id; });
+    // Every list the id leaves: one settings write.
+    const Settings::Batch removing;
     m_store.setImportedWallpapers(imports);
 
     QSet<QString> favorites = m_store.favoriteIDs();
@@ -307,9 +309,9 @@ void LocalImporter::removeImportedWallpaper(const WallpaperItem &item)
         m_store.setWeekdayAssignments(plan);
     }
 
-    // The rotation history has no handler: its writers store it.
-    m_store.m_recentRotatedIDs.removeAll(id);
-    Settings().setValue(StoreKeys::recentRotatedIDs, m_store.m_recentRotatedIDs);
+    QStringList history = m_store.recentRotatedIDs();
+    history.removeAll(id);
+    m_store.setRecentRotatedIDs(history);
 
     if (m_store.activeWallpaperID() == id)
         m_store.setActiveWallpaperID(std::nullopt);

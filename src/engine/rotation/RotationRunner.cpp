@@ -168,9 +168,11 @@ void RotationRunner::autoFillEmptyWeekdays(bool replaceAll)
     const RotationContext c = context();
     const AutoFill fill = Rotation::autoFillEmptyWeekdays(c.weekdayAssignments, replaceAll, c.known, c.favoriteIDs,
                                                           c.customRotateIDs, m_random);
+    // Each day is published and stored as it is filled; the settings file
+    // is written once.
+    const Settings::Batch filling;
     if (fill.cleared)
         m_store.setWeekdayAssignments({});
-    // Each day is published and stored as it is filled.
     for (const auto &[day, id] : fill.entries) {
         WeekdayPlan plan = m_store.weekdayAssignments();
         plan.insert(day, id);

@@ -4,6 +4,7 @@
 #include "AppServices.h"
 #include "PreviewOverlayController.h"
 #include "PreviewRules.h"
+#include "WallpaperTitle.h"
 
 PreviewPanelModel::PreviewPanelModel(QObject *parent) : QObject(parent)
 {
@@ -39,10 +40,8 @@ void PreviewPanelModel::follow()
 
 QString PreviewPanelModel::titleFor(const WallpaperItem &item, bool isEnglish)
 {
-    const QString prefix = isEnglish ? QStringLiteral("Preview: ") : QStringLiteral("桌面预览：");
-    if (item.isImported())
-        return prefix + item.title;
-    return prefix + item.vol + QStringLiteral(" · ") + (isEnglish ? item.localizedTitle(true) : item.title);
+    // The card's title line after the prefix.
+    return (isEnglish ? QStringLiteral("Preview: ") : QStringLiteral("桌面预览：")) + cardTitle(item, isEnglish);
 }
 
 QString PreviewPanelModel::title() const
