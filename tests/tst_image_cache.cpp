@@ -1,11 +1,13 @@
 // The image cache against a real HTTP server on 127.0.0.1 that counts its
 // hits, in a temporary home: memory, disk and network in order, failures that
 // cache nothing, local files used in place, local HEIC frames, the built-in
-// thumbnail fallback, the memory bounds, and qiro-tool's image-cache command.
+// thumbnail fallback, the memory bounds, the pictures decoded into ready
+// memory, and qiro-tool's image-cache command.
 #include "AppPaths.h"
 #include "BuiltInResources.h"
 #include "DiskImageCache.h"
 #include "HeicWriter.h"
+#include "ImageBufferPool.h"
 #include "ImageMemoryCache.h"
 #include "JpegWriter.h"
 #include "LoopbackServer.h"
@@ -14,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QTest>
@@ -21,6 +24,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -117,10 +121,10 @@ QByteArray jpegOf(QSize size, QColor colour)
 }
 
 // A JPEG of random pixels, so it stays large.
-QByteArray noisyJpeg(QSize size)
+QByteArray noisyJpeg(QSize size, quint32 seed = 7)
 {
     QImage image(size, QImage::Format_RGB32);
-    QRandomGenerator random(7);
+    QRandomGenerator random(seed);
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
             image.setPixel(x, y, random.generate());
@@ -472,6 +476,71 @@ private Q_SLOTS:
         QVERIFY(!cache.memoryContains(host.url("/1.jpg")));
         QVERIFY(!load(cache, host.url("/1.jpg")).isNull());
         QCOMPARE(host.hits("/1.jpg"), 1);
+    }
+
+    void readyPicturesFollowTheLastSizeAsked()
+    {
+        const QSize small(64, 32), other(32, 32);
+        ImageBufferPool pool(3, 20000);                           // 8 KB pictures: two fit, not three
+        QVERIFY(pool.take(small, QImage::Format_RGB32).isNull()); // none ready yet
+        QTRY_COMPARE(pool.readyCount(), 2);
+        const QImage ready = pool.take(small, QImage::Format_RGB32);
+        QCOMPARE(ready.size(), small);
+        QCOMPARE(ready.format(), QImage::Format_RGB32);
+        QVERIFY(
+            std::all_of(ready.constBits(), ready.constBits() + ready.sizeInBytes(), [](uchar b) { return b == 0; }));
+        QTRY_COMPARE(pool.readyCount(), 2);
+
+        // Another size or format replaces them; a picture over the bytes is
+        // never made ready and leaves the others.
+        QVERIFY(pool.take(other, QImage::Format_Grayscale8).isNull());
+        QTRY_COMPARE(pool.readyCount(), 3);
+        QCOMPARE(pool.take(other, QImage::Format_Grayscale8).format(), QImage::Format_Grayscale8);
+        QTRY_COMPARE(pool.readyCount(), 3);
+        QVERIFY(pool.take(QSize(200, 200), QImage::Format_RGB32).isNull());
+        QCOMPARE(pool.readyCount(), 3);
+
+        pool.stop();
+        QCOMPARE(pool.readyCount(), 0);
+        QVERIFY(pool.take(other, QImage::Format_Grayscale8).isNull());
+    }
+
+    void picturesDecodeAsAPlainReaderGivesThem()
+    {
+        // Pictures of one size one after the other are decoded into ready
+        // pictures: each must still come out exactly as a plain reader gives
+        // it, with nothing of an earlier one, also when its file is cut short.
+        TempHome home;
+        PictureHost host;
+        QList<QByteArray> bodies;
+        for (quint32 seed = 1; seed <= 4; ++seed)
+            bodies << noisyJpeg(QSize(64, 48), seed);
+        QImage grey(64, 48, QImage::Format_Grayscale8);
+        grey.fill(90);
+        const QByteArray whole = noisyJpeg(QSize(64, 48), 5);
+        bodies << encodeJpeg(grey, 90) << whole.left(whole.size() * 2 / 3) << noisyJpeg(QSize(30, 20), 6)
+               << rotatedJpeg() << noisyJpeg(QSize(64, 48), 7);
+
+        DiskImageCache cache(AppPaths::imageCacheFolder());
+        for (int i = 0; i < bodies.size(); ++i) {
+            const QString path = home.filePath(QStringLiteral("pics/%1.jpg").arg(i));
+            writeFile(path, bodies[i]);
+            QImageReader reader(path);
+            reader.setAutoTransform(true);
+            const QImage expected = reader.read();
+            QVERIFY(!expected.isNull());
+            const QImage picture = load(cache, path);
+            QCOMPARE(picture.format(), expected.format());
+            QCOMPARE(picture, expected);
+        }
+
+        // Downloads too.
+        for (int i = 0; i < 3; ++i) {
+            const QString path = QStringLiteral("/%1.jpg").arg(i);
+            host.set(path, {200, bodies[i]});
+            const QImage picture = load(cache, host.url(path));
+            QCOMPARE(picture, QImage::fromData(bodies[i]));
+        }
     }
 
     void prefetchLoadsInOrderIntoMemory()

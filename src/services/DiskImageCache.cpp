@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "BuiltInResources.h"
+#include "ImageBufferPool.h"
 #include "ImageMemoryCache.h"
 #include "ImageSource.h"
 #include "Logging.h"
@@ -42,19 +43,30 @@ bool isRegularFile(const QString &path)
 }
 
 // A picture through Qt's readers (their allocation limit applies),
-// orientation applied.
-QImage readWithQt(QIODevice *device)
+// orientation applied. A JPEG is decoded into a ready picture of the pool when
+// there is one of its size and format (the JPEG reader then writes every pixel
+// of it); other formats may draw on what they are given, so they get none.
+QImage readWithQt(QImageReader &reader, ImageBufferPool &pages)
 {
-    QImageReader reader(device);
     reader.setAutoTransform(true);
-    return reader.read();
+    QImage picture;
+    if (reader.format() == "jpeg")
+        picture = pages.take(reader.size(), reader.imageFormat());
+    if (!reader.read(&picture))
+        return {};
+    return picture;
 }
 
-QImage readWithQt(const QString &path)
+QImage readWithQt(QIODevice *device, ImageBufferPool &pages)
+{
+    QImageReader reader(device);
+    return readWithQt(reader, pages);
+}
+
+QImage readWithQt(const QString &path, ImageBufferPool &pages)
 {
     QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return reader.read();
+    return readWithQt(reader, pages);
 }
 
 // A frame of a HEIC (or other) file through the imaging layer, orientation
@@ -176,11 +188,12 @@ QCoro::Task<QImage> DiskImageCacheWorker::fetch(QString address)
     // The body enters the disk cache only once it has decoded. Both happen on
     // the pool, so other downloads go on meanwhile.
     const QString path = m_cache.diskFilePath(address);
-    auto storing = QtConcurrent::run(&m_cache.m_decodePool, [bytes = *body, path] {
+    ImageBufferPool *pages = m_cache.m_pages.get();
+    auto storing = QtConcurrent::run(&m_cache.m_decodePool, [bytes = *body, path, pages] {
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
-        const QImage picture = readWithQt(&buffer);
+        const QImage picture = readWithQt(&buffer, *pages);
         if (picture.isNull())
             return QImage();
         QString error;
@@ -274,8 +287,17 @@ DiskImageCache::DiskImageCache(const QString &cacheDir, Limits limits)
 {
     AppPaths::ensureFolder(m_cacheDir);
     // Leaves a core to the interface.
-    m_decodePool.setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, 4));
+    const int decodeThreads = qBound(1, QThread::idealThreadCount() - 1, 4);
+    m_decodePool.setMaxThreadCount(decodeThreads);
     m_decodePool.setObjectName(QStringLiteral("qiro-image-decode"));
+    // Up to one ready picture per decoding thread and 4 MB of them (four
+    // 640x360 thumbnails). A ready picture passes by the readers' allocation
+    // limit, so none is ever near it: the readers count at least 4 bytes a
+    // pixel, a JPEG has at least 1.
+    qint64 readyBytes = 4LL * 1024 * 1024;
+    if (QImageReader::allocationLimit() > 0)
+        readyBytes = qMin(readyBytes, QImageReader::allocationLimit() * 1024LL * 1024 / 4);
+    m_pages = std::make_unique<ImageBufferPool>(decodeThreads, readyBytes);
 
     m_thread.setObjectName(QStringLiteral("qiro-image-cache"));
     m_worker = new DiskImageCacheWorker(*this);
@@ -295,6 +317,7 @@ void DiskImageCache::shutDown()
         return;
     // Pool tasks may still hand requests to the worker, so they end first.
     m_decodePool.waitForDone();
+    m_pages->stop();
     m_thread.quit();
     m_thread.wait();
     m_worker = nullptr;
@@ -328,7 +351,7 @@ QImage DiskImageCache::readFile(const QString &path) const
     // file may be a HEIC picture.
     if (!path.startsWith(m_cacheDir + QLatin1Char('/')) && ImageSource::looksLikeHeic(path))
         return readFrame(path, 0, 0);
-    return readWithQt(path);
+    return readWithQt(path, *m_pages);
 }
 
 QImage DiskImageCache::lookUpLocally(const ImageRequest &request, const Cancelled &cancelled, bool *needsNetwork) const

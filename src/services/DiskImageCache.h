@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class ImageBufferPool;
 class ImageMemoryCache;
 class DiskImageCacheWorker;
 
@@ -73,7 +74,9 @@ struct ImageCacheLimits
 // Threads: nothing runs on the caller's thread but a memory lookup. Files are
 // read and pictures decoded on a small thread pool of the cache's own, so
 // that many requests (a grid of cards appearing) decode side by side;
-// downloads run on a worker thread that owns the network access. Results come
+// downloads run on a worker thread that owns the network access. JPEGs are
+// decoded into pictures whose memory another thread has already brought in
+// (ImageBufferPool: at most 4 MB of them are kept ready). Results come
 // back to the calling thread (which needs an event loop). Two requests for the
 // same address may both download it (the later write wins).
 class DiskImageCache
@@ -158,6 +161,8 @@ private:
     QString m_cacheDir;
     Limits m_limits;
     std::shared_ptr<ImageMemoryCache> m_memory;
+    // Pictures ready to decode into; outlives the decoding threads.
+    std::unique_ptr<ImageBufferPool> m_pages;
     QThreadPool m_decodePool;
     QThread m_thread;
     DiskImageCacheWorker *m_worker = nullptr;
