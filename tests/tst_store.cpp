@@ -58,13 +58,6 @@ QJsonValue jsonText(const QByteArray &json)
     return QJsonDocument::fromJson("[" + json + "]").array().at(0);
 }
 
-void seed(const QVariantMap &values)
-{
-    Settings settings;
-    for (auto it = values.begin(); it != values.end(); ++it)
-        settings.setValue(it.key(), it.value());
-}
-
 WallpaperItem item(const QString &id, const QString &vol)
 {
     WallpaperItem w;
@@ -86,9 +79,9 @@ struct Fixture : StoreDoubles
 
     Fixture() : StoreDoubles(kStart)
     {
-        seed({{AnalyticsService::endpointKey, server.url("/api/send").toString()},
-              {AnalyticsService::websiteIDKey, "site"},
-              {AnalyticsService::hostnameKey, "app.test"}});
+        seedSettings({{AnalyticsService::endpointKey, server.url("/api/send").toString()},
+                      {AnalyticsService::websiteIDKey, "site"},
+                      {AnalyticsService::hostnameKey, "app.test"}});
         analytics = std::make_unique<AnalyticsService>(clock, &network, true);
         analytics->setScreenSizeProvider([] { return std::optional<QSize>(QSize(1920, 1080)); });
     }
@@ -276,7 +269,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, afterwards);
 
         Fixture f;
-        seed({{key, fromJson(stored)}});
+        seedSettings({{key, fromJson(stored)}});
         WallpaperManager &store = f.build();
 
         QCOMPARE(jsonOf(store.property(property.constData())), jsonText(restored));
@@ -296,13 +289,13 @@ private Q_SLOTS:
     void startUpWritesTheSettingsAtMostOnce()
     {
         Fixture f;
-        seed({{StoreKeys::activeWallpaperID, 7},
-              {StoreKeys::favoriteIDs, QStringList{"z", "a"}},
-              {StoreKeys::rotateHour, 30},
-              {StoreKeys::rotateMinute, -4},
-              {StoreKeys::customRotateValue, 250},
-              {StoreKeys::weekdayAssignments, QVariantMap{{"1", "sun"}, {"9", "x"}}},
-              {StoreKeys::autoRotateEnabled, true}});
+        seedSettings({{StoreKeys::activeWallpaperID, 7},
+                      {StoreKeys::favoriteIDs, QStringList{"z", "a"}},
+                      {StoreKeys::rotateHour, 30},
+                      {StoreKeys::rotateMinute, -4},
+                      {StoreKeys::customRotateValue, 250},
+                      {StoreKeys::weekdayAssignments, QVariantMap{{"1", "sun"}, {"9", "x"}}},
+                      {StoreKeys::autoRotateEnabled, true}});
         FileWriteCounter writes(Settings::filePath());
         f.build();
         QCOMPARE(writes.count(), 1);
@@ -318,7 +311,7 @@ private Q_SLOTS:
     void restoreKeepsRecentRotationsAsStored()
     {
         Fixture f;
-        seed({{StoreKeys::recentRotatedIDs, fromJson("[\"c\",\"a\",\"c\"]")}});
+        seedSettings({{StoreKeys::recentRotatedIDs, fromJson("[\"c\",\"a\",\"c\"]")}});
         QCOMPARE(f.build().recentRotatedIDs(), QStringList({"c", "a", "c"}));
         QCOMPARE(Settings().value(StoreKeys::recentRotatedIDs).toStringList(), QStringList({"c", "a", "c"}));
     }
@@ -327,7 +320,7 @@ private Q_SLOTS:
     {
         {
             Fixture f;
-            seed({{StoreKeys::autoRotateEnabled, true}, {StoreKeys::lastAutoRotateDate, 1700000000.5}});
+            seedSettings({{StoreKeys::autoRotateEnabled, true}, {StoreKeys::lastAutoRotateDate, 1700000000.5}});
             WallpaperManager &store = f.build();
             QVERIFY(store.autoRotateEnabled());
             QCOMPARE(store.lastAutoRotateDate()->toMSecsSinceEpoch(), 1700000000500LL);
@@ -335,7 +328,7 @@ private Q_SLOTS:
         }
         {
             Fixture f;
-            seed({{StoreKeys::autoRotateEnabled, true}});
+            seedSettings({{StoreKeys::autoRotateEnabled, true}});
             WallpaperManager &store = f.build();
             QVERIFY(store.autoRotateEnabled());
             QCOMPARE(store.lastAutoRotateDate(), std::nullopt);
@@ -384,7 +377,7 @@ private Q_SLOTS:
     void rotationSwitchOnWithoutAnchorSetsOne()
     {
         Fixture f;
-        seed({{StoreKeys::autoRotateEnabled, true}});
+        seedSettings({{StoreKeys::autoRotateEnabled, true}});
         WallpaperManager &store = f.build();
         f.clock.advance(60);
         store.setAutoRotateEnabled(true); // already on, but no anchor yet
@@ -561,7 +554,7 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(QString, message);
         Fixture f;
-        seed({{"appLanguage", language}});
+        seedSettings({{"appLanguage", language}});
         LinuxLoginItem loginItem("/usr/bin/qiro", "com.qiro.wallpaper.test");
         // A folder where the entry belongs: it can be neither written nor read.
         QVERIFY(QDir().mkpath(loginItem.filePath()));

@@ -13,18 +13,6 @@
 #include <QRegularExpression>
 #include <QTest>
 
-namespace {
-
-void seed(const QJsonObject &values)
-{
-    Settings settings;
-    for (auto it = values.begin(); it != values.end(); ++it)
-        settings.setValue(it.key(), it.value().toVariant());
-    settings.sync();
-}
-
-} // namespace
-
 class TestToolRotation : public QObject
 {
     Q_OBJECT
@@ -117,12 +105,13 @@ private Q_SLOTS:
         QCOMPARE(run.out, QString("badge: Auto-Rotate\nsummary: Off\nnext: Paused\n"));
 
         // Six hours, last rotated seven hours ago: due.
-        seed(QJsonObject{
+        seedSettings(QJsonObject{
             {"autoRotateEnabled_v2", true},
             {"autoRotateSchedule_v2", "customInterval"},
             {"autoRotatePool_v2", "favorites"},
             {"lastAutoRotateDate_v1", double(QDateTime::currentSecsSinceEpoch() - 7 * 3600)},
-        });
+        }
+                         .toVariantMap());
         run = runTool({"rotation", "texts", "--lang", "en"});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QString("badge: Every 6h\nsummary: Every 6h · Favorites\nnext: Next: Ready now\n"));
@@ -131,10 +120,12 @@ private Q_SLOTS:
 
         // The weekly plan without planned days; the interface language
         // chooses when --lang is not given.
-        seed(QJsonObject{{"autoRotatePool_v2", "weekly_plan"},
-                         {"autoRotateHour_v1", 7},
-                         {"autoRotateMinute_v1", 5},
-                         {"appLanguage", "zh"}});
+        seedSettings(QJsonObject{
+            {"autoRotatePool_v2", "weekly_plan"},
+            {"autoRotateHour_v1", 7},
+            {"autoRotateMinute_v1", 5},
+            {"appLanguage",
+             "zh"}}.toVariantMap());
         run = runTool({"rotation", "texts"});
         QCOMPARE(run.out, QString("badge: 排班 07:05\nsummary: 每周排班 · 每日 07:05\nnext: 请先为星期指定壁纸\n"));
 
@@ -163,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(WallpaperCoding::toJson(catalog)).toJson());
         file.close();
-        seed(QJsonObject{{"config.desktopBackend", "recording"}, {"appLanguage", "en"}});
+        seedSettings(QJsonObject{{"config.desktopBackend", "recording"}, {"appLanguage", "en"}}.toVariantMap());
 
         QStringList picked;
         for (int i = 0; i < 2; ++i) {
@@ -180,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(settings.value("activeWallpaperID").toString(), picked[1]);
         QVERIFY(settings.contains("lastAutoRotateDate_v1"));
 
-        seed(QJsonObject{{"autoRotatePool_v2", "weekly_plan"}});
+        seedSettings(QJsonObject{{"autoRotatePool_v2", "weekly_plan"}}.toVariantMap());
         const ToolRun unplanned = runTool({"rotate-now", "--catalog", catalogFile}, session);
         QCOMPARE(unplanned.status, 1);
         QVERIFY2(QRegularExpression("^No wallpaper assigned for (Mon|Tue|Wed|Thu|Fri|Sat|Sun)\n$")

@@ -12,19 +12,6 @@
 #include <QJsonObject>
 #include <QTest>
 
-namespace {
-
-// Writes values into the settings file the tool reads.
-void seed(const QJsonObject &values)
-{
-    Settings settings;
-    for (auto it = values.begin(); it != values.end(); ++it)
-        settings.setValue(it.key(), it.value().toVariant());
-    settings.sync();
-}
-
-} // namespace
-
 class TestToolStore : public QObject
 {
     Q_OBJECT
@@ -60,7 +47,7 @@ private Q_SLOTS:
     void dumpOfStoredSettings()
     {
         TempHome home;
-        seed(QJsonObject{
+        seedSettings(QJsonObject{
             {"activeWallpaperID", "w7"},
             {"activeApplyMode", "locked"},
             {"lockedStageIndex", 3},
@@ -80,7 +67,8 @@ private Q_SLOTS:
             {"shuffleFavoritesOnly_v1", true},
             {"lastAutoRotateDate_v1", 1700000000.9},
             {"screenAssignments_v1", QJsonObject{{"HDMI-A-1", "w2"}, {"DP-1", "w1"}}},
-        });
+        }
+                         .toVariantMap());
         FileWriteCounter writes(Settings::filePath());
         const ToolRun run = runTool({"store", "dump"});
         QCOMPARE(run.status, 0);

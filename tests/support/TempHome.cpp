@@ -1,5 +1,7 @@
 #include "TempHome.h"
 
+#include "Settings.h"
+
 #include <QDir>
 
 namespace {
@@ -32,4 +34,12 @@ TempHome::~TempHome()
         else
             qunsetenv(name);
     }
+}
+
+void seedSettings(const QVariantMap &values)
+{
+    Settings settings;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.sync();
 }

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariantMap>
 
 // A throw-away home: HOME and the XDG config, data, cache and state folders
 // point into a fresh temporary folder for the object's lifetime, so settings,
@@ -24,3 +25,6 @@ private:
     QTemporaryDir m_dir;
     QHash<QByteArray, QByteArray> m_saved;
 };
+
+// Stores the values in the settings file (of the current home) and writes it.
+void seedSettings(const QVariantMap &values);

@@ -42,6 +42,19 @@ QList<DisplayInfo> chosenDisplays(QStringList &args, const Displays &displays, Q
     return {};
 }
 
+// desktopFor() and chosenDisplays() together; no desktop when either fails.
+std::pair<std::unique_ptr<LinuxDesktopPictures>, QList<DisplayInfo>>
+desktopAndDisplays(QStringList &args, Displays &displays, QString *error)
+{
+    auto desktop = desktopFor(args, displays, error);
+    if (!desktop)
+        return {};
+    QList<DisplayInfo> chosen = chosenDisplays(args, displays, error);
+    if (!error->isEmpty())
+        return {};
+    return {std::move(desktop), std::move(chosen)};
+}
+
 QString yesNo(bool value)
 {
     return value ? QStringLiteral("yes") : QStringLiteral("no");
@@ -74,11 +87,8 @@ ToolCommand set("desktop set",
     QStringList args = input;
     LinuxDisplays displays;
     QString error;
-    const auto desktop = desktopFor(args, displays, &error);
+    const auto [desktop, chosen] = desktopAndDisplays(args, displays, &error);
     if (!desktop)
-        return fail(error);
-    const QList<DisplayInfo> chosen = chosenDisplays(args, displays, &error);
-    if (!error.isEmpty())
         return fail(error);
     bool frameOk = true;
     const int frame = takeOption(args, QStringLiteral("--frame"), QStringLiteral("0")).toInt(&frameOk);
@@ -98,11 +108,8 @@ ToolCommand get("desktop get", "[--screen NAME] [--backend NAME]  prints each di
     QStringList args = input;
     LinuxDisplays displays;
     QString error;
-    const auto desktop = desktopFor(args, displays, &error);
+    const auto [desktop, chosen] = desktopAndDisplays(args, displays, &error);
     if (!desktop)
-        return fail(error);
-    const QList<DisplayInfo> chosen = chosenDisplays(args, displays, &error);
-    if (!error.isEmpty())
         return fail(error);
     if (!args.isEmpty())
         return fail(QStringLiteral("usage: desktop get [--screen NAME] [--backend NAME]"));
