@@ -4,7 +4,7 @@
 // once, libheif's own decode as the reference, the environment qiro-tool runs
 // in, and the median of the rounds.
 
-#include "HeicWriter.h"
+#include "imaging/HeicWriter.h"
 
 #include <QDir>
 #include <QElapsedTimer>

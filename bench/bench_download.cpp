@@ -7,8 +7,8 @@
 // The file is generated in a temporary folder and served by a child process
 // (this program with --serve FILE), so the server's memory is not counted.
 // Targets: our time at most 1.1 x curl's; memory growth under 50 MB.
-#include "NativeFileDownloader.h"
-#include "WaitForResult.h"
+#include "core/WaitForResult.h"
+#include "services/NativeFileDownloader.h"
 
 #include <httplib.h>
 

@@ -2,9 +2,9 @@
 // against libheif's own heif-convert on the same file.
 //
 //   bench_heic_decode [WIDTHxHEIGHT]   (default 5120x2880)
-#include "HeicWriter.h"
-#include "ImageSource.h"
-#include "JpegWriter.h"
+#include "imaging/HeicWriter.h"
+#include "imaging/ImageSource.h"
+#include "imaging/JpegWriter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

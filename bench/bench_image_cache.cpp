@@ -11,8 +11,8 @@
 // tenth of it.
 //
 //   bench_image_cache [--count N] [--rounds R]
-#include "DiskImageCache.h"
-#include "JpegWriter.h"
+#include "imaging/JpegWriter.h"
+#include "services/DiskImageCache.h"
 
 #include <httplib.h>
 

@@ -1,14 +1,14 @@
 // The usage-analytics client against a loopback capture server, and the
 // qiro-tool analytics commands against a loopback server in another thread.
-#include "AnalyticsService.h"
-#include "AppEnvironment.h"
-#include "AppLocalization.h"
-#include "CaptureServer.h"
-#include "FakeClock.h"
-#include "LoopbackServer.h"
-#include "Settings.h"
-#include "TempHome.h"
-#include "ToolRun.h"
+#include "core/AppEnvironment.h"
+#include "core/AppLocalization.h"
+#include "core/Settings.h"
+#include "doubles/FakeClock.h"
+#include "services/AnalyticsService.h"
+#include "support/CaptureServer.h"
+#include "support/LoopbackServer.h"
+#include "support/TempHome.h"
+#include "support/ToolRun.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 // The per-device rollout decisions as tables: buckets, allow-lists, minimum
 // versions, the visible list, the update offer and the summary line.
-#include "CatalogRollouts.h"
+#include "services/CatalogRollouts.h"
 
 #include <QTest>
 

@@ -1,15 +1,15 @@
 // The catalog service against a real HTTP server on 127.0.0.1, in a temporary
 // home: loading at creation, refreshes and their fallbacks, entity tags,
 // staleness, address rules and resolution, and the update offer.
-#include "AppPaths.h"
-#include "CatalogAddresses.h"
-#include "CatalogService.h"
-#include "Clock.h"
-#include "FakeClock.h"
-#include "LoopbackServer.h"
-#include "Settings.h"
-#include "TempHome.h"
-#include "WallpaperURLSigner.h"
+#include "core/AppPaths.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
+#include "core/WallpaperURLSigner.h"
+#include "doubles/FakeClock.h"
+#include "services/CatalogAddresses.h"
+#include "services/CatalogService.h"
+#include "support/LoopbackServer.h"
+#include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>

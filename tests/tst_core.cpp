@@ -1,10 +1,10 @@
-#include "AppEnvironment.h"
-#include "AppLocalization.h"
-#include "AppPaths.h"
-#include "AppVersion.h"
-#include "FileWriteCounter.h"
-#include "Settings.h"
-#include "TempHome.h"
+#include "core/AppEnvironment.h"
+#include "core/AppLocalization.h"
+#include "core/AppPaths.h"
+#include "core/AppVersion.h"
+#include "core/Settings.h"
+#include "support/FileWriteCounter.h"
+#include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>

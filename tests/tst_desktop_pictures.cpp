@@ -4,14 +4,14 @@
 // private session bus (dbus-run-session), X11 through xwallpaper on an Xvfb
 // of the test's own; Plasma through a stand-in shell on the session bus that
 // runs the scripts it receives, sway through a recording swaymsg.
-#include "DesktopRules.h"
-#include "FakeDisplays.h"
-#include "HeicWriter.h"
-#include "JpegWriter.h"
-#include "LinuxDesktopPictures.h"
-#include "TempHome.h"
-#include "ToolRun.h"
-#include "VirtualScreen.h"
+#include "doubles/FakeDisplays.h"
+#include "imaging/HeicWriter.h"
+#include "imaging/JpegWriter.h"
+#include "platform/DesktopRules.h"
+#include "platform/LinuxDesktopPictures.h"
+#include "support/TempHome.h"
+#include "support/ToolRun.h"
+#include "support/VirtualScreen.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>

@@ -1,13 +1,13 @@
 // The file downloader against loopback servers: cpp-httplib for ordinary
 // replies, a raw QTcpServer for a body shorter than its Content-Length and
 // for stalls. Each failure must leave no file behind.
-#include "AppLocalization.h"
-#include "LoopbackServer.h"
-#include "NativeFileDownloader.h"
-#include "TempHome.h"
-#include "URLErrors.h"
-#include "WaitForResult.h"
-#include "WallpaperErrors.h"
+#include "core/AppLocalization.h"
+#include "core/WaitForResult.h"
+#include "services/NativeFileDownloader.h"
+#include "services/URLErrors.h"
+#include "services/WallpaperErrors.h"
+#include "support/LoopbackServer.h"
+#include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,8 +9,8 @@
 // Stores are built in a temporary home with real HEIC files, a fake clock
 // and scheduler (the timer fires only when the test moves time on),
 // FakeDesktopPictures, fake displays, events and appearance (RecordedStore).
-#include "RecordedStore.h"
-#include "StoreEvents.h"
+#include "engine/events/StoreEvents.h"
+#include "support/RecordedStore.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -3,16 +3,16 @@
 // cache nothing, local files used in place, local HEIC frames, the built-in
 // thumbnail fallback, the memory bounds, the pictures decoded into ready
 // memory, and qiro-tool's image-cache command.
-#include "AppPaths.h"
-#include "BuiltInResources.h"
-#include "DiskImageCache.h"
-#include "HeicWriter.h"
-#include "ImageBufferPool.h"
-#include "ImageMemoryCache.h"
-#include "JpegWriter.h"
-#include "LoopbackServer.h"
-#include "TempHome.h"
-#include "ToolRun.h"
+#include "core/AppPaths.h"
+#include "core/BuiltInResources.h"
+#include "imaging/HeicWriter.h"
+#include "imaging/JpegWriter.h"
+#include "services/DiskImageCache.h"
+#include "services/ImageBufferPool.h"
+#include "services/ImageMemoryCache.h"
+#include "support/LoopbackServer.h"
+#include "support/TempHome.h"
+#include "support/ToolRun.h"
 
 #include <QDir>
 #include <QFile>

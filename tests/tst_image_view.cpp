@@ -3,14 +3,14 @@
 // from HEIC files made here: the first picture at once, later ones
 // cross-faded over the duration given, superseded loads dropped, the
 // built-in thumbnail standing in and fading in for another wallpaper.
-#include "BuiltInResources.h"
-#include "CachedImageLoader.h"
-#include "HeicWriter.h"
-#include "JpegWriter.h"
-#include "LoopbackServer.h"
-#include "PictureLayer.h"
-#include "TempHome.h"
-#include "ViewModules.h"
+#include "core/BuiltInResources.h"
+#include "imaging/HeicWriter.h"
+#include "imaging/JpegWriter.h"
+#include "support/LoopbackServer.h"
+#include "support/TempHome.h"
+#include "views/ViewModules.h"
+#include "views/components/CachedImageLoader.h"
+#include "views/components/PictureLayer.h"
 
 #include <QDir>
 #include <QElapsedTimer>

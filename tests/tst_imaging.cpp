@@ -1,7 +1,7 @@
-#include "HeicWriter.h"
-#include "ImageSource.h"
-#include "JpegWriter.h"
-#include "PictureFixtures.h"
+#include "imaging/HeicWriter.h"
+#include "imaging/ImageSource.h"
+#include "imaging/JpegWriter.h"
+#include "support/PictureFixtures.h"
 
 #include <QBuffer>
 #include <QDir>

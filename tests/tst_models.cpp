@@ -1,14 +1,14 @@
 // Catalog records and their JSON coding, the enumerations, the wallpaper
 // texts and regions, the signer's device id / cache-file names / endpoint,
 // and the safe path-component rule.
-#include "ModelEnums.h"
-#include "SafePath.h"
-#include "Settings.h"
-#include "TempHome.h"
-#include "WallpaperLocalization.h"
-#include "WallpaperModels.h"
-#include "WallpaperTexts.h"
-#include "WallpaperURLSigner.h"
+#include "core/SafePath.h"
+#include "core/Settings.h"
+#include "core/WallpaperURLSigner.h"
+#include "models/ModelEnums.h"
+#include "models/WallpaperLocalization.h"
+#include "models/WallpaperModels.h"
+#include "models/WallpaperTexts.h"
+#include "support/TempHome.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

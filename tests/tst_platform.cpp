@@ -3,16 +3,16 @@
 // KWin), the sibling build's claim and the appearance (a stand-in settings
 // portal) over the same bus, the displays of the offscreen platform and the
 // URL opener's filter.
-#include "AppEnvironment.h"
-#include "Appearance.h"
-#include "Displays.h"
-#include "FakeDisplays.h"
-#include "FakeURLOpener.h"
-#include "LoginItem.h"
-#include "PrivateBus.h"
-#include "SiblingNotifications.h"
-#include "SystemEvents.h"
-#include "TempHome.h"
+#include "core/AppEnvironment.h"
+#include "doubles/FakeDisplays.h"
+#include "doubles/FakeURLOpener.h"
+#include "platform/Appearance.h"
+#include "platform/Displays.h"
+#include "platform/LoginItem.h"
+#include "platform/SiblingNotifications.h"
+#include "platform/SystemEvents.h"
+#include "support/PrivateBus.h"
+#include "support/TempHome.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>

@@ -9,19 +9,19 @@
 // app clock, confirming through apply, an apply during a preview, fetching
 // ahead and joining that download, and quitting the application during a
 // preview.
-#include "AnalyticsService.h"
-#include "AppLocalization.h"
-#include "CaptureServer.h"
-#include "LoopbackServer.h"
-#include "NativeFileDownloader.h"
-#include "PreviewRules.h"
-#include "RecordingNetwork.h"
-#include "Settings.h"
-#include "StoreDoubles.h"
-#include "TempHome.h"
-#include "TestWallpapers.h"
-#include "WallpaperManager.h"
-#include "WallpaperURLSigner.h"
+#include "core/AppLocalization.h"
+#include "core/Settings.h"
+#include "core/WallpaperURLSigner.h"
+#include "engine/WallpaperManager.h"
+#include "engine/preview/PreviewRules.h"
+#include "services/AnalyticsService.h"
+#include "services/NativeFileDownloader.h"
+#include "support/CaptureServer.h"
+#include "support/LoopbackServer.h"
+#include "support/RecordingNetwork.h"
+#include "support/StoreDoubles.h"
+#include "support/TempHome.h"
+#include "support/TestWallpapers.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -4,21 +4,21 @@
 // the keys with and without a preview switch under way (one store action per
 // press, each key swallowed or passed on), its buttons and texts, and
 // dismissing when nothing is shown.
-#include "AnalyticsService.h"
-#include "AppLocalization.h"
-#include "CaptureServer.h"
-#include "PreviewOverlayController.h"
-#include "PreviewPanelModel.h"
-#include "RecordingNetwork.h"
-#include "Settings.h"
-#include "StoreDoubles.h"
-#include "TempHome.h"
-#include "TestWallpapers.h"
-#include "ViewModules.h"
-#include "WallpaperFiles.h"
-#include "WallpaperManager.h"
-#include "WallpaperURLSigner.h"
-#include "WindowController.h"
+#include "core/AppLocalization.h"
+#include "core/Settings.h"
+#include "core/WallpaperURLSigner.h"
+#include "engine/WallpaperManager.h"
+#include "engine/files/WallpaperFiles.h"
+#include "services/AnalyticsService.h"
+#include "support/CaptureServer.h"
+#include "support/RecordingNetwork.h"
+#include "support/StoreDoubles.h"
+#include "support/TempHome.h"
+#include "support/TestWallpapers.h"
+#include "views/ViewModules.h"
+#include "views/components/WindowController.h"
+#include "views/preview/PreviewOverlayController.h"
+#include "views/preview/PreviewPanelModel.h"
 
 #include <QDir>
 #include <QFile>

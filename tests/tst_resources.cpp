@@ -1,9 +1,9 @@
 // The built-in demo catalog made by tools/make-demo-wallpapers at build time:
 // every address it names exists, the files match what the catalog says, and
 // the install step's catalog rewrite points at the installed copy.
-#include "BuiltInResources.h"
-#include "ImageSource.h"
-#include "TempHome.h"
+#include "core/BuiltInResources.h"
+#include "imaging/ImageSource.h"
+#include "support/TempHome.h"
 
 #include <QDir>
 #include <QDirIterator>

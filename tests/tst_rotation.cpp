@@ -2,9 +2,9 @@
 // non-repeating pick, the weekly plan, the next rotation date of every
 // schedule (with daylight-saving days in Europe/Berlin), the due check, the
 // manual rotation and random switch, and the rule texts. Random choices come from seeded or scripted generators.
-#include "RotationPools.h"
-#include "RotationRules.h"
-#include "RotationTexts.h"
+#include "engine/rotation/RotationPools.h"
+#include "engine/rotation/RotationRules.h"
+#include "engine/rotation/RotationTexts.h"
 
 #include <QLocale>
 #include <QTest>

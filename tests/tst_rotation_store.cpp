@@ -7,9 +7,9 @@
 // Stores are built in a temporary home with real HEIC files, a fake clock
 // and scheduler, FakeDesktopPictures, usage events recorded at the request
 // and a seeded generator (RecordedStore).
-#include "FileWriteCounter.h"
-#include "RecordedStore.h"
-#include "StoreKeys.h"
+#include "engine/store/StoreKeys.h"
+#include "support/FileWriteCounter.h"
+#include "support/RecordedStore.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,17 +1,17 @@
 // The application shell: the delegate's reopen, the launch event, the
 // single-instance socket, and the application object's windows, tray command
 // and QML views (offscreen).
-#include "AnalyticsService.h"
-#include "AppEnvironment.h"
-#include "AppLocalization.h"
-#include "CaptureServer.h"
-#include "PopoverModel.h"
-#include "QiroApp.h"
-#include "QiroAppDelegate.h"
-#include "Settings.h"
-#include "SingleInstance.h"
-#include "TempHome.h"
-#include "WallpaperManager.h"
+#include "app/QiroApp.h"
+#include "app/SingleInstance.h"
+#include "core/AppEnvironment.h"
+#include "core/AppLocalization.h"
+#include "core/Settings.h"
+#include "engine/WallpaperManager.h"
+#include "services/AnalyticsService.h"
+#include "support/CaptureServer.h"
+#include "support/TempHome.h"
+#include "views/components/QiroAppDelegate.h"
+#include "views/tray/PopoverModel.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,18 +1,18 @@
 // The download-URL signer against a loopback signing endpoint that checks
 // every signature with its own HMAC: the query, the headers, the cache of
 // signed addresses and its 60-second margin, and the reply rules.
-#include "AppLocalization.h"
-#include "CaptureServer.h"
-#include "DownloadURLSigner.h"
-#include "FakeClock.h"
-#include "Settings.h"
-#include "SigningServer.h"
-#include "TempHome.h"
-#include "URLErrors.h"
-#include "WaitForResult.h"
-#include "WallpaperErrors.h"
-#include "WallpaperModels.h"
-#include "WallpaperURLSigner.h"
+#include "core/AppLocalization.h"
+#include "core/Settings.h"
+#include "core/WaitForResult.h"
+#include "core/WallpaperURLSigner.h"
+#include "doubles/FakeClock.h"
+#include "models/WallpaperModels.h"
+#include "services/DownloadURLSigner.h"
+#include "services/URLErrors.h"
+#include "services/WallpaperErrors.h"
+#include "support/CaptureServer.h"
+#include "support/SigningServer.h"
+#include "support/TempHome.h"
 
 #include <QNetworkAccessManager>
 #include <QRegularExpression>

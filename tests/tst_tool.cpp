@@ -1,7 +1,7 @@
 // The command-line tool, run as a separate process in a temporary home.
-#include "Settings.h"
-#include "TempHome.h"
-#include "ToolRun.h"
+#include "core/Settings.h"
+#include "support/TempHome.h"
+#include "support/ToolRun.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // qiro-tool's catalog, cache-file-name and device-id commands, run as a
 // separate process in a temporary home.
-#include "TempHome.h"
-#include "ToolRun.h"
+#include "support/TempHome.h"
+#include "support/ToolRun.h"
 
 #include <QFile>
 #include <QJsonArray>

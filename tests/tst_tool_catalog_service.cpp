@@ -1,9 +1,9 @@
 // qiro-tool's catalog refresh and rollout commands, run as a separate process
 // in a temporary home against a loopback catalog host.
-#include "AppPaths.h"
-#include "LoopbackServer.h"
-#include "TempHome.h"
-#include "ToolRun.h"
+#include "core/AppPaths.h"
+#include "support/LoopbackServer.h"
+#include "support/TempHome.h"
+#include "support/ToolRun.h"
 
 #include <QFile>
 #include <QTest>

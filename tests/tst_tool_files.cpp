@@ -1,12 +1,12 @@
 // qiro-tool's sign-url, download and cache commands, run as a separate
 // process in a temporary home: the built-in demo catalog's local files, and a
 // cached catalog whose files come through a loopback signing endpoint.
-#include "AppPaths.h"
-#include "HeicWriter.h"
-#include "SigningServer.h"
-#include "TempHome.h"
-#include "ToolRun.h"
-#include "WallpaperURLSigner.h"
+#include "core/AppPaths.h"
+#include "core/WallpaperURLSigner.h"
+#include "imaging/HeicWriter.h"
+#include "support/SigningServer.h"
+#include "support/TempHome.h"
+#include "support/ToolRun.h"
 
 #include <QDir>
 #include <QFile>

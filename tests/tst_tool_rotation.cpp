@@ -1,11 +1,11 @@
 // qiro-tool's rotation commands, run as a separate process in a temporary
 // home: the next rotation date, the rule texts of the stored settings and
 // the manual rotation through the recording desktop back-end.
-#include "PrivateBus.h"
-#include "Settings.h"
-#include "TempHome.h"
-#include "TestWallpapers.h"
-#include "ToolRun.h"
+#include "core/Settings.h"
+#include "support/PrivateBus.h"
+#include "support/TempHome.h"
+#include "support/TestWallpapers.h"
+#include "support/ToolRun.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

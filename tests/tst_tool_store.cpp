@@ -1,9 +1,9 @@
 // qiro-tool's store dump and login-item commands, run as a separate process
 // in a temporary home.
-#include "FileWriteCounter.h"
-#include "Settings.h"
-#include "TempHome.h"
-#include "ToolRun.h"
+#include "core/Settings.h"
+#include "support/FileWriteCounter.h"
+#include "support/TempHome.h"
+#include "support/ToolRun.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,15 +1,15 @@
 // The update controller over the updater double, and our feed updater
 // against loopback servers.
-#include "AppVersion.h"
-#include "CaptureServer.h"
-#include "FakeClock.h"
-#include "FakeURLOpener.h"
-#include "FakeUpdater.h"
-#include "LoopbackServer.h"
-#include "Settings.h"
-#include "TempHome.h"
-#include "UpdateController.h"
-#include "Updater.h"
+#include "core/AppVersion.h"
+#include "core/Settings.h"
+#include "doubles/FakeClock.h"
+#include "doubles/FakeURLOpener.h"
+#include "doubles/FakeUpdater.h"
+#include "platform/Updater.h"
+#include "services/UpdateController.h"
+#include "support/CaptureServer.h"
+#include "support/LoopbackServer.h"
+#include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,14 +2,14 @@
 // the wallpaper list model changes rows only when ids change, the window
 // controller builds each window once, the QML language helper follows the
 // language, and the button feedback scales as the pointer rests and presses.
-#include "AppLocalization.h"
-#include "AppServices.h"
-#include "GalleryShellModel.h"
-#include "SystemPlatform.h"
-#include "TempHome.h"
-#include "ViewModules.h"
-#include "WallpaperListModel.h"
-#include "WindowController.h"
+#include "core/AppLocalization.h"
+#include "platform/SystemPlatform.h"
+#include "support/TempHome.h"
+#include "views/ViewModules.h"
+#include "views/components/AppServices.h"
+#include "views/components/WallpaperListModel.h"
+#include "views/components/WindowController.h"
+#include "views/gallery/GalleryShellModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>

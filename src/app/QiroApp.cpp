@@ -1,16 +1,16 @@
-#include "QiroApp.h"
+#include "app/QiroApp.h"
 
-#include "AppLocalization.h"
-#include "AppServices.h"
-#include "CatalogService.h"
-#include "Logging.h"
-#include "PreviewOverlayController.h"
-#include "Settings.h"
-#include "SystemEvents.h"
-#include "TrayIconArt.h"
-#include "UpdateController.h"
-#include "ViewModules.h"
-#include "WallpaperManager.h"
+#include "app/TrayIconArt.h"
+#include "core/AppLocalization.h"
+#include "core/Logging.h"
+#include "core/Settings.h"
+#include "engine/WallpaperManager.h"
+#include "platform/SystemEvents.h"
+#include "services/CatalogService.h"
+#include "services/UpdateController.h"
+#include "views/ViewModules.h"
+#include "views/components/AppServices.h"
+#include "views/preview/PreviewOverlayController.h"
 
 #include <QAction>
 #include <QApplication>

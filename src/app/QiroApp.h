@@ -1,8 +1,8 @@
 #pragma once
 
-#include "QiroAppDelegate.h"
-#include "SystemPlatform.h"
-#include "WindowController.h"
+#include "platform/SystemPlatform.h"
+#include "views/components/QiroAppDelegate.h"
+#include "views/components/WindowController.h"
 
 #include <QElapsedTimer>
 #include <QObject>

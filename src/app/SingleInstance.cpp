@@ -1,8 +1,8 @@
-#include "SingleInstance.h"
+#include "app/SingleInstance.h"
 
-#include "AppEnvironment.h"
-#include "AppPaths.h"
-#include "Logging.h"
+#include "core/AppEnvironment.h"
+#include "core/AppPaths.h"
+#include "core/Logging.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "TrayIconArt.h"
+#include "app/TrayIconArt.h"
 
 #include <QPainter>
 #include <QPainterPath>

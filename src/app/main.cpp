@@ -1,7 +1,7 @@
-#include "QiroApp.h"
-#include "SingleInstance.h"
+#include "app/QiroApp.h"
+#include "app/SingleInstance.h"
 
-#include "AppEnvironment.h"
+#include "core/AppEnvironment.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,4 +1,4 @@
-#include "AppEnvironment.h"
+#include "core/AppEnvironment.h"
 
 namespace AppEnvironment {
 

@@ -1,6 +1,6 @@
-#include "AppLocalization.h"
+#include "core/AppLocalization.h"
 
-#include "Settings.h"
+#include "core/Settings.h"
 
 #include <QLocale>
 #include <QMutex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EnumTable.h"
+#include "core/EnumTable.h"
 
 #include <QObject>
 #include <QStringList>

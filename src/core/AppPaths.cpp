@@ -1,6 +1,6 @@
-#include "AppPaths.h"
+#include "core/AppPaths.h"
 
-#include "AppEnvironment.h"
+#include "core/AppEnvironment.h"
 
 #include <QDir>
 #include <QFileInfo>

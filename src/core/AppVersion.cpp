@@ -1,4 +1,4 @@
-#include "AppVersion.h"
+#include "core/AppVersion.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "BuiltInResources.h"
+#include "core/BuiltInResources.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "core/Clock.h"
 
 Clock &Clock::system()
 {

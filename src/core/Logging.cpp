@@ -1,4 +1,4 @@
-#include "Logging.h"
+#include "core/Logging.h"
 
 Q_LOGGING_CATEGORY(lcCore, "qiro.core", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcImaging, "qiro.imaging", QtWarningMsg)

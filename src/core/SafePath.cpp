@@ -1,4 +1,4 @@
-#include "SafePath.h"
+#include "core/SafePath.h"
 
 bool isSafePathComponent(const QString &name)
 {

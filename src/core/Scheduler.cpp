@@ -1,4 +1,4 @@
-#include "Scheduler.h"
+#include "core/Scheduler.h"
 
 #include <QFuture>
 #include <QPromise>

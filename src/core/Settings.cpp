@@ -1,9 +1,9 @@
-#include "Settings.h"
+#include "core/Settings.h"
 
-#include "AppEnvironment.h"
-#include "AppLocalization.h"
-#include "AppPaths.h"
-#include "Logging.h"
+#include "core/AppEnvironment.h"
+#include "core/AppLocalization.h"
+#include "core/AppPaths.h"
+#include "core/Logging.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>

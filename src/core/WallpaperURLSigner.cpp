@@ -1,6 +1,6 @@
-#include "WallpaperURLSigner.h"
+#include "core/WallpaperURLSigner.h"
 
-#include "Settings.h"
+#include "core/Settings.h"
 
 #include <QCryptographicHash>
 #include <QHash>

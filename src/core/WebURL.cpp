@@ -1,4 +1,4 @@
-#include "WebURL.h"
+#include "core/WebURL.h"
 
 bool isWebURL(const QUrl &url)
 {

@@ -1,26 +1,26 @@
 // The wallpaper store's state: its properties with their change handlers,
 // the start-up, the status message, favourites and the login item.
-#include "WallpaperManager.h"
+#include "engine/WallpaperManager.h"
 
-#include "AnalyticsService.h"
-#include "AppLocalization.h"
-#include "AppPaths.h"
-#include "Clock.h"
-#include "DesktopEngine.h"
-#include "DesktopPreview.h"
-#include "DisplayTracker.h"
-#include "LocalImporter.h"
-#include "LoginItem.h"
-#include "RotationRunner.h"
-#include "Scheduler.h"
-#include "StageFrames.h"
-#include "StoreEvents.h"
-#include "StoreRestore.h"
-#include "StoredValues.h"
-#include "SystemEvents.h"
-#include "SystemPlatform.h"
-#include "WallpaperApplier.h"
-#include "WallpaperFiles.h"
+#include "core/AppLocalization.h"
+#include "core/AppPaths.h"
+#include "core/Clock.h"
+#include "core/Scheduler.h"
+#include "engine/desktop/DesktopEngine.h"
+#include "engine/desktop/DisplayTracker.h"
+#include "engine/desktop/StageFrames.h"
+#include "engine/desktop/WallpaperApplier.h"
+#include "engine/events/StoreEvents.h"
+#include "engine/files/WallpaperFiles.h"
+#include "engine/imports/LocalImporter.h"
+#include "engine/preview/DesktopPreview.h"
+#include "engine/rotation/RotationRunner.h"
+#include "engine/store/StoreRestore.h"
+#include "engine/store/StoredValues.h"
+#include "platform/LoginItem.h"
+#include "platform/SystemEvents.h"
+#include "platform/SystemPlatform.h"
+#include "services/AnalyticsService.h"
 
 #include <QStandardPaths>
 
@@ -122,6 +122,11 @@ std::optional<WallpaperItem> WallpaperManager::findKnownWallpaper(const QString 
         }
     }
     return std::nullopt;
+}
+
+std::optional<WallpaperItem> WallpaperManager::activeWallpaper() const
+{
+    return m_activeWallpaperID ? findKnownWallpaper(*m_activeWallpaperID) : std::nullopt;
 }
 
 // ---------------------------------------------------------------------------

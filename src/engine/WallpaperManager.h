@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Displays.h"
-#include "ModelEnums.h"
-#include "QiroError.h"
-#include "StoreKeys.h"
-#include "WallpaperModels.h"
+#include "core/QiroError.h"
+#include "engine/store/StoreKeys.h"
+#include "models/ModelEnums.h"
+#include "models/WallpaperModels.h"
+#include "platform/Displays.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -272,6 +272,9 @@ public:
     void setCurrentCatalog(const QList<WallpaperItem> &catalog);
     // The first wallpaper with that id in the catalog list, else the imports.
     std::optional<WallpaperItem> findKnownWallpaper(const QString &id) const;
+    // The active wallpaper found that way; nothing when none is active or
+    // it is not known.
+    std::optional<WallpaperItem> activeWallpaper() const;
     bool didFinishInit() const { return m_didFinishInit; }
 
     // The sibling build drives the desktop (it claimed it last).

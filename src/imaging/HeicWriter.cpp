@@ -1,6 +1,6 @@
-#include "HeicWriter.h"
+#include "imaging/HeicWriter.h"
 
-#include "AppPaths.h"
+#include "core/AppPaths.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
-#include "ImageSource.h"
+#include "imaging/ImageSource.h"
 
-#include "JpegWriter.h"
+#include "imaging/JpegWriter.h"
 
 #include <QFile>
 #include <QFileInfo>

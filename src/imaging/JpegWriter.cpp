@@ -1,6 +1,6 @@
-#include "JpegWriter.h"
+#include "imaging/JpegWriter.h"
 
-#include "AppPaths.h"
+#include "core/AppPaths.h"
 
 #include <QBuffer>
 #include <QImageWriter>

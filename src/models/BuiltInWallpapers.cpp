@@ -1,4 +1,4 @@
-#include "BuiltInWallpapers.h"
+#include "models/BuiltInWallpapers.h"
 
 // The built-in wallpapers with their region and English texts. Generated
 // once from the product's text tables; keep the letters exact ("Vík",

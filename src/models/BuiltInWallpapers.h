@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModelEnums.h"
+#include "models/ModelEnums.h"
 
 #include <array>
 

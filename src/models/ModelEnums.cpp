@@ -1,4 +1,4 @@
-#include "ModelEnums.h"
+#include "models/ModelEnums.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EnumTable.h"
+#include "core/EnumTable.h"
 
 #include <QDate>
 #include <QList>

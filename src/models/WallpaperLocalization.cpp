@@ -1,6 +1,6 @@
-#include "WallpaperLocalization.h"
+#include "models/WallpaperLocalization.h"
 
-#include "BuiltInWallpapers.h"
+#include "models/BuiltInWallpapers.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>

@@ -1,7 +1,7 @@
-#include "WallpaperModels.h"
+#include "models/WallpaperModels.h"
 
-#include "AppLocalization.h"
-#include "WallpaperURLSigner.h"
+#include "core/AppLocalization.h"
+#include "core/WallpaperURLSigner.h"
 
 #include <QJsonParseError>
 

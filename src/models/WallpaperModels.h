@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ModelEnums.h"
-#include "QiroError.h"
+#include "core/QiroError.h"
+#include "models/ModelEnums.h"
 
 #include <QByteArray>
 #include <QHashFunctions>

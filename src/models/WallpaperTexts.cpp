@@ -1,7 +1,7 @@
-#include "WallpaperTexts.h"
+#include "models/WallpaperTexts.h"
 
-#include "BuiltInWallpapers.h"
-#include "WallpaperLocalization.h"
+#include "models/BuiltInWallpapers.h"
+#include "models/WallpaperLocalization.h"
 
 namespace {
 

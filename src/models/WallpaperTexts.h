@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WallpaperModels.h"
+#include "models/WallpaperModels.h"
 
 #include <QHash>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "DesktopBackends.h"
+#include "platform/DesktopBackends.h"
 
-#include "AppLocalization.h"
-#include "DesktopRules.h"
-#include "Displays.h"
-#include "ImageSource.h"
-#include "JpegWriter.h"
+#include "core/AppLocalization.h"
+#include "imaging/ImageSource.h"
+#include "imaging/JpegWriter.h"
+#include "platform/DesktopRules.h"
+#include "platform/Displays.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -3,10 +3,10 @@
 // The back-ends behind LinuxDesktopPictures, one per kind of desktop. Only
 // LinuxDesktopPictures and the back-ends' own files include this header.
 
-#include "DesktopPictures.h"
-#include "DesktopRecord.h"
-#include "ProgramRunner.h"
-#include "QiroError.h"
+#include "core/QiroError.h"
+#include "platform/DesktopPictures.h"
+#include "platform/DesktopRecord.h"
+#include "platform/ProgramRunner.h"
 
 #include <QDBusConnection>
 #include <QList>

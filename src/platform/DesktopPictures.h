@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Displays.h"
-#include "EnumTable.h"
-#include "QiroError.h"
+#include "core/EnumTable.h"
+#include "core/QiroError.h"
+#include "platform/Displays.h"
 
 #include <QList>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "DesktopRecord.h"
+#include "platform/DesktopRecord.h"
 
-#include "AppPaths.h"
-#include "Logging.h"
+#include "core/AppPaths.h"
+#include "core/Logging.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "DesktopRules.h"
+#include "platform/DesktopRules.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "Displays.h"
+#include "platform/Displays.h"
 
 #include <QGuiApplication>
 #include <QScreen>

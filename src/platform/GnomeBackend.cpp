@@ -2,13 +2,13 @@
 // Cinnamon with its own copy of the schema): gsettings, one picture for all
 // displays.
 
-#include "AppPaths.h"
-#include "DesktopBackends.h"
-#include "DesktopRules.h"
-#include "Displays.h"
-#include "ImageSource.h"
-#include "JpegWriter.h"
-#include "Logging.h"
+#include "core/AppPaths.h"
+#include "core/Logging.h"
+#include "imaging/ImageSource.h"
+#include "imaging/JpegWriter.h"
+#include "platform/DesktopBackends.h"
+#include "platform/DesktopRules.h"
+#include "platform/Displays.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "ImportPanel.h"
+#include "platform/ImportPanel.h"
 
-#include "Logging.h"
+#include "core/Logging.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,12 +1,12 @@
-#include "LinuxDesktopPictures.h"
+#include "platform/LinuxDesktopPictures.h"
 
-#include "AppPaths.h"
-#include "DesktopBackends.h"
-#include "DesktopRecord.h"
-#include "DesktopRules.h"
-#include "Displays.h"
-#include "Logging.h"
-#include "Settings.h"
+#include "core/AppPaths.h"
+#include "core/Logging.h"
+#include "core/Settings.h"
+#include "platform/DesktopBackends.h"
+#include "platform/DesktopRecord.h"
+#include "platform/DesktopRules.h"
+#include "platform/Displays.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -84,6 +84,12 @@ void LinuxDesktopPictures::setDerivedFilesFolder(const QString &folder)
     m_derivedFolder = folder;
 }
 
+QList<DisplayInfo> LinuxDesktopPictures::connectedOr(const QList<DisplayInfo> &displays) const
+{
+    const QList<DisplayInfo> connected = m_displays.displays();
+    return connected.isEmpty() ? displays : connected;
+}
+
 QString LinuxDesktopPictures::derivedFilesFolder() const
 {
     return m_derivedFolder.isEmpty() ? AppPaths::appSupportFolder() + QStringLiteral("/extracted") : m_derivedFolder;
@@ -120,9 +126,7 @@ bool LinuxDesktopPictures::followsByItself(DynamicDesktopPicture::Kind kind, con
 {
     if (!m_backend || displays.isEmpty())
         return false;
-    QList<DisplayInfo> all = m_displays.displays();
-    if (all.isEmpty())
-        all = displays;
+    const QList<DisplayInfo> all = connectedOr(displays);
     return m_backend->followsByItself(kind, displays, all);
 }
 
@@ -135,9 +139,7 @@ QCoro::Task<std::optional<QiroError>> LinuxDesktopPictures::setDynamicPicture(QL
         co_return std::nullopt;
     if (!m_backend)
         co_return DesktopError::make(DesktopError::noDesktop);
-    QList<DisplayInfo> all = m_displays.displays();
-    if (all.isEmpty())
-        all = displays;
+    const QList<DisplayInfo> all = connectedOr(displays);
     if (!m_backend->followsByItself(picture.kind, displays, all))
         co_return DesktopError::make(DesktopError::cannotFollow);
     for (const DynamicDesktopPicture::Still &still : picture.stills) {

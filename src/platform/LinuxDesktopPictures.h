@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DesktopPictures.h"
-#include "ProgramRunner.h"
+#include "platform/DesktopPictures.h"
+#include "platform/ProgramRunner.h"
 
 #include <QDBusConnection>
 #include <QProcessEnvironment>
@@ -73,6 +73,9 @@ public:
     QString derivedFilesFolder() const;
 
 private:
+    // The connected displays, or `displays` when none are known.
+    QList<DisplayInfo> connectedOr(const QList<DisplayInfo> &displays) const;
+
     // One operation at a time, in the order they were asked for.
     struct Turn
     {

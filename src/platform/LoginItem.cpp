@@ -1,7 +1,7 @@
-#include "LoginItem.h"
+#include "platform/LoginItem.h"
 
-#include "AppEnvironment.h"
-#include "AppPaths.h"
+#include "core/AppEnvironment.h"
+#include "core/AppPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

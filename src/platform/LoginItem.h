@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EnumTable.h"
-#include "QiroError.h"
+#include "core/EnumTable.h"
+#include "core/QiroError.h"
 
 #include <QString>
 

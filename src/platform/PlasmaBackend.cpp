@@ -1,10 +1,10 @@
 // KDE Plasma: the shell's scripting interface over D-Bus, one display at a
 // time.
 
-#include "DesktopBackends.h"
-#include "DesktopRules.h"
-#include "Displays.h"
-#include "ImageSource.h"
+#include "imaging/ImageSource.h"
+#include "platform/DesktopBackends.h"
+#include "platform/DesktopRules.h"
+#include "platform/Displays.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>

@@ -1,6 +1,6 @@
-#include "SiblingNotifications.h"
+#include "platform/SiblingNotifications.h"
 
-#include "Logging.h"
+#include "core/Logging.h"
 
 #include <QDBusMessage>
 

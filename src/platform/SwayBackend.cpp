@@ -1,8 +1,8 @@
 // sway: `swaymsg output NAME bg FILE fill`, one display at a time.
 
-#include "DesktopBackends.h"
-#include "DesktopRules.h"
-#include "Displays.h"
+#include "platform/DesktopBackends.h"
+#include "platform/DesktopRules.h"
+#include "platform/Displays.h"
 
 #include <QDir>
 #include <QFile>

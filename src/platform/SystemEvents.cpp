@@ -1,4 +1,4 @@
-#include "SystemEvents.h"
+#include "platform/SystemEvents.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Appearance.h"
-#include "Displays.h"
-#include "ImportPanel.h"
-#include "LinuxDesktopPictures.h"
-#include "LoginItem.h"
-#include "SiblingNotifications.h"
-#include "SystemEvents.h"
+#include "platform/Appearance.h"
+#include "platform/Displays.h"
+#include "platform/ImportPanel.h"
+#include "platform/LinuxDesktopPictures.h"
+#include "platform/LoginItem.h"
+#include "platform/SiblingNotifications.h"
+#include "platform/SystemEvents.h"
 
 // The real platform objects of one run: this desktop session's displays,
 // events, desktop pictures and appearance, the claim messages between the

@@ -1,6 +1,6 @@
-#include "URLOpener.h"
+#include "platform/URLOpener.h"
 
-#include "WebURL.h"
+#include "core/WebURL.h"
 
 #include <QDesktopServices>
 

@@ -1,9 +1,9 @@
-#include "Updater.h"
+#include "platform/Updater.h"
 
-#include "AppLocalization.h"
-#include "AppVersion.h"
-#include "Settings.h"
-#include "WebURL.h"
+#include "core/AppLocalization.h"
+#include "core/AppVersion.h"
+#include "core/Settings.h"
+#include "core/WebURL.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,9 +2,9 @@
 // at a time, after `xrandr` says the output is there (xwallpaper ignores a
 // missing output and still succeeds).
 
-#include "DesktopBackends.h"
-#include "DesktopRules.h"
-#include "Displays.h"
+#include "platform/DesktopBackends.h"
+#include "platform/DesktopRules.h"
+#include "platform/Displays.h"
 
 #include <QFileInfo>
 

@@ -1,10 +1,10 @@
-#include "AnalyticsService.h"
+#include "services/AnalyticsService.h"
 
-#include "AppEnvironment.h"
-#include "AppLocalization.h"
-#include "Logging.h"
-#include "Settings.h"
-#include "WebURL.h"
+#include "core/AppEnvironment.h"
+#include "core/AppLocalization.h"
+#include "core/Logging.h"
+#include "core/Settings.h"
+#include "core/WebURL.h"
 
 #include <QGuiApplication>
 #include <QJsonDocument>

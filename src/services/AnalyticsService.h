@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Clock.h"
-#include "ModelEnums.h"
-#include "WallpaperModels.h"
+#include "core/Clock.h"
+#include "models/ModelEnums.h"
+#include "models/WallpaperModels.h"
 
 #include <QObject>
 #include <QSize>

@@ -1,7 +1,7 @@
-#include "CatalogAddresses.h"
+#include "services/CatalogAddresses.h"
 
-#include "Settings.h"
-#include "WebURL.h"
+#include "core/Settings.h"
+#include "core/WebURL.h"
 
 namespace CatalogAddress {
 

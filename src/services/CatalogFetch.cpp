@@ -1,7 +1,7 @@
-#include "CatalogFetch.h"
+#include "services/CatalogFetch.h"
 
-#include "AppVersion.h"
-#include "URLErrors.h"
+#include "core/AppVersion.h"
+#include "services/URLErrors.h"
 
 #include <QFile>
 #include <QFileInfo>

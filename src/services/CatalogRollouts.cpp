@@ -1,7 +1,7 @@
-#include "CatalogRollouts.h"
+#include "services/CatalogRollouts.h"
 
-#include "AppVersion.h"
-#include "WebURL.h"
+#include "core/AppVersion.h"
+#include "core/WebURL.h"
 
 #include <QCryptographicHash>
 

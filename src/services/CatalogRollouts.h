@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DevRolloutSimulation.h"
-#include "ModelEnums.h"
-#include "WallpaperModels.h"
+#include "models/ModelEnums.h"
+#include "models/WallpaperModels.h"
+#include "services/DevRolloutSimulation.h"
 
 #include <QList>
 #include <QString>

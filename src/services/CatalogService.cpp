@@ -1,17 +1,17 @@
-#include "CatalogService.h"
+#include "services/CatalogService.h"
 
-#include "BuiltInResources.h"
+#include "core/BuiltInResources.h"
 
-#include "AppEnvironment.h"
-#include "AppLocalization.h"
-#include "AppPaths.h"
-#include "AppVersion.h"
-#include "CatalogAddresses.h"
-#include "CatalogFetch.h"
-#include "Clock.h"
-#include "Logging.h"
-#include "Settings.h"
-#include "WallpaperURLSigner.h"
+#include "core/AppEnvironment.h"
+#include "core/AppLocalization.h"
+#include "core/AppPaths.h"
+#include "core/AppVersion.h"
+#include "core/Clock.h"
+#include "core/Logging.h"
+#include "core/Settings.h"
+#include "core/WallpaperURLSigner.h"
+#include "services/CatalogAddresses.h"
+#include "services/CatalogFetch.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "CatalogRollouts.h"
-#include "DevRolloutSimulation.h"
-#include "ModelEnums.h"
-#include "QiroError.h"
-#include "WallpaperModels.h"
+#include "core/QiroError.h"
+#include "models/ModelEnums.h"
+#include "models/WallpaperModels.h"
+#include "services/CatalogRollouts.h"
+#include "services/DevRolloutSimulation.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EnumTable.h"
+#include "core/EnumTable.h"
 
 // The development build's override of every feature rollout decision: follow
 // the catalog's rules, or force every feature on or off. Stored under

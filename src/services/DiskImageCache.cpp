@@ -1,13 +1,13 @@
-#include "DiskImageCache.h"
+#include "services/DiskImageCache.h"
 
-#include "AppPaths.h"
-#include "BuiltInResources.h"
-#include "ImageBufferPool.h"
-#include "ImageMemoryCache.h"
-#include "ImageSource.h"
-#include "Logging.h"
-#include "SafePath.h"
-#include "WebURL.h"
+#include "core/AppPaths.h"
+#include "core/BuiltInResources.h"
+#include "core/Logging.h"
+#include "core/SafePath.h"
+#include "core/WebURL.h"
+#include "imaging/ImageSource.h"
+#include "services/ImageBufferPool.h"
+#include "services/ImageMemoryCache.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,13 +1,13 @@
-#include "DownloadURLSigner.h"
+#include "services/DownloadURLSigner.h"
 
-#include "AppLocalization.h"
-#include "AppVersion.h"
-#include "Clock.h"
-#include "URLErrors.h"
-#include "WallpaperErrors.h"
-#include "WallpaperModels.h"
-#include "WallpaperURLSigner.h"
-#include "WebURL.h"
+#include "core/AppLocalization.h"
+#include "core/AppVersion.h"
+#include "core/Clock.h"
+#include "core/WallpaperURLSigner.h"
+#include "core/WebURL.h"
+#include "models/WallpaperModels.h"
+#include "services/URLErrors.h"
+#include "services/WallpaperErrors.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
-#include "FileErrors.h"
+#include "services/FileErrors.h"
 
-#include "AppLocalization.h"
+#include "core/AppLocalization.h"
 
 #include <cerrno>
 

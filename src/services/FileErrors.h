@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QiroError.h"
+#include "core/QiroError.h"
 
 #include <QString>
 

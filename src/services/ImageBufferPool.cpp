@@ -1,4 +1,4 @@
-#include "ImageBufferPool.h"
+#include "services/ImageBufferPool.h"
 
 #include <cstring>
 

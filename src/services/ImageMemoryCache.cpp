@@ -1,4 +1,4 @@
-#include "ImageMemoryCache.h"
+#include "services/ImageMemoryCache.h"
 
 ImageMemoryCache::ImageMemoryCache(int countLimit, qint64 costLimitBytes)
     : m_countLimit(qMax(countLimit, 1)), m_costLimit(qMax<qint64>(costLimitBytes, 1))

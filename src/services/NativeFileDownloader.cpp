@@ -1,10 +1,10 @@
-#include "NativeFileDownloader.h"
+#include "services/NativeFileDownloader.h"
 
-#include "AppPaths.h"
-#include "FileErrors.h"
-#include "URLErrors.h"
-#include "WallpaperErrors.h"
-#include "WebURL.h"
+#include "core/AppPaths.h"
+#include "core/WebURL.h"
+#include "services/FileErrors.h"
+#include "services/URLErrors.h"
+#include "services/WallpaperErrors.h"
 
 #include <QDateTime>
 #include <QDir>

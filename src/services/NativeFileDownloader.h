@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QiroError.h"
+#include "core/QiroError.h"
 
 #include <QHash>
 #include <QMutex>

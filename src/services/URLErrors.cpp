@@ -1,6 +1,6 @@
-#include "URLErrors.h"
+#include "services/URLErrors.h"
 
-#include "AppLocalization.h"
+#include "core/AppLocalization.h"
 
 namespace URLError {
 

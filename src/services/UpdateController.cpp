@@ -1,4 +1,4 @@
-#include "UpdateController.h"
+#include "services/UpdateController.h"
 
 #include <QMetaObject>
 

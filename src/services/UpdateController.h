@@ -1,7 +1,7 @@
 #pragma once
 
-#include "URLOpener.h"
-#include "Updater.h"
+#include "platform/URLOpener.h"
+#include "platform/Updater.h"
 
 #include <QObject>
 #include <QString>

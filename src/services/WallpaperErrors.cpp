@@ -1,6 +1,6 @@
-#include "WallpaperErrors.h"
+#include "services/WallpaperErrors.h"
 
-#include "AppLocalization.h"
+#include "core/AppLocalization.h"
 
 namespace WallpaperError {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Appearance.h"
+#include "platform/Appearance.h"
 
 // The desktop's appearance for tests: setDark() changes it and emits
 // changed().

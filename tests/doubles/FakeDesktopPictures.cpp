@@ -1,4 +1,4 @@
-#include "FakeDesktopPictures.h"
+#include "doubles/FakeDesktopPictures.h"
 
 #include <qcoro/qcorotimer.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DesktopPictures.h"
+#include "platform/DesktopPictures.h"
 
 #include <QMap>
 

@@ -1,4 +1,4 @@
-#include "FakeDisplays.h"
+#include "doubles/FakeDisplays.h"
 
 FakeDisplays::FakeDisplays(int count, QObject *parent) : Displays(parent)
 {

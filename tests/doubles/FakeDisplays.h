@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Displays.h"
+#include "platform/Displays.h"
 
 // Displays for tests. FakeDisplays(n) reports n displays named "Display 1" ...
 // on connectors "FAKE-1" ..., 1920x1080 each, side by side from the left,

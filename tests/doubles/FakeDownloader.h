@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NativeFileDownloader.h"
+#include "services/NativeFileDownloader.h"
 
 #include <QList>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImportPanel.h"
+#include "platform/ImportPanel.h"
 
 // Records each request and answers with `chosen` (empty: cancelled).
 class FakeImportPanel final : public ImportPanel

@@ -1,4 +1,4 @@
-#include "FakeLoginItem.h"
+#include "doubles/FakeLoginItem.h"
 
 std::optional<QiroError> FakeLoginItem::registerItem()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoginItem.h"
+#include "platform/LoginItem.h"
 
 // A login item for tests: keeps its status in memory. Scripts: fail the next
 // register or unregister (the status stays), or let a register end waiting for

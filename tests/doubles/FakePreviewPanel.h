@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PreviewPanel.h"
+#include "engine/preview/PreviewPanel.h"
 
 #include <QStringList>
 

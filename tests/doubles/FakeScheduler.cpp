@@ -1,4 +1,4 @@
-#include "FakeScheduler.h"
+#include "doubles/FakeScheduler.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FakeClock.h"
-#include "Scheduler.h"
+#include "core/Scheduler.h"
+#include "doubles/FakeClock.h"
 
 #include <QList>
 #include <QPointer>

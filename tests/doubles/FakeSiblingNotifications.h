@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SiblingNotifications.h"
+#include "platform/SiblingNotifications.h"
 
 // Sibling claims for tests: records what is posted (and, like the bus,
 // delivers it back to this process); receiveClaim() stands for the other

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SystemEvents.h"
+#include "platform/SystemEvents.h"
 
 // System events for tests: each fire*() emits its signal at once.
 class FakeSystemEvents final : public SystemEvents

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "URLOpener.h"
+#include "platform/URLOpener.h"
 
 // Records what would have reached the browser (opened) and what the filter
 // refused; opens nothing.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Updater.h"
+#include "platform/Updater.h"
 
 // A scriptable updater for tests: flags set by hand, writes and checks
 // counted, results delivered on request.

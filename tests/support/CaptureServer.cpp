@@ -1,4 +1,4 @@
-#include "CaptureServer.h"
+#include "support/CaptureServer.h"
 
 #include <QTcpSocket>
 #include <QTimer>

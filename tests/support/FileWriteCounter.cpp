@@ -1,4 +1,4 @@
-#include "FileWriteCounter.h"
+#include "support/FileWriteCounter.h"
 
 #include <QDir>
 #include <QFile>

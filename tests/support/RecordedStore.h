@@ -1,14 +1,14 @@
 #pragma once
 
-#include "AnalyticsService.h"
-#include "AppLocalization.h"
-#include "CaptureServer.h"
-#include "RecordingNetwork.h"
-#include "Settings.h"
-#include "StoreDoubles.h"
-#include "TempHome.h"
-#include "TestWallpapers.h"
-#include "WallpaperManager.h"
+#include "core/AppLocalization.h"
+#include "core/Settings.h"
+#include "engine/WallpaperManager.h"
+#include "services/AnalyticsService.h"
+#include "support/CaptureServer.h"
+#include "support/RecordingNetwork.h"
+#include "support/StoreDoubles.h"
+#include "support/TempHome.h"
+#include "support/TestWallpapers.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

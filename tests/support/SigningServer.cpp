@@ -1,4 +1,4 @@
-#include "SigningServer.h"
+#include "support/SigningServer.h"
 
 #include <QMessageAuthenticationCode>
 #include <QUrl>

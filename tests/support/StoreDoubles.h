@@ -1,16 +1,16 @@
 #pragma once
 
-#include "FakeAppearance.h"
-#include "FakeClock.h"
-#include "FakeDesktopPictures.h"
-#include "FakeDisplays.h"
-#include "FakeImportPanel.h"
-#include "FakeLoginItem.h"
-#include "FakePreviewPanel.h"
-#include "FakeScheduler.h"
-#include "FakeSiblingNotifications.h"
-#include "FakeSystemEvents.h"
-#include "WallpaperManager.h"
+#include "doubles/FakeAppearance.h"
+#include "doubles/FakeClock.h"
+#include "doubles/FakeDesktopPictures.h"
+#include "doubles/FakeDisplays.h"
+#include "doubles/FakeImportPanel.h"
+#include "doubles/FakeLoginItem.h"
+#include "doubles/FakePreviewPanel.h"
+#include "doubles/FakeScheduler.h"
+#include "doubles/FakeSiblingNotifications.h"
+#include "doubles/FakeSystemEvents.h"
+#include "engine/WallpaperManager.h"
 
 // The doubles a wallpaper store is built with in tests: a clock and timers
 // that move only when told, a login item, displays, system events, an import

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WallpaperManager.h"
+#include "engine/WallpaperManager.h"
 
 // Sets store state that only the store's own operations set, for tests of
 // the operations that read it (a preview under way while applying, ...).

@@ -1,6 +1,6 @@
-#include "TempHome.h"
+#include "support/TempHome.h"
 
-#include "Settings.h"
+#include "core/Settings.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "HeicWriter.h"
-#include "WallpaperModels.h"
-#include "WallpaperURLSigner.h"
+#include "core/WallpaperURLSigner.h"
+#include "imaging/HeicWriter.h"
+#include "models/WallpaperModels.h"
 
 #include <QDir>
 #include <QFile>

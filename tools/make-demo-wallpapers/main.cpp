@@ -16,12 +16,12 @@
 // folder as base: it rewrites catalog.json from the files already there.
 // --previews-only draws the pictures and writes the previews and thumbnails
 // only (no HEIC, no catalog): a quick look while changing the drawings.
-#include "HeicWriter.h"
-#include "ImageSource.h"
-#include "JpegWriter.h"
 #include "Scenes.h"
+#include "imaging/HeicWriter.h"
+#include "imaging/ImageSource.h"
+#include "imaging/JpegWriter.h"
 
-#include "AppPaths.h"
+#include "core/AppPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "Tool.h"
 
-#include "AnalyticsService.h"
-#include "Settings.h"
+#include "core/Settings.h"
+#include "services/AnalyticsService.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -2,12 +2,12 @@
 #include "Tool.h"
 #include "ToolCatalog.h"
 
-#include "AppLocalization.h"
-#include "DisplayRules.h"
-#include "StageFrames.h"
-#include "StageRules.h"
-#include "SystemPlatform.h"
-#include "WallpaperManager.h"
+#include "core/AppLocalization.h"
+#include "engine/WallpaperManager.h"
+#include "engine/desktop/DisplayRules.h"
+#include "engine/desktop/StageFrames.h"
+#include "engine/desktop/StageRules.h"
+#include "platform/SystemPlatform.h"
 
 #include <QFileInfo>
 #include <QTime>

@@ -1,9 +1,9 @@
 #include "Tool.h"
 
-#include "AppLocalization.h"
-#include "AppPaths.h"
-#include "BuiltInResources.h"
-#include "Settings.h"
+#include "core/AppLocalization.h"
+#include "core/AppPaths.h"
+#include "core/BuiltInResources.h"
+#include "core/Settings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,10 +3,10 @@
 // "catalog ..." commands can be added here with their own ToolCommand.
 #include "Tool.h"
 
-#include "AppLocalization.h"
-#include "WallpaperModels.h"
-#include "WallpaperTexts.h"
-#include "WallpaperURLSigner.h"
+#include "core/AppLocalization.h"
+#include "core/WallpaperURLSigner.h"
+#include "models/WallpaperModels.h"
+#include "models/WallpaperTexts.h"
 
 #include <QFile>
 

@@ -1,12 +1,12 @@
 #include "Tool.h"
 
-#include "AppEnvironment.h"
-#include "AppLocalization.h"
-#include "AppVersion.h"
-#include "CatalogRollouts.h"
-#include "CatalogService.h"
-#include "Settings.h"
-#include "WallpaperURLSigner.h"
+#include "core/AppEnvironment.h"
+#include "core/AppLocalization.h"
+#include "core/AppVersion.h"
+#include "core/Settings.h"
+#include "core/WallpaperURLSigner.h"
+#include "services/CatalogRollouts.h"
+#include "services/CatalogService.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 // "desktop ..." commands: the desktop-picture layer by hand, for checks.
 #include "Tool.h"
 
-#include "Displays.h"
-#include "LinuxDesktopPictures.h"
+#include "platform/Displays.h"
+#include "platform/LinuxDesktopPictures.h"
 
 #include <QFileInfo>
 

@@ -3,14 +3,14 @@
 #include "Tool.h"
 #include "ToolCatalog.h"
 
-#include "CatalogService.h"
-#include "Clock.h"
-#include "DownloadURLSigner.h"
-#include "SystemPlatform.h"
-#include "WaitForResult.h"
-#include "WallpaperErrors.h"
-#include "WallpaperManager.h"
-#include "WallpaperURLSigner.h"
+#include "core/Clock.h"
+#include "core/WaitForResult.h"
+#include "core/WallpaperURLSigner.h"
+#include "engine/WallpaperManager.h"
+#include "platform/SystemPlatform.h"
+#include "services/CatalogService.h"
+#include "services/DownloadURLSigner.h"
+#include "services/WallpaperErrors.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "Tool.h"
 
-#include "HeicWriter.h"
-#include "ImageSource.h"
-#include "JpegWriter.h"
+#include "imaging/HeicWriter.h"
+#include "imaging/ImageSource.h"
+#include "imaging/JpegWriter.h"
 
 using namespace tool;
 

@@ -1,6 +1,6 @@
 #include "Tool.h"
 
-#include "DiskImageCache.h"
+#include "services/DiskImageCache.h"
 
 #include <qcoro/qcorotask.h>
 

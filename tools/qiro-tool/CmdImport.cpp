@@ -1,7 +1,7 @@
 #include "Tool.h"
 
-#include "SystemPlatform.h"
-#include "WallpaperManager.h"
+#include "engine/WallpaperManager.h"
+#include "platform/SystemPlatform.h"
 
 #include <QFileInfo>
 #include <QUrl>

@@ -3,13 +3,13 @@
 #include "Tool.h"
 #include "ToolCatalog.h"
 
-#include "AppLocalization.h"
-#include "Clock.h"
-#include "RotationContext.h"
-#include "RotationRules.h"
-#include "RotationTexts.h"
-#include "SystemPlatform.h"
-#include "WallpaperManager.h"
+#include "core/AppLocalization.h"
+#include "core/Clock.h"
+#include "engine/WallpaperManager.h"
+#include "engine/rotation/RotationContext.h"
+#include "engine/rotation/RotationRules.h"
+#include "engine/rotation/RotationTexts.h"
+#include "platform/SystemPlatform.h"
 
 #include <QRegularExpression>
 

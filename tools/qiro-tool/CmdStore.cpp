@@ -1,12 +1,12 @@
 #include "Tool.h"
 
-#include "AnalyticsService.h"
-#include "AppEnvironment.h"
-#include "Displays.h"
-#include "LoginItem.h"
-#include "Settings.h"
-#include "SystemPlatform.h"
-#include "WallpaperManager.h"
+#include "core/AppEnvironment.h"
+#include "core/Settings.h"
+#include "engine/WallpaperManager.h"
+#include "platform/Displays.h"
+#include "platform/LoginItem.h"
+#include "platform/SystemPlatform.h"
+#include "services/AnalyticsService.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "ToolCatalog.h"
 
-#include "CatalogService.h"
-#include "SystemPlatform.h"
+#include "platform/SystemPlatform.h"
+#include "services/CatalogService.h"
 
 #include <QFile>
 #include <QFileInfo>

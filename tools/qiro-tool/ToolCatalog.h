@@ -1,7 +1,7 @@
 #pragma once
 
-#include "WallpaperManager.h"
-#include "WallpaperModels.h"
+#include "engine/WallpaperManager.h"
+#include "models/WallpaperModels.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "Tool.h"
 
-#include "Settings.h"
+#include "core/Settings.h"
 
 #include <QGuiApplication>
 #include <QMap>

@@ -1,6 +1,6 @@
-#include "ApplyRules.h"
+#include "engine/desktop/ApplyRules.h"
 
-#include "WallpaperLocalization.h"
+#include "models/WallpaperLocalization.h"
 
 namespace ApplyRules {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ModelEnums.h"
-#include "StageRules.h"
-#include "WallpaperModels.h"
+#include "engine/desktop/StageRules.h"
+#include "models/ModelEnums.h"
+#include "models/WallpaperModels.h"
 
 #include <QString>
 

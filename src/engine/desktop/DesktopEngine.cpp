@@ -1,10 +1,10 @@
-#include "DesktopEngine.h"
+#include "engine/desktop/DesktopEngine.h"
 
-#include "Appearance.h"
-#include "Clock.h"
-#include "DisplayRules.h"
-#include "StageFrames.h"
-#include "WallpaperErrors.h"
+#include "core/Clock.h"
+#include "engine/desktop/DisplayRules.h"
+#include "engine/desktop/StageFrames.h"
+#include "platform/Appearance.h"
+#include "services/WallpaperErrors.h"
 
 #include <QDir>
 #include <QHash>
@@ -245,10 +245,7 @@ QCoro::Task<> DesktopEngine::evaluateClockSwitchIfNeeded(bool force)
         co_return;
     if (m_store.activeApplyMode() != ApplyMode::dynamic)
         co_return;
-    const std::optional<QString> id = m_store.activeWallpaperID();
-    if (!id)
-        co_return;
-    const std::optional<WallpaperItem> item = m_store.findKnownWallpaper(*id);
+    const std::optional<WallpaperItem> item = m_store.activeWallpaper();
     if (!item)
         co_return;
     if (!StageRules::clockKeepsCurrent(StageRules::kindOf(*item), m_store.engineMode(),
@@ -288,8 +285,7 @@ QCoro::Task<> DesktopEngine::evaluateClockSwitchIfNeeded(bool force)
 
 QCoro::Task<> DesktopEngine::evaluateAppearanceSwitchIfNeeded()
 {
-    const std::optional<QString> id = m_store.activeWallpaperID();
-    const std::optional<WallpaperItem> item = id ? m_store.findKnownWallpaper(*id) : std::nullopt;
+    const std::optional<WallpaperItem> item = m_store.activeWallpaper();
     if (!item || StageRules::kindOf(*item) != WallpaperKind::appearance)
         co_return;
     auto checking = evaluateClockSwitchIfNeeded(false);
@@ -366,10 +362,7 @@ QCoro::Task<> DesktopEngine::syncPass()
 
 QCoro::Task<> DesktopEngine::syncAllDisplays()
 {
-    const std::optional<QString> id = m_store.activeWallpaperID();
-    if (!id)
-        co_return;
-    const std::optional<WallpaperItem> item = m_store.findKnownWallpaper(*id);
+    const std::optional<WallpaperItem> item = m_store.activeWallpaper();
     if (!item)
         co_return;
     const QList<DisplayInfo> displays = m_deps.displays.displays();

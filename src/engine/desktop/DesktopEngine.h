@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DesktopPictures.h"
-#include "StageRules.h"
-#include "WallpaperManager.h"
+#include "engine/WallpaperManager.h"
+#include "engine/desktop/StageRules.h"
+#include "platform/DesktopPictures.h"
 
 #include <QDateTime>
 #include <QList>

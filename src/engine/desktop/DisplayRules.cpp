@@ -1,4 +1,4 @@
-#include "DisplayRules.h"
+#include "engine/desktop/DisplayRules.h"
 
 #include <QDir>
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Displays.h"
-#include "WallpaperModels.h"
+#include "models/WallpaperModels.h"
+#include "platform/Displays.h"
 
 #include <QList>
 #include <QString>

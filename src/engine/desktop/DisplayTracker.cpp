@@ -1,9 +1,9 @@
-#include "DisplayTracker.h"
+#include "engine/desktop/DisplayTracker.h"
 
-#include "AppEnvironment.h"
-#include "AppLocalization.h"
-#include "DisplayRules.h"
-#include "SiblingNotifications.h"
+#include "core/AppEnvironment.h"
+#include "core/AppLocalization.h"
+#include "engine/desktop/DisplayRules.h"
+#include "platform/SiblingNotifications.h"
 
 #include <QPointer>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Displays.h"
-#include "WallpaperManager.h"
+#include "engine/WallpaperManager.h"
+#include "platform/Displays.h"
 
 #include <QString>
 

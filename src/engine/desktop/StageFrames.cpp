@@ -1,8 +1,8 @@
-#include "StageFrames.h"
+#include "engine/desktop/StageFrames.h"
 
-#include "ImageSource.h"
-#include "StageRules.h"
-#include "WallpaperErrors.h"
+#include "engine/desktop/StageRules.h"
+#include "imaging/ImageSource.h"
+#include "services/WallpaperErrors.h"
 
 #include <QDir>
 #include <QFileInfo>

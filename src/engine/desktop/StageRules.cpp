@@ -1,7 +1,7 @@
-#include "StageRules.h"
+#include "engine/desktop/StageRules.h"
 
-#include "DesktopRules.h"
-#include "SafePath.h"
+#include "core/SafePath.h"
+#include "platform/DesktopRules.h"
 
 #include <algorithm>
 

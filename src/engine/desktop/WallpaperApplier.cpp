@@ -1,13 +1,13 @@
-#include "WallpaperApplier.h"
+#include "engine/desktop/WallpaperApplier.h"
 
-#include "AnalyticsService.h"
-#include "AppLocalization.h"
-#include "ApplyRules.h"
-#include "Clock.h"
-#include "DesktopEngine.h"
-#include "Scheduler.h"
-#include "Settings.h"
-#include "StageRules.h"
+#include "core/AppLocalization.h"
+#include "core/Clock.h"
+#include "core/Scheduler.h"
+#include "core/Settings.h"
+#include "engine/desktop/ApplyRules.h"
+#include "engine/desktop/DesktopEngine.h"
+#include "engine/desktop/StageRules.h"
+#include "services/AnalyticsService.h"
 
 #include <QPointer>
 #include <QUuid>

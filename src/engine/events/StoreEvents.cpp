@@ -1,10 +1,10 @@
-#include "StoreEvents.h"
+#include "engine/events/StoreEvents.h"
 
-#include "AnalyticsService.h"
-#include "Appearance.h"
-#include "Scheduler.h"
-#include "SiblingNotifications.h"
-#include "SystemEvents.h"
+#include "core/Scheduler.h"
+#include "platform/Appearance.h"
+#include "platform/SiblingNotifications.h"
+#include "platform/SystemEvents.h"
+#include "services/AnalyticsService.h"
 
 #include <QPointer>
 

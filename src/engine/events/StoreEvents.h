@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WallpaperManager.h"
+#include "engine/WallpaperManager.h"
 
 // The outside events the store reacts to, each forwarded to the store's own
 // operations:

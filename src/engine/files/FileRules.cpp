@@ -1,7 +1,7 @@
-#include "FileRules.h"
+#include "engine/files/FileRules.h"
 
-#include "URLErrors.h"
-#include "WallpaperErrors.h"
+#include "services/URLErrors.h"
+#include "services/WallpaperErrors.h"
 
 #include <QFileInfo>
 

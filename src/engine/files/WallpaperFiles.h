@@ -1,8 +1,8 @@
 #pragma once
 
-#include "QiroError.h"
-#include "WallpaperManager.h"
-#include "WallpaperModels.h"
+#include "core/QiroError.h"
+#include "engine/WallpaperManager.h"
+#include "models/WallpaperModels.h"
 
 #include <QDateTime>
 #include <QFuture>

@@ -1,6 +1,6 @@
-#include "ImportFolders.h"
+#include "engine/imports/ImportFolders.h"
 
-#include "ImportRules.h"
+#include "engine/imports/ImportRules.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ImportRules.h"
+#include "engine/imports/ImportRules.h"
 
 #include <QRegularExpression>
 #include <QUrl>

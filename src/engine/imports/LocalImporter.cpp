@@ -1,16 +1,16 @@
-#include "LocalImporter.h"
+#include "engine/imports/LocalImporter.h"
 
-#include "AnalyticsService.h"
-#include "AppLocalization.h"
-#include "AppPaths.h"
-#include "Clock.h"
-#include "ImageSource.h"
-#include "ImportFolders.h"
-#include "ImportPanel.h"
-#include "ImportRules.h"
-#include "JpegWriter.h"
-#include "Logging.h"
-#include "Settings.h"
+#include "core/AppLocalization.h"
+#include "core/AppPaths.h"
+#include "core/Clock.h"
+#include "core/Logging.h"
+#include "core/Settings.h"
+#include "engine/imports/ImportFolders.h"
+#include "engine/imports/ImportRules.h"
+#include "imaging/ImageSource.h"
+#include "imaging/JpegWriter.h"
+#include "platform/ImportPanel.h"
+#include "services/AnalyticsService.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WallpaperManager.h"
+#include "engine/WallpaperManager.h"
 
 #include <QList>
 #include <QString>

@@ -1,12 +1,12 @@
-#include "DesktopPreview.h"
+#include "engine/preview/DesktopPreview.h"
 
-#include "AnalyticsService.h"
-#include "AppLocalization.h"
-#include "DesktopEngine.h"
-#include "PreviewPanel.h"
-#include "PreviewRules.h"
-#include "StageRules.h"
-#include "WallpaperFiles.h"
+#include "core/AppLocalization.h"
+#include "engine/desktop/DesktopEngine.h"
+#include "engine/desktop/StageRules.h"
+#include "engine/files/WallpaperFiles.h"
+#include "engine/preview/PreviewPanel.h"
+#include "engine/preview/PreviewRules.h"
+#include "services/AnalyticsService.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -234,8 +234,7 @@ QCoro::Task<bool> DesktopPreview::restore(QMap<quint32, QString> saved)
 {
     const QList<PreviewRules::RestoreGroup> groups = PreviewRules::restoreGroups(m_deps.displays.displays(), saved);
     DesktopEngine &desktop = m_store.desktop();
-    const std::optional<QString> activeID = m_store.activeWallpaperID();
-    const std::optional<WallpaperItem> active = activeID ? m_store.findKnownWallpaper(*activeID) : std::nullopt;
+    const std::optional<WallpaperItem> active = m_store.activeWallpaper();
 
     std::vector<QCoro::Task<std::optional<QiroError>>> settings;
     QList<DesktopPlan> dynamicPlans;

@@ -1,4 +1,4 @@
-#include "PreviewRules.h"
+#include "engine/preview/PreviewRules.h"
 
 namespace PreviewRules {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Displays.h"
-#include "ModelEnums.h"
-#include "StageRules.h"
-#include "WallpaperModels.h"
+#include "engine/desktop/StageRules.h"
+#include "models/ModelEnums.h"
+#include "models/WallpaperModels.h"
+#include "platform/Displays.h"
 
 #include <QList>
 #include <QMap>

@@ -1,6 +1,6 @@
-#include "RotationContext.h"
+#include "engine/rotation/RotationContext.h"
 
-#include "WallpaperManager.h"
+#include "engine/WallpaperManager.h"
 
 namespace Rotation {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ModelEnums.h"
-#include "WallpaperModels.h"
+#include "models/ModelEnums.h"
+#include "models/WallpaperModels.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "RotationPools.h"
+#include "engine/rotation/RotationPools.h"
 
 #include <QRandomGenerator>
 

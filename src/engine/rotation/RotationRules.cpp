@@ -1,6 +1,6 @@
-#include "RotationRules.h"
+#include "engine/rotation/RotationRules.h"
 
-#include "RotationTexts.h"
+#include "engine/rotation/RotationTexts.h"
 
 #include <algorithm>
 

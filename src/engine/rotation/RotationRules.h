@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RotationContext.h"
-#include "RotationPools.h"
+#include "engine/rotation/RotationContext.h"
+#include "engine/rotation/RotationPools.h"
 
 #include <QDate>
 #include <QDateTime>

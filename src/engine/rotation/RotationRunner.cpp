@@ -1,10 +1,10 @@
-#include "RotationRunner.h"
+#include "engine/rotation/RotationRunner.h"
 
-#include "AppLocalization.h"
-#include "Clock.h"
-#include "RotationRules.h"
-#include "RotationTexts.h"
-#include "Settings.h"
+#include "core/AppLocalization.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
+#include "engine/rotation/RotationRules.h"
+#include "engine/rotation/RotationTexts.h"
 
 #include <QPointer>
 

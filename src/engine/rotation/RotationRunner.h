@@ -1,8 +1,8 @@
 #pragma once
 
-#include "RotationContext.h"
-#include "RotationPools.h"
-#include "WallpaperManager.h"
+#include "engine/WallpaperManager.h"
+#include "engine/rotation/RotationContext.h"
+#include "engine/rotation/RotationPools.h"
 
 #include <QDateTime>
 #include <QList>

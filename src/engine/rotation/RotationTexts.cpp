@@ -1,7 +1,7 @@
-#include "RotationTexts.h"
+#include "engine/rotation/RotationTexts.h"
 
-#include "RotationPools.h"
-#include "RotationRules.h"
+#include "engine/rotation/RotationPools.h"
+#include "engine/rotation/RotationRules.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RotationContext.h"
+#include "engine/rotation/RotationContext.h"
 
 #include <QDateTime>
 #include <QString>

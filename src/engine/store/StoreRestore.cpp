@@ -1,8 +1,8 @@
-#include "StoreRestore.h"
+#include "engine/store/StoreRestore.h"
 
-#include "StoreKeys.h"
-#include "StoredValues.h"
-#include "WallpaperManager.h"
+#include "engine/WallpaperManager.h"
+#include "engine/store/StoreKeys.h"
+#include "engine/store/StoredValues.h"
 
 #include <algorithm>
 #include <climits>

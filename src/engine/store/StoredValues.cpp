@@ -1,4 +1,4 @@
-#include "StoredValues.h"
+#include "engine/store/StoredValues.h"
 
 #include <QLocale>
 #include <QRegularExpression>

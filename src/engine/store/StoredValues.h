@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ModelEnums.h"
-#include "Settings.h"
+#include "core/Settings.h"
+#include "models/ModelEnums.h"
 
 #include <QDateTime>
 #include <QMap>

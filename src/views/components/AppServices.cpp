@@ -1,4 +1,4 @@
-#include "AppServices.h"
+#include "views/components/AppServices.h"
 
 namespace {
 AppServices::Services &installed()

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AppLocalization.h"
-#include "CatalogService.h"
-#include "UpdateController.h"
-#include "WallpaperManager.h"
+#include "core/AppLocalization.h"
+#include "engine/WallpaperManager.h"
+#include "services/CatalogService.h"
+#include "services/UpdateController.h"
 
 #include <QObject>
 #include <QQmlEngine>

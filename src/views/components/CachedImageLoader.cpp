@@ -1,6 +1,6 @@
-#include "CachedImageLoader.h"
+#include "views/components/CachedImageLoader.h"
 
-#include "DiskImageCache.h"
+#include "services/DiskImageCache.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
-#include "PictureLayer.h"
+#include "views/components/PictureLayer.h"
 
-#include "CachedImageLoader.h"
+#include "views/components/CachedImageLoader.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>

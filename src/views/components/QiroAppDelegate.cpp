@@ -1,8 +1,8 @@
-#include "QiroAppDelegate.h"
+#include "views/components/QiroAppDelegate.h"
 
-#include "AnalyticsService.h"
-#include "Settings.h"
-#include "WindowController.h"
+#include "core/Settings.h"
+#include "services/AnalyticsService.h"
+#include "views/components/WindowController.h"
 
 QPointer<QiroAppDelegate> QiroAppDelegate::s_shared;
 

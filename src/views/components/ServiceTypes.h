@@ -1,10 +1,10 @@
 #pragma once
 
-#include "AppLocalization.h"
-#include "CatalogService.h"
-#include "UpdateController.h"
-#include "WallpaperManager.h"
-#include "WallpaperModels.h"
+#include "core/AppLocalization.h"
+#include "engine/WallpaperManager.h"
+#include "models/WallpaperModels.h"
+#include "services/CatalogService.h"
+#include "services/UpdateController.h"
 
 #include <QQmlEngine>
 

@@ -1,8 +1,8 @@
-#include "WallpaperListModel.h"
+#include "views/components/WallpaperListModel.h"
 
-#include "AppLocalization.h"
-#include "WallpaperManager.h"
-#include "WallpaperTitle.h"
+#include "core/AppLocalization.h"
+#include "engine/WallpaperManager.h"
+#include "views/components/WallpaperTitle.h"
 
 #include <algorithm>
 

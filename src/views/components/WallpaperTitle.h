@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WallpaperModels.h"
+#include "models/WallpaperModels.h"
 
 // The title line of a wallpaper card: "vol · title" for a catalog wallpaper,
 // the title alone for an imported picture.

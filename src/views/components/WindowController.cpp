@@ -1,6 +1,6 @@
-#include "WindowController.h"
+#include "views/components/WindowController.h"
 
-#include "Logging.h"
+#include "core/Logging.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

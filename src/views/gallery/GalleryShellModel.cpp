@@ -1,8 +1,8 @@
-#include "GalleryShellModel.h"
+#include "views/gallery/GalleryShellModel.h"
 
-#include "AppServices.h"
-#include "QiroAppDelegate.h"
-#include "WindowController.h"
+#include "views/components/AppServices.h"
+#include "views/components/QiroAppDelegate.h"
+#include "views/components/WindowController.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WallpaperListModel.h"
+#include "views/components/WallpaperListModel.h"
 
 #include <QObject>
 #include <QQmlEngine>

@@ -1,4 +1,4 @@
-#include "PreviewKeys.h"
+#include "views/preview/PreviewKeys.h"
 
 #include <Qt>
 

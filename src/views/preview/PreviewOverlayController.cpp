@@ -1,8 +1,8 @@
-#include "PreviewOverlayController.h"
+#include "views/preview/PreviewOverlayController.h"
 
-#include "Logging.h"
-#include "PreviewKeys.h"
-#include "WindowController.h"
+#include "core/Logging.h"
+#include "views/components/WindowController.h"
+#include "views/preview/PreviewKeys.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PreviewPanel.h"
-#include "WallpaperManager.h"
+#include "engine/WallpaperManager.h"
+#include "engine/preview/PreviewPanel.h"
 
 #include <QObject>
 #include <QPointer>

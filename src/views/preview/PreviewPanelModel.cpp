@@ -1,10 +1,10 @@
-#include "PreviewPanelModel.h"
+#include "views/preview/PreviewPanelModel.h"
 
-#include "AppLocalization.h"
-#include "AppServices.h"
-#include "PreviewOverlayController.h"
-#include "PreviewRules.h"
-#include "WallpaperTitle.h"
+#include "core/AppLocalization.h"
+#include "engine/preview/PreviewRules.h"
+#include "views/components/AppServices.h"
+#include "views/components/WallpaperTitle.h"
+#include "views/preview/PreviewOverlayController.h"
 
 PreviewPanelModel::PreviewPanelModel(QObject *parent) : QObject(parent)
 {

@@ -1,10 +1,10 @@
-#include "PopoverModel.h"
+#include "views/tray/PopoverModel.h"
 
-#include "AppLocalization.h"
-#include "AppServices.h"
-#include "QiroAppDelegate.h"
-#include "WallpaperTitle.h"
-#include "WindowController.h"
+#include "core/AppLocalization.h"
+#include "views/components/AppServices.h"
+#include "views/components/QiroAppDelegate.h"
+#include "views/components/WallpaperTitle.h"
+#include "views/components/WindowController.h"
 
 #include <QCoreApplication>
 
