@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "engine/imports/ImportFolders.h"
 #include "engine/imports/ImportRules.h"
+#include "engine/preview/DesktopPreview.h"
 #include "imaging/ImageSource.h"
 #include "imaging/JpegWriter.h"
 #include "platform/ImportPanel.h"
@@ -288,6 +289,8 @@ void LocalImporter::removeImportedWallpaper(const WallpaperItem &item)
     if (std::none_of(imports.begin(), imports.end(), [&id](const WallpaperItem &w) { return w.id == id; }))
         return;
 
+    // A preview showing it ends first (its folder goes below).
+    m_store.preview().importRemoved(id);
     imports.removeIf([&id](const WallpaperItem &w) { return w.id == id; });
     // Every list the id leaves: one settings write.
     const Settings::Batch removing;
