@@ -9,7 +9,9 @@
 #include "imaging/JpegWriter.h"
 #include "platform/DesktopRules.h"
 #include "platform/LinuxDesktopPictures.h"
+#include "support/PrivateBus.h"
 #include "support/TempHome.h"
+#include "support/TestWallpapers.h"
 #include "support/ToolRun.h"
 #include "support/VirtualScreen.h"
 
@@ -21,10 +23,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJSEngine>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
+#include <QUrl>
 #include <QXmlStreamReader>
 
 #include <qcoro/qcorotask.h>
@@ -1220,6 +1226,108 @@ private Q_SLOTS:
         root = screen.grab();
         VERIFY_COLOUR(root.pixelColor(160, 240), QColor(Qt::blue));
         VERIFY_COLOUR(root.pixelColor(480, 240), testFrameColor(1));
+    }
+
+    // Clearing the cache keeps what the desktop shows (here: a still of a
+    // solar wallpaper and a HEIC on the two monitors of one output, composed
+    // into one picture) and removes the rest (another wallpaper, a still no
+    // display shows).
+    void cacheClearKeepsWhatTheDesktopShows()
+    {
+        for (const char *program : {"Xvfb", "xwallpaper", "xrandr"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(program))));
+        }
+        TempHome home;
+        VirtualScreen screen;
+        QVERIFY(screen.start());
+        PrivateBus bus; // the tool's claims go there
+        if (!bus.start())
+            QSKIP("dbus-daemon cannot be started");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), screen.display());
+        if (!splitIntoMonitors(environment))
+            QSKIP("this X server cannot make monitors");
+        const QHash<QString, QString> session{
+            {"DISPLAY", screen.display()}, {"QT_QPA_PLATFORM", "xcb"}, {"DBUS_SESSION_BUS_ADDRESS", bus.address()}};
+        QCOMPARE(runTool({"settings", "set", "config.desktopBackend", "\"x11\""}).status, 0);
+
+        // A local catalog of three wallpapers: a solar one of three stages
+        // (one for any hour), and two static ones.
+        const QString catalog = home.filePath(QStringLiteral("catalog.json"));
+        QJsonArray wallpapers;
+        for (const QString &id : {QStringLiteral("day"), QStringLiteral("still"), QStringLiteral("spare")}) {
+            const bool solar = id == QLatin1String("day");
+            const QString heic = home.filePath(QStringLiteral("source/%1.heic").arg(id));
+            QVERIFY(TestWallpapers::writeHeic(heic, solar ? 3 : 1));
+            QJsonArray stages;
+            for (int i = 0; i < (solar ? 3 : 1); ++i) {
+                stages.append(QJsonObject{{"index", i},
+                                          {"time", QStringLiteral("%1:00").arg(i * 8, 2, 10, QLatin1Char('0'))},
+                                          {"hour", i * 8},
+                                          {"label", QStringLiteral("s%1").arg(i)},
+                                          {"desc", ""},
+                                          {"previewURL", ""}});
+            }
+            wallpapers.append(QJsonObject{{"id", id},
+                                          {"vol", "V1"},
+                                          {"title", id},
+                                          {"subtitle", ""},
+                                          {"location", ""},
+                                          {"heroIndex", 0},
+                                          {"stageCount", stages.size()},
+                                          {"thumbURL", ""},
+                                          {"heicURL", QUrl::fromLocalFile(heic).toString()},
+                                          {"mode", solar ? "solar" : "static"},
+                                          {"stages", stages}});
+        }
+        QFile file(catalog);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{"version", 1}, {"updatedAt", "t"}, {"wallpapers", wallpapers}}).toJson());
+        file.close();
+
+        ToolRun run = runTool({"apply", "day", "--catalog", catalog, "--screen", "RIGHT"}, session);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        run = runTool({"apply", "still", "--catalog", catalog, "--screen", "LEFT"}, session);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        const QString support =
+            runTool({"paths"}).out.section(QLatin1Char('\n'), 0, 0).section(QStringLiteral(": "), 1);
+        const QString extracted = support + QStringLiteral("/extracted");
+        const QString spare = runTool({"download", "spare", "--catalog", catalog}).out.trimmed();
+        QVERIFY(spare.startsWith(support + QStringLiteral("/wallpapers/spare/")));
+        run = runTool({"extract-frame", spare, "--item", "spare", "--stage", "0", "--out", extracted});
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+
+        // What the desktop uses, as the layer of this session says.
+        FakeDisplays displays;
+        LinuxDesktopPictures pictures(displays, DesktopBackendKind::x11, {environment, QDBusConnection::sessionBus()});
+        pictures.setDerivedFilesFolder(extracted);
+        const QStringList inUse = pictures.filesInUse();
+        QStringList kept;
+        for (const QString &path : inUse) {
+            if (path.startsWith(support + QLatin1Char('/')) && QFileInfo::exists(path))
+                kept.append(path);
+        }
+        kept.sort();
+        const QStringList keptInExtracted = kept.filter(extracted + QLatin1Char('/'));
+        QVERIFY2(keptInExtracted.filter(QStringLiteral("/day_stage_")).size() == 1, qPrintable(kept.join(' ')));
+        QVERIFY2(keptInExtracted.filter(QStringLiteral("/desktop-span-")).size() == 1, qPrintable(kept.join(' ')));
+        // The solar wallpaper's display shows its still, the static one's its
+        // HEIC (composed directly from the file).
+        QCOMPARE(kept.filter(QStringLiteral("/wallpapers/")).size(), 1);
+        QVERIFY(kept.filter(QStringLiteral("/wallpapers/still/")).size() == 1);
+
+        run = runTool({"cache", "clear"}, session);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QVERIFY2(run.out.startsWith(QStringLiteral("still\nsize: ")), qPrintable(run.out));
+        for (const QString &path : kept)
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        QStringList left;
+        for (const QFileInfo &entry : QDir(extracted).entryInfoList(QDir::Files | QDir::System, QDir::Name))
+            left.append(entry.absoluteFilePath());
+        QCOMPARE(left, keptInExtracted);
+        QVERIFY(!QFileInfo::exists(spare));
+        QVERIFY(!QFileInfo::exists(QFileInfo(spare).path()));
     }
 
     // ---- recording and the tool --------------------------------------------
