@@ -424,6 +424,33 @@ private Q_SLOTS:
         QCOMPARE(f.store->statusToast(), QString("Local wallpaper cache cleared"));
     }
 
+    // What the desktop shows stays: its picture and what it is made from.
+    void clearingTheCacheKeepsWhatTheDesktopShows()
+    {
+        Fixture f;
+        const QString wallpapers = f.store->wallpapersDir();
+        const QString extracted = f.store->extractedDir();
+        const QString shown = wallpapers + "/a/x.heic";
+        const QString still = extracted + "/b_stage_1.jpg";
+        const QString composed = extracted + "/desktop-span-0123456789abcdef.jpg";
+        for (const QString &path : {shown, wallpapers + "/b/y.heic"})
+            writeFile(path, heicOfSize(200000));
+        for (const QString &path : {still, composed, extracted + "/b_stage_0.jpg", wallpapers + "/a/notes.txt"})
+            writeFile(path, QByteArray(5000, 'x'));
+        f.desktopPictures.setShown("FAKE-1", shown);
+        f.desktopPictures.setShown("FAKE-2", still);
+        f.desktopPictures.setShown("FAKE-3", composed);
+
+        f.store->clearCache();
+        for (const QString &path : {shown, still, composed})
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+        QCOMPARE(QDir(wallpapers).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"a"});
+        QCOMPARE(QDir(wallpapers + "/a").entryList(QDir::Files), QStringList{"x.heic"});
+        QCOMPARE(QDir(extracted).entryList(QDir::Files).size(), 2);
+        QCOMPARE(f.store->cachedIDs(), QSet<QString>{"a"});
+        QCOMPARE(f.store->totalCacheBytes(), qint64(200000 + 5000 + 5000));
+    }
+
     void unsafeIdsTouchNothing_data()
     {
         QTest::addColumn<QString>("id");

@@ -565,7 +565,7 @@ private Q_SLOTS:
         QCOMPARE(f.panel.requests.size(), 1);
         const ImportPanel::Request en = f.panel.requests.first();
         QCOMPARE(en.title, QString("Import Local Wallpaper Images"));
-        QCOMPARE(en.message, QString("Supports JPG, PNG, WebP, HEIC images and macOS dynamic .heic wallpapers "
+        QCOMPARE(en.message, QString("Supports JPG, PNG, WebP, HEIC images and multi-frame dynamic .heic wallpapers "
                                      "(multi-select supported)"));
         QCOMPARE(en.prompt, QString("Import"));
         QCOMPARE(en.mimeTypes, QStringList({"image/jpeg", "image/png", "image/heic", "image/webp", "image/tiff",
@@ -578,7 +578,7 @@ private Q_SLOTS:
         QCOMPARE(f.store->customRotateIDs(), QSet<QString>{imported.first().id});
         const ImportPanel::Request zh = f.panel.requests.last();
         QCOMPARE(zh.title, QString("导入本地壁纸图片"));
-        QCOMPARE(zh.message, QString("支持 JPG、PNG、WebP、HEIC 静态图片及 macOS 动态 .heic 壁纸（可一次多选）"));
+        QCOMPARE(zh.message, QString("支持 JPG、PNG、WebP、HEIC 静态图片及多帧动态 .heic 壁纸（可一次多选）"));
         QCOMPARE(zh.prompt, QString("导入"));
 
         // The Linux panel offers the listed types and every other picture type.

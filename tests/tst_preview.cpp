@@ -311,10 +311,12 @@ private Q_SLOTS:
 
         QCOMPARE(PreviewRules::endMessage(false, true), QString("Preview ended and previous wallpaper restored"));
         QCOMPARE(PreviewRules::endMessage(false, false), QString("已结束预览并恢复原有壁纸"));
-        QCOMPARE(PreviewRules::endMessage(true, true),
-                 QString("Preview ended (re-select your Photos wallpaper in System Settings if sandboxed)"));
+        QCOMPARE(
+            PreviewRules::endMessage(true, true),
+            QString("Preview ended (the earlier wallpaper could not be put back; choose it again in your desktop's "
+                    "settings)"));
         QCOMPARE(PreviewRules::endMessage(true, false),
-                 QString("已结束预览（若原壁纸为个人相册图片，受沙盒保护请在系统设置中重新选择）"));
+                 QString("已结束预览（原有壁纸未能恢复，请在桌面设置中重新选择）"));
         QCOMPARE(PreviewRules::failureMessage(true, "x"), QString("Preview failed: x"));
         QCOMPARE(PreviewRules::failureMessage(false, "x"), QString("预览失败：x"));
     }
@@ -549,7 +551,10 @@ private Q_SLOTS:
         QCOMPARE(f.desktopPictures.calls[calls + 1].connectors, QStringList{"FAKE-2"});
         QCOMPARE(f.shown(1), Fixture::mine(1));
         QCOMPARE(f.shown(3), Fixture::mine(1));
-        QCOMPARE(f.toast(), QString("Preview ended (re-select your Photos wallpaper in System Settings if sandboxed)"));
+        QCOMPARE(
+            f.toast(),
+            QString("Preview ended (the earlier wallpaper could not be put back; choose it again in your desktop's "
+                    "settings)"));
     }
 
     // An end while a start still downloads puts the pictures back at once;

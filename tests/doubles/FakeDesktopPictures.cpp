@@ -33,6 +33,7 @@ QCoro::Task<std::optional<QiroError>> FakeDesktopPictures::setPicture(QList<Disp
         if (m_failCountdown > 0 && --m_failCountdown == 0)
             co_return m_failure;
         m_shown.insert(display.connector, file);
+        m_dynamic.remove(display.connector);
     }
     co_return std::nullopt;
 }
@@ -73,6 +74,18 @@ QCoro::Task<std::optional<QiroError>> FakeDesktopPictures::setDynamicPicture(QLi
         if (m_failCountdown > 0 && --m_failCountdown == 0)
             co_return m_failure;
         m_shown.insert(display.connector, picture.source);
+        m_dynamic.insert(display.connector, picture);
     }
     co_return std::nullopt;
+}
+
+QStringList FakeDesktopPictures::filesInUse() const
+{
+    QStringList files = m_shown.values();
+    for (const DynamicDesktopPicture &picture : m_dynamic) {
+        for (const DynamicDesktopPicture::Still &still : picture.stills)
+            files.append(still.file);
+    }
+    files.removeDuplicates();
+    return files;
 }

@@ -33,6 +33,8 @@ public:
     bool followsByItself(DynamicDesktopPicture::Kind kind, const QList<DisplayInfo> &displays) const override;
     QCoro::Task<std::optional<QiroError>> setDynamicPicture(QList<DisplayInfo> displays,
                                                             DynamicDesktopPicture picture) override;
+    // The files shown and, for a dynamic picture, its stills.
+    QStringList filesInUse() const override;
     void setDerivedFilesFolder(const QString &folder) override { derivedFilesFolder = folder; }
 
     void setCapabilities(const DesktopCapabilities &capabilities) { m_capabilities = capabilities; }
@@ -50,6 +52,7 @@ public:
 private:
     DesktopCapabilities m_capabilities{true, true, true, false, false};
     QMap<QString, QString> m_shown;
+    QMap<QString, DynamicDesktopPicture> m_dynamic;
     int m_failCountdown = 0;
     int m_latencyMs = 0;
     QiroError m_failure;

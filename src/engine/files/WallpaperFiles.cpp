@@ -10,6 +10,7 @@
 #include "core/WallpaperURLSigner.h"
 #include "engine/files/FileRules.h"
 #include "imaging/ImageSource.h"
+#include "platform/DesktopPictures.h"
 #include "services/AnalyticsService.h"
 #include "services/DownloadURLSigner.h"
 #include "services/FileErrors.h"
@@ -23,11 +24,13 @@
 #include <QFileInfo>
 #include <QNetworkRequest>
 #include <QPromise>
+#include <QSet>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -55,6 +58,28 @@ std::optional<QiroError> replaceFile(const QString &from, const QString &to)
     }
     QFile::remove(from);
     return std::nullopt;
+}
+
+// Empties `folder` but for the files of `keep` (clean absolute paths) and the
+// folders on their way. Links are removed as links, never followed.
+void removeAllBut(const QString &folder, const QSet<QString> &keep)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        const QString path = QDir::cleanPath(entry.absoluteFilePath());
+        if (entry.isDir() && !entry.isSymLink()) {
+            const bool holdsKept = std::any_of(keep.begin(), keep.end(), [&](const QString &kept) {
+                return kept.startsWith(path + QLatin1Char('/'));
+            });
+            if (holdsKept)
+                removeAllBut(path, keep);
+            else
+                QDir(path).removeRecursively();
+        } else if (!keep.contains(path)) {
+            QFile::remove(path);
+        }
+    }
 }
 
 QiroError cancelled()
@@ -200,11 +225,17 @@ QString WallpaperFiles::formattedCacheSize() const
 
 void WallpaperFiles::clearCache()
 {
+    // What the desktop shows now stays (the wallpaper's file and the stills,
+    // JPEGs and composed pictures made of it): a desktop reads its picture
+    // again when it redraws.
+    QSet<QString> inUse;
+    for (const QString &file : m_deps.desktopPictures.filesInUse())
+        inUse.insert(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
     // An unset folder would name the working directory: never remove that.
     for (const QString &folder : {m_store.wallpapersDir(), m_store.extractedDir()}) {
         if (folder.isEmpty())
             continue;
-        QDir(folder).removeRecursively();
+        removeAllBut(folder, inUse);
         AppPaths::ensureFolder(folder);
     }
     refreshCacheInventory();

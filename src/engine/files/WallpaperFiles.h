@@ -54,7 +54,8 @@ public:
     void refreshCacheInventory();
     // totalCacheBytes as "0 MB" or "1.5 MB".
     QString formattedCacheSize() const;
-    // Empties wallpapers/ and extracted/ (imports stay), recounts and shows
+    // Empties wallpapers/ and extracted/ but for the files the desktop's
+    // pictures use now (imports stay), recounts and shows
     // "已清理本地壁纸缓存" / "Local wallpaper cache cleared".
     void clearCache();
 

@@ -102,9 +102,9 @@ QCoro::Task<QList<WallpaperItem>> LocalImporter::openImportPanel(bool autoAddToC
     ImportPanel::Request request;
     request.title = localized(QStringLiteral("导入本地壁纸图片"), QStringLiteral("Import Local Wallpaper Images"));
     request.message = localized(
-        QStringLiteral("支持 JPG、PNG、WebP、HEIC 静态图片及 macOS 动态 .heic 壁纸（可一次多选）"),
+        QStringLiteral("支持 JPG、PNG、WebP、HEIC 静态图片及多帧动态 .heic 壁纸（可一次多选）"),
         QStringLiteral(
-            "Supports JPG, PNG, WebP, HEIC images and macOS dynamic .heic wallpapers (multi-select supported)"));
+            "Supports JPG, PNG, WebP, HEIC images and multi-frame dynamic .heic wallpapers (multi-select supported)"));
     request.prompt = localized(QStringLiteral("导入"), QStringLiteral("Import"));
     request.mimeTypes = {QStringLiteral("image/jpeg"), QStringLiteral("image/png"),  QStringLiteral("image/heic"),
                          QStringLiteral("image/webp"), QStringLiteral("image/tiff"), QStringLiteral("image/bmp"),

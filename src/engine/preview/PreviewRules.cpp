@@ -93,8 +93,9 @@ QString endMessage(bool anyRestoreFailed, bool isEnglish)
 {
     if (anyRestoreFailed)
         return isEnglish
-                   ? QStringLiteral("Preview ended (re-select your Photos wallpaper in System Settings if sandboxed)")
-                   : QStringLiteral("已结束预览（若原壁纸为个人相册图片，受沙盒保护请在系统设置中重新选择）");
+                   ? QStringLiteral("Preview ended (the earlier wallpaper could not be put back; choose it again in "
+                                    "your desktop's settings)")
+                   : QStringLiteral("已结束预览（原有壁纸未能恢复，请在桌面设置中重新选择）");
     return isEnglish ? QStringLiteral("Preview ended and previous wallpaper restored")
                      : QStringLiteral("已结束预览并恢复原有壁纸");
 }
