@@ -48,6 +48,8 @@ bool isRegularFile(const QString &path)
 // of it); other formats may draw on what they are given, so they get none.
 QImage readWithQt(QImageReader &reader, ImageBufferPool &pages)
 {
+    // The content decides the format, never the file name.
+    reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     QImage picture;
     if (reader.format() == "jpeg")
