@@ -334,7 +334,7 @@ QString DiskImageCache::diskFilePath(const QString &address) const
 std::optional<QString> DiskImageCache::existingFile(const QString &address) const
 {
     // A local picture is used where it is, never copied.
-    if (address.startsWith(QLatin1String("file://"))) {
+    if (address.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
         const QUrl url(address);
         if (url.isValid() && url.isLocalFile() && isRegularFile(url.toLocalFile()))
             return url.toLocalFile();
