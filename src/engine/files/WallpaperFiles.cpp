@@ -192,8 +192,8 @@ void WallpaperFiles::refreshCacheInventory()
             QDir(m_store.extractedDir()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
         for (const QFileInfo &file : files) {
             QString finalName;
-            const bool temporary = AppPaths::isSaveLeftoverName(file.fileName(), &finalName)
-                                   && FileRules::isMadePictureName(finalName);
+            const bool temporary =
+                AppPaths::isSaveLeftoverName(file.fileName(), &finalName) && FileRules::isMadePictureName(finalName);
             if (!temporary)
                 total += file.size();
         }
