@@ -22,8 +22,6 @@
 #include "platform/SystemPlatform.h"
 #include "services/AnalyticsService.h"
 
-#include <QStandardPaths>
-
 #include <algorithm>
 
 namespace {
@@ -84,7 +82,7 @@ void WallpaperManager::makeFolders()
 {
     // Without a data folder for this user there is nowhere to keep files:
     // the folders stay unset and the operations that need them fail.
-    if (QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).isEmpty())
+    if (AppPaths::dataHome().isEmpty())
         return;
     const QString base = AppPaths::appSupportFolder();
     m_wallpapersDir = base + QStringLiteral("/wallpapers");

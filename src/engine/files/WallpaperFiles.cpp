@@ -209,10 +209,19 @@ void WallpaperFiles::refreshCacheInventory()
         }
     }
     if (!m_store.extractedDir().isEmpty()) {
+        // A still or picture whose writing a crash cut short left its
+        // temporary file; one being written now is younger.
+        AppPaths::removeSaveLeftovers(m_store.extractedDir(), FileRules::isMadePictureName,
+                                      FileRules::saveLeftoverAgeSeconds);
         const QFileInfoList files =
             QDir(m_store.extractedDir()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-        for (const QFileInfo &file : files)
-            total += file.size();
+        for (const QFileInfo &file : files) {
+            QString finalName;
+            const bool temporary =
+                AppPaths::isSaveLeftoverName(file.fileName(), &finalName) && FileRules::isMadePictureName(finalName);
+            if (!temporary)
+                total += file.size();
+        }
     }
     m_store.setCachedIDs(ids);
     m_store.setTotalCacheBytes(total);
@@ -240,6 +249,31 @@ void WallpaperFiles::clearCache()
     }
     refreshCacheInventory();
     m_store.showToast(localized(QStringLiteral("已清理本地壁纸缓存"), QStringLiteral("Local wallpaper cache cleared")));
+}
+
+QiroError WallpaperFiles::dropUndecodableFile(const WallpaperItem &item, const QString &path, const QiroError &error)
+{
+    const bool undecodable =
+        error.domain == WallpaperError::domain
+        && (error.code == WallpaperError::sourceUnreadable || error.code == WallpaperError::frameUndecodable);
+    if (!undecodable || path.isEmpty() || path != localHEICURL(item))
+        return error;
+    if (item.isImported()) {
+        return QiroError(error.domain, error.code,
+                         error.description
+                             + localized(QStringLiteral("（导入的图片文件已损坏，请重新导入）"),
+                                         QStringLiteral(". The imported picture is damaged; please import it again.")));
+    }
+    // Only a file of the cache: localHEICURL names one for a catalog item.
+    if (!QFile::remove(path) && QFileInfo::exists(path))
+        return error;
+    qCWarning(lcEngine) << "removed the cached file of" << item.id << "from the cache: it does not decode";
+    refreshCacheInventory();
+    return QiroError(error.domain, error.code,
+                     error.description
+                         + localized(QStringLiteral("（缓存的壁纸文件已损坏，已从缓存中删除，下次使用时会重新下载）"),
+                                     QStringLiteral(". The cached wallpaper file is damaged; it was removed from the "
+                                                    "cache and will be downloaded again next time.")));
 }
 
 // ---------------------------------------------------------------------------

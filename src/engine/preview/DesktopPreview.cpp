@@ -140,7 +140,7 @@ QCoro::Task<> DesktopPreview::startDesktopPreview(WallpaperItem item, std::optio
             co_return;
     }
     if (!image) {
-        fail(token, image.error(), earlier, false);
+        fail(token, m_store.files().dropUndecodableFile(item, *heic, image.error()), earlier, false);
         co_return;
     }
 
