@@ -549,7 +549,7 @@ private Q_SLOTS:
             QCOMPARE(call.dynamic->stills[i].hour, kHours[i]);
             VERIFY_COLOUR(centreOf(call.dynamic->stills[i].file), testFrameColor(i));
         }
-        QCOMPARE(f.toast(), QStringLiteral("Set as macOS Dynamic Wallpaper: Lake"));
+        QCOMPARE(f.toast(), QStringLiteral("Set as Dynamic Wallpaper: Lake"));
         QCOMPARE(store.currentAppliedStageIndex(), std::optional<int>(0));
         QCOMPARE(f.shown(1), store.localHEICURL(item));
 
@@ -569,7 +569,7 @@ private Q_SLOTS:
         QCOMPARE(f.apply(item), 0);
         QCOMPARE(f.desktopPictures.calls.last().kind, FakeDesktopPictures::Call::Kind::set);
         QCOMPARE(f.desktopPictures.calls.last().file, f.still("lake", 0));
-        QCOMPARE(f.toast(), QStringLiteral("Set as macOS Dynamic Wallpaper: Lake"));
+        QCOMPARE(f.toast(), QStringLiteral("Set as Dynamic Wallpaper: Lake"));
 
         f.clock.set(QDateTime(kStart.date(), QTime(12, 0), QTimeZone::utc()));
         f.run(store.evaluateClockSwitchIfNeeded(false));
@@ -1198,7 +1198,7 @@ private Q_SLOTS:
         const ToolRun applied = runTool({"apply", "lake", "--catalog", catalogFile}, session);
         QVERIFY2(applied.status == 0, qPrintable(applied.err));
         QCOMPARE(applied.out,
-                 QStringLiteral("已设为 macOS 原生动态壁纸：湖（如未随时间变化，可在偏好设置切时钟模式）\n"));
+                 QStringLiteral("已设为动态壁纸：湖（如未随时间变化，可在设置中切换为 App 精准时钟驱动）\n"));
         const QString cached = runTool({"download", "lake", "--catalog", catalogFile}).out.trimmed();
         QVERIFY(cached.endsWith(".heic"));
         QVERIFY(runTool({"desktop", "get"}).out.endsWith("\t" + cached + "\n"));

@@ -117,6 +117,52 @@ private Q_SLOTS:
         QCOMPARE(ImageSource::open(path)->frameCount(), 1);
     }
 
+    // The decoder follows the content, whatever the name says.
+    void decoderFollowsTheContent_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("content"); // jpeg, png, heic
+        QTest::newRow("JPEG named .heic") << "photo.heic"
+                                          << "jpeg";
+        QTest::newRow("PNG named .heif") << "photo.HEIF"
+                                         << "png";
+        QTest::newRow("HEIC named .jpg") << "photo.jpg"
+                                         << "heic";
+        QTest::newRow("PNG named .jpg") << "photo2.jpg"
+                                        << "png";
+    }
+    void decoderFollowsTheContent()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, content);
+        const QString path = dir.filePath(name);
+        QImage image(48, 24, QImage::Format_RGB32);
+        image.fill(QColor(30, 160, 90));
+        if (content == "heic")
+            QVERIFY(writeTestHeic(path, 3, QSize(48, 24)));
+        else
+            writeFile(
+                path, content == "jpeg" ? encodeJpeg(image, 95) : [&image] {
+                    QByteArray png;
+                    QBuffer buffer(&png);
+                    buffer.open(QIODevice::WriteOnly);
+                    image.save(&buffer, "PNG");
+                    return png;
+                }());
+
+        QCOMPARE(ImageSource::looksLikeHeic(path), content == "heic");
+        const auto source = ImageSource::open(path);
+        QVERIFY2(source.ok(), source.ok() ? "" : qPrintable(source.error().description));
+        QCOMPARE(source->isHeic(), content == "heic");
+        QCOMPARE(source->frameCount(), content == "heic" ? 3 : 1);
+        QCOMPARE(source->frameSize(0), QSize(48, 24));
+        const auto frame = source->decodeFrame(0);
+        QVERIFY(frame.ok());
+        QVERIFY(near(centre(*frame), content == "heic" ? testFrameColor(0) : QColor(30, 160, 90)));
+        QVERIFY(source->thumbnail(0, 16).ok());
+        QVERIFY(source->jpegOfFrame(0, 80).ok());
+    }
+
     void pngSingleFrame()
     {
         const QString path = dir.filePath("pic.png");

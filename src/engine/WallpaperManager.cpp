@@ -22,8 +22,6 @@
 #include "platform/SystemPlatform.h"
 #include "services/AnalyticsService.h"
 
-#include <QStandardPaths>
-
 #include <algorithm>
 
 namespace {
@@ -84,7 +82,7 @@ void WallpaperManager::makeFolders()
 {
     // Without a data folder for this user there is nowhere to keep files:
     // the folders stay unset and the operations that need them fail.
-    if (QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).isEmpty())
+    if (AppPaths::dataHome().isEmpty())
         return;
     const QString base = AppPaths::appSupportFolder();
     m_wallpapersDir = base + QStringLiteral("/wallpapers");
@@ -324,8 +322,9 @@ void WallpaperManager::setLaunchAtLogin(bool enabled)
         enabled ? m_deps.loginItem.registerItem() : m_deps.loginItem.unregisterItem();
     // The system's own error is not shown; one text serves both directions.
     if (error)
-        showToast(localized(QStringLiteral("开机启动设置需要打包后的 .app 才能生效"),
-                            QStringLiteral("Launch at login requires the packaged .app bundle")));
+        showToast(localized(QStringLiteral("无法更改开机启动设置：自动启动项未能写入或删除"),
+                            QStringLiteral("Launch at login could not be changed: the autostart entry could not be "
+                                           "written or removed")));
     // Only an enabled item counts; one waiting for approval does not.
     setLaunchAtLoginStatus(m_deps.loginItem.status() == LoginItemStatus::enabled);
 }

@@ -310,6 +310,7 @@ public:
     QCoro::Task<QList<WallpaperItem>> importLocalImages(const QList<QUrl> &urls, bool autoAddToCustomRotate);
     void removeImportedWallpaper(const WallpaperItem &item);
     std::optional<QString> importedPicturePath(const WallpaperItem &item) const;
+    LocalImporter &importer() { return *m_importer; }
     // Wallpaper files (files/WallpaperFiles): where a wallpaper's file is,
     // whether a file is usable, the cache inventory and its size text,
     // emptying the cache, and obtaining a wallpaper's file.

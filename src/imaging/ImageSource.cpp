@@ -188,9 +188,7 @@ QImage limitLongerSide(const QImage &image, int maxSide)
 
 bool ImageSource::looksLikeHeic(const QString &path)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("heic") || suffix == QLatin1String("heif"))
-        return true;
+    // The content decides, never the name: a JPEG may be called ".heic".
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -221,6 +219,7 @@ Result<ImageSource> ImageSource::open(const QString &path)
         }
     } else {
         QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
         reader.setAutoTransform(true);
         if (!reader.canRead())
             return imageError(QStringLiteral("not a readable picture: %1").arg(reader.errorString()));
@@ -273,6 +272,7 @@ Result<QImage> ImageSource::thumbnail(int index, int maxSide) const
         return decodeHeifFrame(m_path, index, maxSide);
 
     QImageReader reader(m_path);
+    reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     if (!jumpTo(reader, index))
         return imageError(QStringLiteral("frame %1 does not exist").arg(index));

@@ -40,8 +40,9 @@ public:
     // (never enlarged), orientation applied.
     Result<QImage> thumbnail(int index, int maxSide) const;
 
-    // True when the file name says HEIC/HEIF or the first bytes carry a HEIF
-    // brand.
+    // True when the first bytes carry a HEIF brand, whatever the file is
+    // called. Every decoder is chosen by the content, so a JPEG named
+    // ".heic" or a HEIC named ".jpg" opens as what it is.
     static bool looksLikeHeic(const QString &path);
 
 private:

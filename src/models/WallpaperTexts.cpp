@@ -138,7 +138,7 @@ QString WallpaperItem::localizedSubtitle(bool isEnglish) const
     if (given(subtitleEn))
         return *subtitleEn;
     if (mode == WallpaperMode::appearance)
-        return QStringLiteral("Light & Dark adaptive macOS wallpaper");
+        return QStringLiteral("Light & Dark adaptive wallpaper");
     if (mode == WallpaperMode::staticPhoto || (!mode && stageCount <= 1))
         return QStringLiteral("Imported local wallpaper");
     return QString::number(stageCount) + QStringLiteral("-stage solar dynamic wallpaper");

@@ -59,6 +59,7 @@ QCoro::Task<std::optional<QiroError>> FakeDesktopPictures::setPicture(QList<Disp
             co_return m_failure;
         m_shown.insert(display.connector, file);
         m_setHere.insert(display.connector);
+        m_dynamic.remove(display.connector);
     }
     co_return std::nullopt;
 }
@@ -104,6 +105,18 @@ QCoro::Task<std::optional<QiroError>> FakeDesktopPictures::setDynamicPicture(QLi
             co_return m_failure;
         m_shown.insert(display.connector, picture.source);
         m_setHere.insert(display.connector);
+        m_dynamic.insert(display.connector, picture);
     }
     co_return std::nullopt;
+}
+
+QStringList FakeDesktopPictures::filesInUse() const
+{
+    QStringList files = m_shown.values();
+    for (const DynamicDesktopPicture &picture : m_dynamic) {
+        for (const DynamicDesktopPicture::Still &still : picture.stills)
+            files.append(still.file);
+    }
+    files.removeDuplicates();
+    return files;
 }

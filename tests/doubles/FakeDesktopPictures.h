@@ -37,6 +37,8 @@ public:
     bool followsByItself(DynamicDesktopPicture::Kind kind, const QList<DisplayInfo> &displays) const override;
     QCoro::Task<std::optional<QiroError>> setDynamicPicture(QList<DisplayInfo> displays,
                                                             DynamicDesktopPicture picture) override;
+    // The files shown and, for a dynamic picture, its stills.
+    QStringList filesInUse() const override;
     void setDerivedFilesFolder(const QString &folder) override { derivedFilesFolder = folder; }
 
     void setCapabilities(const DesktopCapabilities &capabilities) { m_capabilities = capabilities; }
@@ -67,6 +69,7 @@ public:
 private:
     DesktopCapabilities m_capabilities{true, true, true, false, false};
     QMap<QString, QString> m_shown;
+    QMap<QString, DynamicDesktopPicture> m_dynamic;
     QCoro::Task<> waitIfHeld();
 
     int m_failCountdown = 0;

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "engine/desktop/DisplayRules.h"
 #include "engine/desktop/StageFrames.h"
+#include "engine/files/WallpaperFiles.h"
 #include "platform/Appearance.h"
 #include "services/WallpaperErrors.h"
 
@@ -385,8 +386,13 @@ QCoro::Task<> DesktopEngine::keepCurrent(DisplayGroup group, bool force)
     // Made on a worker: the interface never waits for a still.
     auto extracting = extractFrameAsync(heic, item.id, stage);
     const Result<QString> still = co_await extracting;
-    if (!alive || !still)
+    if (!alive)
         co_return;
+    if (!still) {
+        // A damaged download leaves the cache (the next apply fetches it).
+        m_store.files().dropUndecodableFile(item, heic, still.error());
+        co_return;
+    }
     m_store.refreshCacheInventory();
     auto turning = turn();
     DesktopQueue::Turn step = co_await turning;

@@ -7,6 +7,7 @@
 #include "engine/desktop/ApplyRules.h"
 #include "engine/desktop/DesktopEngine.h"
 #include "engine/desktop/StageRules.h"
+#include "engine/files/WallpaperFiles.h"
 #include "engine/preview/DesktopPreview.h"
 #include "services/AnalyticsService.h"
 
@@ -104,7 +105,7 @@ QCoro::Task<> WallpaperApplier::apply(WallpaperItem item, ApplyMode mode, std::o
     if (!alive)
         co_return;
     if (!image) {
-        fail(image.error(), silentToast);
+        fail(m_store.files().dropUndecodableFile(item, *heic, image.error()), silentToast);
         co_return;
     }
     if (plan.shownAs != StageRules::ShownAs::heicFile)

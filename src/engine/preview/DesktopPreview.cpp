@@ -129,7 +129,7 @@ QCoro::Task<> DesktopPreview::startDesktopPreview(WallpaperItem item, std::optio
             co_return;
     }
     if (!image) {
-        auto failing = fail(token, image.error(), earlier, false);
+        auto failing = fail(token, m_store.files().dropUndecodableFile(item, *heic, image.error()), earlier, false);
         co_await failing;
         co_return;
     }
