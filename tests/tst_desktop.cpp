@@ -19,10 +19,13 @@
 #include "engine/desktop/StageFrames.h"
 #include "engine/desktop/StageRules.h"
 #include "imaging/HeicWriter.h"
+#include "platform/DesktopRules.h"
+#include "platform/LinuxDesktopPictures.h"
 #include "services/AnalyticsService.h"
 #include "services/WallpaperErrors.h"
 #include "support/CaptureServer.h"
 #include "support/FileWriteCounter.h"
+#include "support/GnomeSession.h"
 #include "support/PrivateBus.h"
 #include "support/RecordingNetwork.h"
 #include "support/StoreDoubles.h"
@@ -953,6 +956,64 @@ private Q_SLOTS:
         f.run(store.evaluateClockSwitchIfNeeded(true));
         QCOMPARE(f.desktopPictures.calls.size(), calls + 1);
         QCOMPARE(f.shown(3), dunesFile);
+    }
+
+    // The same on GNOME's real settings store (dconf on a bus of the test's
+    // own): with a solar wallpaper on two displays and a still on the
+    // third, the desktop shows one composed picture; a new stage composes it
+    // anew with the new still on the first two and the same picture on the
+    // third; once the solar wallpaper is on every display, the timed
+    // background is back.
+    void gnomeComposesEveryDisplaysStage()
+    {
+        if (!gnomeSettingsAvailable())
+            QSKIP("gsettings or the GNOME background schema is not installed");
+        Fixture f(3);
+        GnomeSession session(f.home.filePath("session"));
+        QVERIFY(session.start());
+        LinuxDesktopPictures::Environment environment;
+        environment.processes = session.environment();
+        LinuxDesktopPictures gnome(f.displays, DesktopBackendKind::gnome, environment);
+        WallpaperManager::Dependencies deps{f.clock,        f.scheduler,   f.loginItem, *f.analytics, f.displays,
+                                            f.systemEvents, f.importPanel, gnome,       f.siblings,   f.appearance};
+        deps.localWallpaperFilesAllowed = [] { return true; };
+        f.store = std::make_unique<WallpaperManager>(deps);
+        WallpaperManager &store = *f.store;
+        const WallpaperItem lake = f.item("lake", Kind::solar);
+        const WallpaperItem dunes = f.item("dunes", Kind::staticPhoto);
+        store.setCurrentCatalog({lake, dunes});
+        const QList<DisplayTarget> screens = store.connectedScreens();
+        QVERIFY(f.apply(lake, ApplyMode::dynamic, {}, "gallery_single_display", screens[0]) >= 0);
+        QVERIFY(f.apply(lake, ApplyMode::dynamic, {}, "gallery_single_display", screens[1]) >= 0);
+        QVERIFY(f.apply(dunes, ApplyMode::dynamic, {}, "gallery_single_display", screens[2]) >= 0);
+        QCOMPARE(f.toast(), QString("Set on Display 3: Lake"));
+
+        // The colour at the middle of each display's third of the picture.
+        const auto thirds = [&session] {
+            const QString uri = session.get("picture-uri");
+            const QImage picture(DesktopRules::localPathOf(uri).value_or(QString()));
+            QList<QColor> colours;
+            for (int i = 0; i < 3; ++i)
+                colours.append(picture.isNull()
+                                   ? QColor()
+                                   : picture.pixelColor(picture.width() * (2 * i + 1) / 6, picture.height() / 2));
+            return std::pair(uri, colours);
+        };
+        const auto [before, early] = thirds();
+        VERIFY_COLOUR(early[0], testFrameColor(0));
+        VERIFY_COLOUR(early[1], testFrameColor(0));
+
+        f.clock.set(QDateTime(kStart.date(), QTime(12, 30), QTimeZone::utc()));
+        f.run(store.evaluateClockSwitchIfNeeded(false));
+        const auto [after, noon] = thirds();
+        QVERIFY(after != before);
+        VERIFY_COLOUR(noon[0], testFrameColor(1));
+        VERIFY_COLOUR(noon[1], testFrameColor(1));
+        VERIFY_COLOUR(noon[2], early[2]);
+
+        store.setApplyToAllScreens(true);
+        QVERIFY(f.apply(lake) >= 0);
+        QVERIFY2(session.get("picture-uri").endsWith(".xml"), qPrintable(session.get("picture-uri")));
     }
 
     // Displays that show one wallpaper's stills one by one share its
