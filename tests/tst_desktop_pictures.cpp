@@ -9,6 +9,7 @@
 #include "imaging/JpegWriter.h"
 #include "platform/DesktopRules.h"
 #include "platform/LinuxDesktopPictures.h"
+#include "support/GnomeSession.h"
 #include "support/PrivateBus.h"
 #include "support/TempHome.h"
 #include "support/TestWallpapers.h"
@@ -109,80 +110,6 @@ bool splitIntoMonitors(const QProcessEnvironment &environment)
                     {QStringLiteral("--setmonitor"), QStringLiteral("RIGHT"), QStringLiteral("320/100x480/100+320+0"),
                      QStringLiteral("none")})
                   .succeeded();
-}
-
-// A session bus of the test's own, started with dbus-run-session, with its own
-// configuration and runtime folders: GNOME's settings store (dconf) is started
-// on it and keeps its database in that configuration folder.
-class PrivateSession
-{
-public:
-    explicit PrivateSession(const QString &root) : m_root(root) {}
-    ~PrivateSession()
-    {
-        m_process.closeWriteChannel(); // `cat` ends, and with it the session
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(1000);
-    }
-
-    bool start()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty())
-            return false;
-        QDir().mkpath(m_root + QStringLiteral("/config"));
-        QDir().mkpath(m_root + QStringLiteral("/run"));
-        QFile::setPermissions(m_root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_environment = QProcessEnvironment::systemEnvironment();
-        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root + QStringLiteral("/config"));
-        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root + QStringLiteral("/run"));
-        m_environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
-        m_environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        m_process.setProcessEnvironment(m_environment);
-        m_process.start(QStringLiteral("dbus-run-session"),
-                        {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                         QStringLiteral("echo \"$DBUS_SESSION_BUS_ADDRESS\"; exec cat")});
-        if (!m_process.waitForStarted(5000))
-            return false;
-        QByteArray line;
-        while (!line.contains('\n') && m_process.waitForReadyRead(5000))
-            line += m_process.readAllStandardOutput();
-        const QString address = QString::fromUtf8(line).trimmed();
-        if (address.isEmpty())
-            return false;
-        m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-        return true;
-    }
-
-    QProcessEnvironment environment() const { return m_environment; }
-
-    // `gsettings get` of a background key, as the desktop would read it.
-    QString get(const QString &key) const
-    {
-        const ProgramResult result =
-            runIn(m_environment, QStringLiteral("gsettings"),
-                  {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"), key});
-        return DesktopRules::parseGVariantString(QString::fromUtf8(result.out))
-            .value_or(QStringLiteral("<unreadable>"));
-    }
-    bool set(const QString &key, const QString &value) const
-    {
-        return runIn(m_environment, QStringLiteral("gsettings"),
-                     {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"), key,
-                      DesktopRules::gvariantString(value)})
-            .succeeded();
-    }
-
-private:
-    QString m_root;
-    QProcess m_process;
-    QProcessEnvironment m_environment;
-};
-
-bool gnomeSettingsAvailable()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty()
-           && QFileInfo::exists(QStringLiteral("/usr/share/glib-2.0/schemas/org.gnome.desktop.background.gschema.xml"));
 }
 
 // The scripting interface of Plasma's shell, in JavaScript, as far as the
@@ -682,7 +609,7 @@ private Q_SLOTS:
         if (!gnomeSettingsAvailable())
             QSKIP("gsettings or the GNOME background schema is not installed");
         TempHome home;
-        PrivateSession session(home.filePath(QStringLiteral("session")));
+        GnomeSession session(home.filePath(QStringLiteral("session")));
         QVERIFY(session.start());
 
         // The user's own settings before Qiro.
@@ -760,7 +687,7 @@ private Q_SLOTS:
         if (!gnomeSettingsAvailable())
             QSKIP("gsettings or the GNOME background schema is not installed");
         TempHome home;
-        PrivateSession session(home.filePath(QStringLiteral("session")));
+        GnomeSession session(home.filePath(QStringLiteral("session")));
         QVERIFY(session.start());
         FakeDisplays displays;
         displays.setDisplays(smallDisplays(2));

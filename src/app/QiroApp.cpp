@@ -42,8 +42,13 @@ QiroApp::QiroApp(Options options, QObject *parent) : QObject(parent), m_options(
     buildTray();
     connect(&l10n, &AppLocalization::languageChanged, this, &QiroApp::retitleTrayCommands);
 
-    // Launching has finished once the event loop runs.
-    QTimer::singleShot(0, this, [this] { m_delegate.applicationDidFinishLaunching(); });
+    // Launching has finished once the event loop runs; then the pictures of
+    // a preview that a crash or kill cut short go back.
+    QTimer::singleShot(0, this, [this] {
+        m_delegate.applicationDidFinishLaunching();
+        auto recovering = manager().recoverInterruptedPreview();
+        Q_UNUSED(recovering) // runs on by itself
+    });
 
     if (!m_options.screenshotPath.isEmpty())
         scheduleScreenshot();

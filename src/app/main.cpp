@@ -2,6 +2,7 @@
 #include "app/SingleInstance.h"
 
 #include "core/AppEnvironment.h"
+#include "platform/QuitSignals.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -42,6 +43,9 @@ int main(int argc, char **argv)
     const int ms = parser.value(quitAfter).toInt(&ok);
     options.quitAfterMs = ok ? ms : -1;
 
+    // A logout, kill or Ctrl-C quits as the tray's Quit does (a running
+    // preview puts the pictures from before it back).
+    QuitSignals quitSignals;
     QiroApp qiro(options);
     QObject::connect(&instance, &SingleInstance::reopenRequested, &qiro,
                      [&qiro] { qiro.delegate().applicationShouldHandleReopen(); });

@@ -57,6 +57,14 @@ QString imageCacheFolder()
     return cachesFolder() + QLatin1Char('/') + AppEnvironment::imageCacheSubpath();
 }
 
+QString stateFolder()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || !QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/qiro");
+}
+
 void ensureFolder(const QString &path)
 {
     QDir().mkpath(path);

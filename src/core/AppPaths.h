@@ -26,6 +26,11 @@ QString cachesFolder();
 // <cache home>/com.qiro.wallpaper/imgcache (or the .dev one).
 QString imageCacheFolder();
 
+// <state home>/qiro ($XDG_STATE_HOME when it is absolute, else
+// ~/.local/state): what describes the one desktop both builds set (the
+// desktop record, the desktop lock, a preview's saved pictures).
+QString stateFolder();
+
 // Creates the folder and its parents; errors are ignored.
 void ensureFolder(const QString &path);
 

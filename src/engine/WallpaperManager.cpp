@@ -616,6 +616,11 @@ QCoro::Task<> WallpaperManager::confirmPreview(ApplyMode mode)
     return m_preview->confirmPreview(mode);
 }
 
+QCoro::Task<> WallpaperManager::recoverInterruptedPreview()
+{
+    return m_preview->recoverInterruptedPreview();
+}
+
 void WallpaperManager::endDesktopPreviewBeforeQuit()
 {
     m_preview->endBeforeQuit();

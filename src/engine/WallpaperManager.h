@@ -360,6 +360,10 @@ public:
     // The application quits: a running preview ends silently, with the
     // pictures from before it back before this returns.
     void endDesktopPreviewBeforeQuit();
+    // Puts back the pictures of a preview of this build that was cut short
+    // (the program was killed during it), with a status message; nothing
+    // when there is none. The application calls it once it runs.
+    QCoro::Task<> recoverInterruptedPreview();
 
     // Rotation (rotation/RotationRunner): the due check (timer and hand-over:
     // false; wake: true), the next due moment, the pool and the pick without
@@ -498,6 +502,7 @@ private:
     void claimDesktopControl();
     bool isManagedBySiblingInstance(const std::optional<QString> &path) const;
     DesktopEngine &desktop() { return *m_desktop; }
+    DesktopPreview &preview() { return *m_preview; }
 
     // Start-up.
     void makeFolders();

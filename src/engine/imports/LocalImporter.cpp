@@ -7,6 +7,7 @@
 #include "engine/imports/ImportFolders.h"
 #include "engine/imports/ImportRules.h"
 #include "engine/imports/ImportsIndex.h"
+#include "engine/preview/DesktopPreview.h"
 #include "imaging/ImageSource.h"
 #include "imaging/JpegWriter.h"
 #include "platform/ImportPanel.h"
@@ -322,6 +323,8 @@ void LocalImporter::removeImportedWallpaper(const WallpaperItem &item)
                           + saved.error().description);
         return;
     }
+    // A preview showing it ends before its folder goes (below).
+    m_store.preview().importRemoved(id);
 
     // Every list the id leaves: one settings write.
     const Settings::Batch removing;
