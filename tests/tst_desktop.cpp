@@ -1047,10 +1047,8 @@ private Q_SLOTS:
     // active.
     void twoProgramsApplyingAtOnceAgree()
     {
-        for (const char *program : {"Xvfb", "xwallpaper", "xrandr", "import"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(program))));
-        }
+        if (const QString missing = VirtualScreen::missingProgram(); !missing.isEmpty())
+            QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
         TempHome home;
         VirtualScreen screen;
         QVERIFY(screen.start());
@@ -1276,10 +1274,8 @@ private Q_SLOTS:
     // Xvfb of the test's own changes the root window.
     void toolAppliesToTheX11RootWindow()
     {
-        for (const char *program : {"Xvfb", "xwallpaper", "xrandr", "import"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(program))));
-        }
+        if (const QString missing = VirtualScreen::missingProgram(); !missing.isEmpty())
+            QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
         TempHome home;
         VirtualScreen screen;
         QVERIFY(screen.start());

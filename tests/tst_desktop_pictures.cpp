@@ -1008,10 +1008,8 @@ private Q_SLOTS:
 
     void x11RootWindow()
     {
-        for (const char *program : {"Xvfb", "xwallpaper", "xrandr", "import"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(program))));
-        }
+        if (const QString missing = VirtualScreen::missingProgram(); !missing.isEmpty())
+            QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
         TempHome home;
         VirtualScreen screen;
         QVERIFY(screen.start());
@@ -1079,10 +1077,8 @@ private Q_SLOTS:
     // picture of both monitors' pictures.
     void x11MonitorsOfOneOutput()
     {
-        for (const char *program : {"Xvfb", "xwallpaper", "xrandr", "import"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(program))));
-        }
+        if (const QString missing = VirtualScreen::missingProgram(); !missing.isEmpty())
+            QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
         TempHome home;
         VirtualScreen screen;
         QVERIFY(screen.start());

@@ -23,12 +23,11 @@ ToolCommand preview("preview",
         return fail(QStringLiteral("usage: preview ID [--catalog FILE]"));
     const QString id = args.first();
     QString error;
-    const std::optional<ToolCatalog> catalog = loadCatalog(catalogFile, &error);
-    if (!catalog)
+    const std::optional<CatalogWallpaper> chosen = loadCatalogWallpaper(catalogFile, id, &error);
+    if (!chosen)
         return fail(error);
-    const std::optional<WallpaperItem> item = catalog->find(id);
-    if (!item)
-        return fail(QStringLiteral("the catalog has no wallpaper %1").arg(id));
+    const ToolCatalog *catalog = &chosen->catalog;
+    const std::optional<WallpaperItem> item = chosen->item;
 
     // Ended as the application is: the pictures go back at quit.
     QuitSignals quitSignals;
