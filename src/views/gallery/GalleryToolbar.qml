@@ -160,7 +160,7 @@ Rectangle {
                     objectName: "searchField"
                     anchors.verticalCenter: parent.verticalCenter
                     // 165, or as wide as the placeholder when the font needs more.
-                    width: Math.max(165, Math.ceil(placeholderWidth.advanceWidth) + 2)
+                    width: Math.max(165, Math.ceil(placeholderWidth.advanceWidth) + 8)
                     padding: 0
                     background: null
                     color: Theme.white

@@ -32,7 +32,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 14 - (1 - toast.presence) * (height + 14)
         width: row.implicitWidth + 32
-        height: row.implicitHeight + 18
+        height: row.height + 18
         visible: toast.presence > 0.01
         opacity: Math.max(0, Math.min(1, toast.presence))
 
@@ -46,14 +46,14 @@ Item {
                 y: 6 - (shade.index + 1) * 2 + 2
                 width: capsule.width + (shade.index + 1) * 4
                 height: capsule.height + (shade.index + 1) * 4
-                radius: height / 2
+                radius: Math.min(height / 2, 19 + (shade.index + 1) * 2)
                 color: Theme.tint(Theme.black, Theme.shadowOpacity / 6)
             }
         }
 
         Rectangle {
             anchors.fill: parent
-            radius: height / 2
+            radius: Math.min(height / 2, 19)
             color: Theme.materialFill
             border.color: Theme.tint(Theme.white, 0.18)
             border.width: 1
@@ -77,6 +77,8 @@ Item {
                 width: Math.min(implicitWidth, toast.width - 120)
                 text: toast.shownText
                 textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
                 elide: Text.ElideRight
                 color: Theme.white
                 font: Theme.systemFont(12.5, Font.Medium)
