@@ -672,6 +672,7 @@ private Q_SLOTS:
         f.apply(missing);
         QCOMPARE(f.toast(),
                  QStringLiteral("Apply failed: Imported local wallpaper file is missing. Please re-import."));
+        QVERIFY(store.statusToastIsError());
         AppLocalization::shared().setLanguage(AppLanguage::zh);
         f.apply(missing);
         QCOMPARE(f.toast(), QStringLiteral("应用失败：本地导入的壁纸文件不存在，请重新导入"));

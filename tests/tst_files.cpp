@@ -725,6 +725,7 @@ private Q_SLOTS:
         f.run(f.store->downloadOnly(item));
         QCOMPARE(f.store->statusToast(),
                  QString("Download failed: Wallpaper server error (HTTP 401). Please try again."));
+        QVERIFY(f.store->statusToastIsError());
 
         f.serve("lake", {{200, heicOfSize(150000)}});
         f.run(f.store->downloadOnly(item));

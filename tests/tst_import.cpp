@@ -506,6 +506,7 @@ private Q_SLOTS:
         const QString jpeg = makeJpeg(f.file("noon.jpg"));
         const WallpaperItem earlier = f.import({jpeg}).value(0);
         QCOMPARE(f.store->statusToast(), std::optional<QString>("Imported: noon"));
+        QVERIFY(!f.store->statusToastIsError());
 
         QCoro::Task<QList<WallpaperItem>> task = f.store->importLocalImages(urls({heic, jpeg, jpeg}), false);
         QVERIFY(!task.isReady());
@@ -563,6 +564,7 @@ private Q_SLOTS:
             f.import({f.file("notes.jpg"), f.file("missing.png"), f.home.path() /* a folder */});
         QVERIFY(imported.isEmpty());
         QCOMPARE(f.store->statusToast(), std::optional<QString>("No valid image files found"));
+        QVERIFY(f.store->statusToastIsError());
         QVERIFY(f.store->importedWallpapers().isEmpty());
         QVERIFY(!QFile::exists(f.store->importsIndexURL()));
         // Only the index's lock file: no folder is left.
@@ -984,6 +986,7 @@ private Q_SLOTS:
 
         QVERIFY(f.import({makeJpeg(f.file("new.jpg"))}).isEmpty());
         QCOMPARE(f.store->statusToast(), std::optional<QString>("Import failed: " + message));
+        QVERIFY(f.store->statusToastIsError());
         QVERIFY(f.store->importedWallpapers().isEmpty());
         f.store->removeImportedWallpaper(earlier); // not listed: nothing happens
         const QFileInfo now(index);

@@ -489,6 +489,7 @@ private Q_SLOTS:
         QVERIFY(store.savedDesktopURLs().isEmpty());
         QVERIFY(!store.isSwitchingPreview());
         QVERIFY2(f.toast().startsWith("Preview failed: ") && f.toast().size() > 16, qPrintable(f.toast()));
+        QVERIFY(store.statusToastIsError());
         QCOMPARE(f.network.sent("app_wallpaper_preview").size(), 0);
 
         // The same in Chinese.

@@ -563,9 +563,11 @@ private Q_SLOTS:
         WallpaperManager &store = f.build(&loginItem);
         store.setLaunchAtLogin(true);
         QCOMPARE(store.statusToast(), message);
+        QVERIFY(store.statusToastIsError());
         QCOMPARE(store.launchAtLogin(), false);
         f.scheduler.advance(WallpaperManager::kStatusToastMs);
         QCOMPARE(store.statusToast(), std::nullopt);
+        QVERIFY(!store.statusToastIsError());
     }
 
     void loginItemMirrorsTheResultingStatus()

@@ -293,9 +293,9 @@ void WallpaperManager::sendRotationConfigEvent()
 // ---------------------------------------------------------------------------
 // Status message, favourites and login item
 
-void WallpaperManager::showToast(const QString &message)
+void WallpaperManager::showToast(const QString &message, bool isError)
 {
-    setStatusToast(message);
+    setStatusToast(message, isError);
     // Each message clears itself, but only while it is still the one shown:
     // a newer text is left to its own clearing.
     m_deps.scheduler.singleShot(kStatusToastMs, this, [this, message] {
@@ -324,7 +324,8 @@ void WallpaperManager::setLaunchAtLogin(bool enabled)
     if (error)
         showToast(localized(QStringLiteral("无法更改开机启动设置：自动启动项未能写入或删除"),
                             QStringLiteral("Launch at login could not be changed: the autostart entry could not be "
-                                           "written or removed")));
+                                           "written or removed")),
+                  true);
     // Only an enabled item counts; one waiting for approval does not.
     setLaunchAtLoginStatus(m_deps.loginItem.status() == LoginItemStatus::enabled);
 }
@@ -679,9 +680,10 @@ void WallpaperManager::setApplyingWallpaperID(const std::optional<QString> &id)
     Q_EMIT isBusySwitchingChanged();
 }
 
-void WallpaperManager::setStatusToast(const std::optional<QString> &message)
+void WallpaperManager::setStatusToast(const std::optional<QString> &message, bool isError)
 {
     m_statusToast = message;
+    m_statusToastIsError = message.has_value() && isError;
     Q_EMIT statusToastChanged();
 }
 

@@ -103,6 +103,8 @@ class WallpaperManager : public QObject
     Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY downloadProgressChanged)
     Q_PROPERTY(QString applyingWallpaperID READ applyingWallpaperIDText NOTIFY applyingWallpaperIDChanged)
     Q_PROPERTY(QString statusToast READ statusToastText NOTIFY statusToastChanged)
+    // The status message tells of a failure (shown with a warning mark).
+    Q_PROPERTY(bool statusToastIsError READ statusToastIsError NOTIFY statusToastChanged)
     Q_PROPERTY(
         QVariant currentAppliedStageIndex READ currentAppliedStageIndexVariant NOTIFY currentAppliedStageIndexChanged)
     Q_PROPERTY(QStringList cachedIDs READ cachedIDList NOTIFY cachedIDsChanged)
@@ -246,8 +248,10 @@ public:
     double downloadProgress() const { return m_downloadProgress; }
     // 27. The wallpaper being applied.
     std::optional<QString> applyingWallpaperID() const { return m_applyingWallpaperID; }
-    // 28. The status message the views show.
+    // 28. The status message the views show, and whether it tells of a
+    // failure.
     std::optional<QString> statusToast() const { return m_statusToast; }
+    bool statusToastIsError() const { return m_statusToastIsError; }
     // 29. Stage last set on the desktop for the active wallpaper.
     std::optional<int> currentAppliedStageIndex() const { return m_currentAppliedStageIndex; }
     // 30, 31. The cache inventory.
@@ -292,8 +296,10 @@ public:
     std::optional<QDateTime> lastAutoRotateFailureDate() const { return m_lastAutoRotateFailureDate; }
 
     // Shows a status message; it clears itself after kStatusToastMs unless
-    // another text replaced it meanwhile.
-    Q_INVOKABLE void showToast(const QString &message);
+    // another text replaced it meanwhile. Every failure that is reported
+    // (apply, preview, download, import, removal, login item, a damaged
+    // settings file) passes isError.
+    Q_INVOKABLE void showToast(const QString &message, bool isError = false);
     // Adds the wallpaper to the favourites or removes it, and sends the
     // favourite event.
     void toggleFavorite(const WallpaperItem &item);
@@ -463,7 +469,7 @@ private:
     void setDownloadingID(const std::optional<QString> &id);
     void setDownloadProgress(double progress);
     void setApplyingWallpaperID(const std::optional<QString> &id);
-    void setStatusToast(const std::optional<QString> &message);
+    void setStatusToast(const std::optional<QString> &message, bool isError = false);
     void setCurrentAppliedStageIndex(std::optional<int> index);
     void setCachedIDs(const QSet<QString> &ids);
     void setTotalCacheBytes(qint64 bytes);
@@ -551,6 +557,7 @@ private:
     double m_downloadProgress = 0;
     std::optional<QString> m_applyingWallpaperID;
     std::optional<QString> m_statusToast;
+    bool m_statusToastIsError = false;
     std::optional<int> m_currentAppliedStageIndex;
     QSet<QString> m_cachedIDs;
     qint64 m_totalCacheBytes = 0;

@@ -14,6 +14,12 @@ struct StoreTestAccess
         store.setSavedDesktopURLs(saved);
         store.setIsSwitchingPreview(switching);
     }
+    // A download under way (an id and its progress), or none.
+    static void setDownload(WallpaperManager &store, const std::optional<QString> &id, double progress)
+    {
+        store.setDownloadingID(id);
+        store.setDownloadProgress(progress);
+    }
     // Whether a change of the desktop is under way or waiting for its turn.
     static bool changingDesktop(WallpaperManager &store);
     static void setSavedDesktopURLs(WallpaperManager &store, const QMap<quint32, QString> &saved)

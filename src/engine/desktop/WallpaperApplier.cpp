@@ -27,7 +27,7 @@ WallpaperApplier::WallpaperApplier(WallpaperManager &store, const WallpaperManag
 void WallpaperApplier::fail(const QiroError &error, bool silent)
 {
     if (!silent)
-        m_store.showToast(ApplyRules::failureMessage(AppLocalization::isEnglishCurrent(), error.description));
+        m_store.showToast(ApplyRules::failureMessage(AppLocalization::isEnglishCurrent(), error.description), true);
     m_store.setApplyingWallpaperID(std::nullopt);
 }
 

@@ -532,6 +532,7 @@ QCoro::Task<> WallpaperFiles::downloadOnly(WallpaperItem item)
                                   : QStringLiteral("已缓存原画：") + item.vol + QStringLiteral(" · ") + item.title);
     } else {
         m_store.showToast(localized(QStringLiteral("缓存失败："), QStringLiteral("Download failed: "))
-                          + file.error().description);
+                              + file.error().description,
+                          true);
     }
 }

@@ -144,7 +144,7 @@ QCoro::Task<QList<WallpaperItem>> LocalImporter::importLocalImages(QList<QUrl> u
 
     if (records.isEmpty()) {
         m_store.showToast(
-            localized(QStringLiteral("未识别到有效的图片文件"), QStringLiteral("No valid image files found")));
+            localized(QStringLiteral("未识别到有效的图片文件"), QStringLiteral("No valid image files found")), true);
         co_return records;
     }
 
@@ -179,7 +179,8 @@ QCoro::Task<QList<WallpaperItem>> LocalImporter::importLocalImages(QList<QUrl> u
         for (const WallpaperItem &record : std::as_const(records))
             ImportFolders::removeImportFolder(m_store.importsDir(), record.id);
         m_store.showToast(localized(QStringLiteral("导入失败："), QStringLiteral("Import failed: "))
-                          + saved.error().description);
+                              + saved.error().description,
+                          true);
         co_return QList<WallpaperItem>();
     }
     claims.clear();
@@ -296,7 +297,7 @@ void LocalImporter::loadImportedWallpapers()
     m_store.setImportedWallpapers(loaded.records);
     if (loaded.problem) {
         m_indexProblem = loaded.problem->description;
-        m_store.showToast(*m_indexProblem);
+        m_store.showToast(*m_indexProblem, true);
     }
 }
 
@@ -320,7 +321,8 @@ void LocalImporter::removeImportedWallpaper(const WallpaperItem &item)
         m_clock.now());
     if (!saved) {
         m_store.showToast(localized(QStringLiteral("移除失败："), QStringLiteral("Removal failed: "))
-                          + saved.error().description);
+                              + saved.error().description,
+                          true);
         return;
     }
     // A preview showing it ends before its folder goes (below).

@@ -190,7 +190,7 @@ QCoro::Task<> DesktopPreview::fail(QUuid token, QiroError error, std::optional<W
     if (!isCurrent(token))
         co_return;
     m_store.setIsSwitchingPreview(false);
-    m_store.showToast(PreviewRules::failureMessage(AppLocalization::isEnglishCurrent(), error.description));
+    m_store.showToast(PreviewRules::failureMessage(AppLocalization::isEnglishCurrent(), error.description), true);
     if (earlier) {
         m_store.setPreviewingItem(earlier);
         co_return;
@@ -397,7 +397,8 @@ QCoro::Task<> DesktopPreview::restoreStep(QMap<quint32, QString> saved, bool tou
     // (A preview started since writes its own file only in a later turn.)
     PreviewSnapshot::remove();
     if (!silent)
-        m_store.showToast(PreviewRules::endMessage(outcome, AppLocalization::isEnglishCurrent()));
+        m_store.showToast(PreviewRules::endMessage(outcome, AppLocalization::isEnglishCurrent()),
+                          outcome == PreviewRules::EndOutcome::failed);
 }
 
 QCoro::Task<> DesktopPreview::confirmPreview(ApplyMode mode)
