@@ -1,5 +1,6 @@
 #include "imaging/ImageSource.h"
 
+#include "imaging/JpegPlanes.h"
 #include "imaging/JpegWriter.h"
 
 #include <QFile>
@@ -103,7 +104,14 @@ struct HeifPixels
     }
 };
 
-Result<HeifPixels> decodeHeifPixels(const QString &path, int index)
+// One top-level image of an opened file, not decoded yet.
+struct HeifFrame
+{
+    ContextPtr context;
+    HandlePtr handle;
+};
+
+Result<HeifFrame> openHeifFrame(const QString &path, int index)
 {
     auto ctx = openHeif(path);
     if (!ctx)
@@ -115,16 +123,20 @@ Result<HeifPixels> decodeHeifPixels(const QString &path, int index)
         return imageError(QStringLiteral("frame %1 does not exist").arg(index));
 
     heif_image_handle *rawHandle = nullptr;
-    heif_error err = heif_context_get_image_handle(ctx->get(), ids[index], &rawHandle);
+    const heif_error err = heif_context_get_image_handle(ctx->get(), ids[index], &rawHandle);
     if (err.code != heif_error_Ok)
         return imageError(heifMessage(err));
-    HandlePtr handle(rawHandle);
+    return HeifFrame{std::move(ctx).value(), HandlePtr(rawHandle)};
+}
 
+Result<HeifPixels> decodeHeifPixels(const heif_image_handle *handle)
+{
     HeifPixels pixels;
-    pixels.alpha = heif_image_handle_has_alpha_channel(handle.get());
+    pixels.alpha = heif_image_handle_has_alpha_channel(handle);
     heif_image *rawImage = nullptr;
-    err = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
-                            pixels.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
+    const heif_error err =
+        heif_decode_image(handle, &rawImage, heif_colorspace_RGB,
+                          pixels.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
     if (err.code != heif_error_Ok)
         return imageError(QStringLiteral("cannot decode HEIC frame: %1").arg(heifMessage(err)));
     pixels.image.reset(rawImage);
@@ -135,6 +147,89 @@ Result<HeifPixels> decodeHeifPixels(const QString &path, int index)
     if (!pixels.data || pixels.width <= 0 || pixels.height <= 0)
         return imageError(QStringLiteral("HEIC frame has no pixels"));
     return pixels;
+}
+
+Result<HeifPixels> decodeHeifPixels(const QString &path, int index)
+{
+    const Result<HeifFrame> frame = openHeifFrame(path, index);
+    if (!frame)
+        return frame.error();
+    return decodeHeifPixels(frame->handle.get());
+}
+
+// Whether the frame's Y'CbCr planes can go to the JPEG encoder as they are:
+// 8-bit without alpha, coded with the BT.601 full-range matrix JPEG uses
+// (libheif reads an image without colour information, or with an
+// unspecified matrix, as such). Other frames go through libheif's RGB
+// conversion, which knows their matrix and range.
+bool planesFitJpeg(const heif_image_handle *handle)
+{
+    if (heif_image_handle_has_alpha_channel(handle) || heif_image_handle_get_luma_bits_per_pixel(handle) != 8
+        || heif_image_handle_get_chroma_bits_per_pixel(handle) != 8)
+        return false;
+    heif_color_profile_nclx *nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+        return true;
+    const bool fits = nclx->full_range_flag
+                      && (nclx->matrix_coefficients == heif_matrix_coefficients_ITU_R_BT_470_6_System_B_G
+                          || nclx->matrix_coefficients == heif_matrix_coefficients_ITU_R_BT_601_6
+                          || nclx->matrix_coefficients == heif_matrix_coefficients_unspecified);
+    heif_nclx_color_profile_free(nclx);
+    return fits;
+}
+
+// The frame decoded to 4:2:0 Y'CbCr planes (libheif turns other chroma
+// layouts into 4:2:0, as a JPEG of pixels is sampled) with the file's
+// rotation, mirroring and cropping applied; no image when libheif did not
+// hand out 8-bit 4:2:0 planes.
+Result<HeifImagePtr> decodeHeifPlanes(const heif_image_handle *handle)
+{
+    heif_image *rawImage = nullptr;
+    const heif_error err = heif_decode_image(handle, &rawImage, heif_colorspace_YCbCr, heif_chroma_420, nullptr);
+    if (err.code != heif_error_Ok)
+        return imageError(QStringLiteral("cannot decode HEIC frame: %1").arg(heifMessage(err)));
+    HeifImagePtr image(rawImage);
+    if (heif_image_get_colorspace(rawImage) != heif_colorspace_YCbCr
+        || heif_image_get_chroma_format(rawImage) != heif_chroma_420)
+        return HeifImagePtr();
+    for (heif_channel channel : {heif_channel_Y, heif_channel_Cb, heif_channel_Cr})
+        if (heif_image_get_bits_per_pixel_range(rawImage, channel) != 8)
+            return HeifImagePtr();
+    return image;
+}
+
+YCbCrPlanes planesOf(const heif_image *image)
+{
+    YCbCrPlanes planes;
+    planes.width = heif_image_get_width(image, heif_channel_Y);
+    planes.height = heif_image_get_height(image, heif_channel_Y);
+    const heif_channel channels[3] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
+    for (int p = 0; p < 3; ++p)
+        planes.data[p] = heif_image_get_plane_readonly(image, channels[p], &planes.stride[p]);
+    return planes;
+}
+
+// A HEIC frame as a JPEG, decoded once: where they fit, libheif's Y'CbCr
+// planes go to the encoder as they are (no RGB pixels, no colour conversion
+// or chroma downsampling in the encoder); other frames go through RGB
+// pixels as encodeJpeg writes them.
+Result<QByteArray> heifJpeg(const QString &path, int index, int quality)
+{
+    const Result<HeifFrame> frame = openHeifFrame(path, index);
+    if (!frame)
+        return frame.error();
+    if (planesFitJpeg(frame->handle.get())) {
+        const Result<HeifImagePtr> image = decodeHeifPlanes(frame->handle.get());
+        if (!image)
+            return image.error();
+        if (*image)
+            return encodeJpegPlanes(planesOf(image->get()), quality);
+    }
+    const Result<HeifPixels> pixels = decodeHeifPixels(frame->handle.get());
+    if (!pixels)
+        return pixels.error();
+    // Encoded straight from libheif's pixels: no full-size copy.
+    return encodeJpeg(pixels->view(), quality);
 }
 
 // Decodes one top-level image. With maxSide > 0 the result is limited to
@@ -250,11 +345,10 @@ Result<QByteArray> ImageSource::jpegOfFrame(int index, int quality) const
 {
     QByteArray jpeg;
     if (m_heic) {
-        // Encoded straight from libheif's pixels: no full-size copy.
-        const Result<HeifPixels> pixels = decodeHeifPixels(m_path, clampIndex(index));
-        if (!pixels)
-            return pixels.error();
-        jpeg = encodeJpeg(pixels->view(), quality);
+        const Result<QByteArray> still = heifJpeg(m_path, clampIndex(index), quality);
+        if (!still)
+            return still.error();
+        jpeg = *still;
     } else {
         const Result<QImage> image = decodeFrame(index);
         if (!image)

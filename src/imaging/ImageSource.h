@@ -32,7 +32,10 @@ public:
     Result<QImage> decodeFrame(int index) const;
 
     // The frame (index limited to the frames) as JPEG bytes of that quality
-    // (0-100); a HEIC frame is encoded straight from the decoder's pixels.
+    // (0-100). A HEIC frame is decoded once and encoded straight from
+    // libheif's 8-bit 4:2:0 Y'CbCr planes where the frame has no alpha and
+    // JPEG's BT.601 full-range coding, else from its RGB pixels; either way
+    // the JPEG is 4:2:0 and carries no colour profile.
     // Fails with ImageErrorCode::notEncoded when the encoder fails.
     Result<QByteArray> jpegOfFrame(int index, int quality) const;
 
