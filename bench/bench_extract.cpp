@@ -11,7 +11,7 @@
 // process start shared out). libheif's bare decode of one frame in this
 // process (no JPEG, no process) is printed as the floor.
 //
-// Target: ours / reference at most 1.05.
+// Target: ours / reference at most 0.8.
 #include "BenchSupport.h"
 
 #include <QCoreApplication>
@@ -165,7 +165,7 @@ int main(int argc, char **argv)
     std::printf("heif-convert -q 94, all %d frames:          %lld ms, cpu %lld ms -> per frame %.0f ms, cpu %.0f ms\n",
                 frameCount, convertMs, median(convertCpu), referenceMs, referenceCpuMs);
     std::printf("libheif, bare decode of the stage's frame: %lld ms (no JPEG, no process)\n", median(decode));
-    std::printf("ratio ours / heif-convert per frame: %.2f wall, %.2f cpu (target: at most 1.05)\n",
+    std::printf("ratio ours / heif-convert per frame: %.2f wall, %.2f cpu (target: at most 0.8)\n",
                 double(oursMs) / qMax(referenceMs, 1.0), double(median(oursCpu)) / qMax(referenceCpuMs, 1.0));
     return 0;
 }
