@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <libheif/heif.h>
 
@@ -60,11 +61,19 @@ void writeFile(const QString &path, const QByteArray &bytes)
 // How a test HEIC codes its one picture.
 struct HeicCoding
 {
+    // Where the matrix and range are written: nowhere (x265's defaults,
+    // BT.601 full range, in the stream), in the stream only, or in the stream
+    // and the file.
+    enum Colour { defaults, inStream, inFile };
+
     heif_orientation orientation = heif_orientation_normal;
     const char *chroma = "420";                        // x265's chroma layout
     int matrix = heif_matrix_coefficients_unspecified; // of the colour information
     bool fullRange = true;
-    bool colourInfo = false; // write the matrix and range into the file
+    Colour colour = defaults;
+    // A picture that needs cropping (odd sizes, small ones) is wrapped in a
+    // grid that crops it, rather than cropped by the frame's own transform.
+    bool grid = false;
 };
 
 heif_error appendBytes(heif_context *, const void *data, size_t size, void *userdata)
@@ -100,12 +109,13 @@ bool writeCodedHeic(const QString &path, const QImage &picture, const HeicCoding
     std::unique_ptr<heif_encoding_options, void (*)(heif_encoding_options *)> options(heif_encoding_options_alloc(),
                                                                                       heif_encoding_options_free);
     options->image_orientation = coding.orientation;
+    options->macOS_compatibility_workaround = coding.grid;
     std::unique_ptr<heif_color_profile_nclx, void (*)(heif_color_profile_nclx *)> nclx(heif_nclx_color_profile_alloc(),
                                                                                        heif_nclx_color_profile_free);
-    if (coding.colourInfo) {
+    if (coding.colour != HeicCoding::defaults) {
         heif_nclx_color_profile_set_matrix_coefficients(nclx.get(), uint16_t(coding.matrix));
         nclx->full_range_flag = coding.fullRange;
-        options->macOS_compatibility_workaround_no_nclx_profile = 0;
+        options->macOS_compatibility_workaround_no_nclx_profile = coding.colour == HeicCoding::inStream;
         heif_image_set_nclx_color_profile(image.get(), nclx.get());
     }
     if (heif_context_encode_image(ctx.get(), image.get(), encoder.get(), options.get(), nullptr).code != heif_error_Ok)
@@ -237,9 +247,10 @@ private Q_SLOTS:
     }
 
     // Planes go to the JPEG as they are: Y'CbCr (89, 106, 207) is the red
-    // (200, 40, 50). A decoder's rows are often longer than the picture; what
-    // lies past the width never reaches the JPEG, and blocks that overhang
-    // an odd-sized picture repeat its edge, so the edges keep their colour.
+    // (200, 40, 50); RGB planes of that red are converted by the encoder. A
+    // decoder's rows are often longer than the picture; what lies past the
+    // width never reaches the JPEG, and blocks that overhang an odd-sized
+    // picture repeat its edge, so the edges keep their colour.
     void planesAsJpeg()
     {
         const int width = 13, height = 7, stride = 32;
@@ -249,36 +260,57 @@ private Q_SLOTS:
                 bytes.replace(y * stride, w, QByteArray(w, value));
             return bytes;
         };
-        QList<QByteArray> jpegs;
+        auto bytesOf = [](const QByteArray &plane) { return reinterpret_cast<const uint8_t *>(plane.constData()); };
+        QList<QByteArray> coded, rgb;
         for (char pastWidth : {char(0), char(255)}) {
             const QByteArray y = plane(width, height, char(89), pastWidth);
             const QByteArray cb = plane(7, 4, char(106), pastWidth), cr = plane(7, 4, char(207), pastWidth);
             YCbCrPlanes planes;
             planes.width = width;
             planes.height = height;
-            planes.data[YCbCrPlanes::Y] = reinterpret_cast<const uint8_t *>(y.constData());
-            planes.data[YCbCrPlanes::Cb] = reinterpret_cast<const uint8_t *>(cb.constData());
-            planes.data[YCbCrPlanes::Cr] = reinterpret_cast<const uint8_t *>(cr.constData());
+            planes.data[YCbCrPlanes::Y] = bytesOf(y);
+            planes.data[YCbCrPlanes::Cb] = bytesOf(cb);
+            planes.data[YCbCrPlanes::Cr] = bytesOf(cr);
             planes.stride[0] = planes.stride[1] = planes.stride[2] = stride;
-            jpegs.append(encodeJpegPlanes(planes, 94));
-            QVERIFY(!jpegs.last().isEmpty());
-
+            coded.append(encodeJpegPlanes(planes, 94));
+            QVERIFY(!coded.last().isEmpty());
             planes.data[YCbCrPlanes::Cr] = nullptr;
             QVERIFY(encodeJpegPlanes(planes, 94).isEmpty());
-        }
-        QCOMPARE(jpegs[0], jpegs[1]);
 
-        const QImage image = QImage::fromData(jpegs[0], "JPEG");
-        QCOMPARE(image.size(), QSize(width, height));
-        for (QPoint p :
-             {QPoint(0, 0), QPoint(6, 3), QPoint(width - 1, 0), QPoint(0, height - 1), QPoint(width - 1, height - 1)})
-            QVERIFY2(near(image.pixelColor(p), QColor(200, 40, 50), 3), qPrintable(image.pixelColor(p).name()));
+            const QByteArray r = plane(width, height, char(200), pastWidth);
+            const QByteArray g = plane(width, height, char(40), pastWidth),
+                             b = plane(width, height, char(50), pastWidth);
+            RgbPlanes pixels;
+            pixels.width = width;
+            pixels.height = height;
+            pixels.data[0] = bytesOf(r);
+            pixels.data[1] = bytesOf(g);
+            pixels.data[2] = bytesOf(b);
+            pixels.stride[0] = pixels.stride[1] = pixels.stride[2] = stride;
+            rgb.append(encodeJpegPlanes(pixels, 94));
+            QVERIFY(!rgb.last().isEmpty());
+            pixels.data[2] = nullptr;
+            QVERIFY(encodeJpegPlanes(pixels, 94).isEmpty());
+        }
+        QCOMPARE(coded[0], coded[1]);
+        QCOMPARE(rgb[0], rgb[1]);
+
+        for (const QByteArray &jpeg : {coded[0], rgb[0]}) {
+            const QImage image = QImage::fromData(jpeg, "JPEG");
+            QCOMPARE(image.size(), QSize(width, height));
+            for (QPoint p : {QPoint(0, 0), QPoint(6, 3), QPoint(width - 1, 0), QPoint(0, height - 1),
+                             QPoint(width - 1, height - 1)})
+                QVERIFY2(near(image.pixelColor(p), QColor(200, 40, 50), 3), qPrintable(image.pixelColor(p).name()));
+        }
     }
 
-    // A HEIC frame's still is written from the decoder's Y'CbCr planes where
-    // they are JPEG's own (8-bit, BT.601 full range), else from RGB pixels as
-    // encodeJpeg writes a decoded frame. Either way it shows the frame as
-    // before: same size and orientation, the same pixels within JPEG's noise.
+    // A HEIC frame's still is written from its coded Y'CbCr planes where
+    // they are JPEG's own (8-bit 4:2:0, BT.601 full range), with the file's
+    // rotation, mirroring and cropping; from libheif's RGB planes where the
+    // stream is coded otherwise or the frame is a grid; from RGB pixels, as
+    // encodeJpeg writes a decoded frame, where the file states another
+    // colour coding. Either way it shows the frame as before: same size and
+    // orientation, the same pixels within JPEG's noise.
     void heicStillLooksAsBefore_data()
     {
         QTest::addColumn<QSize>("size");
@@ -286,26 +318,50 @@ private Q_SLOTS:
         QTest::addColumn<QString>("chroma");
         QTest::addColumn<int>("matrix");
         QTest::addColumn<bool>("fullRange");
-        QTest::addColumn<bool>("fromPlanes");
+        QTest::addColumn<int>("colour"); // HeicCoding::Colour
+        QTest::addColumn<bool>("grid");
+        QTest::addColumn<int>("source"); // StillSource
 
-        const int unspecified = heif_matrix_coefficients_unspecified;
-        QTest::newRow("4:2:0") << QSize(96, 64) << 1 << "420" << unspecified << true << true;
-        QTest::newRow("odd size") << QSize(97, 61) << 1 << "420" << unspecified << true << true;
-        QTest::newRow("rotated 90 degrees")
-            << QSize(97, 61) << int(heif_orientation_rotate_90_cw) << "420" << unspecified << true << true;
-        QTest::newRow("mirrored") << QSize(97, 61) << int(heif_orientation_flip_horizontally) << "420" << unspecified
-                                  << true << true;
+        const int unspecified = heif_matrix_coefficients_unspecified, bt601 = heif_matrix_coefficients_ITU_R_BT_601_6,
+                  bt709 = heif_matrix_coefficients_ITU_R_BT_709_5;
+        const int normal = heif_orientation_normal, defaults = HeicCoding::defaults, inStream = HeicCoding::inStream,
+                  inFile = HeicCoding::inFile;
+        const int coded = int(StillSource::codedPlanes), rgb = int(StillSource::rgbPlanes),
+                  pixels = int(StillSource::pixels);
+        QTest::newRow("4:2:0") << QSize(96, 64) << normal << "420" << unspecified << true << defaults << false << coded;
+        QTest::newRow("rotated 90 degrees") << QSize(96, 64) << int(heif_orientation_rotate_90_cw) << "420"
+                                            << unspecified << true << defaults << false << coded;
+        QTest::newRow("rotated 180 degrees") << QSize(96, 64) << int(heif_orientation_rotate_180) << "420"
+                                             << unspecified << true << defaults << false << coded;
+        QTest::newRow("mirrored") << QSize(96, 64) << int(heif_orientation_flip_horizontally) << "420" << unspecified
+                                  << true << defaults << false << coded;
         QTest::newRow("rotated and mirrored")
+            << QSize(80, 64) << int(heif_orientation_rotate_90_cw_then_flip_vertically) << "420" << unspecified << true
+            << defaults << false << coded;
+        QTest::newRow("BT.601 stated") << QSize(96, 64) << normal << "420" << bt601 << true << inFile << false << coded;
+        // Cropped to an odd size, the frame's chroma samples no longer sit
+        // on 2x2 luma samples of its own.
+        QTest::newRow("odd size, cropped")
+            << QSize(97, 61) << normal << "420" << unspecified << true << defaults << false << rgb;
+        QTest::newRow("odd size, mirrored") << QSize(97, 61) << int(heif_orientation_flip_horizontally) << "420"
+                                            << unspecified << true << defaults << false << rgb;
+        QTest::newRow("odd size, rotated and mirrored")
             << QSize(75, 50) << int(heif_orientation_rotate_90_cw_then_flip_vertically) << "420" << unspecified << true
-            << true;
-        QTest::newRow("4:4:4") << QSize(97, 61) << 1 << "444" << unspecified << true << true;
-        QTest::newRow("4:2:2") << QSize(80, 48) << 1 << "422" << unspecified << true << true;
-        QTest::newRow("BT.601 stated") << QSize(64, 48) << 1 << "420" << int(heif_matrix_coefficients_ITU_R_BT_601_6)
-                                       << true << true;
-        QTest::newRow("BT.709: RGB") << QSize(64, 48) << 1 << "420" << int(heif_matrix_coefficients_ITU_R_BT_709_5)
-                                     << true << false;
-        QTest::newRow("limited range: RGB")
-            << QSize(64, 48) << 1 << "420" << int(heif_matrix_coefficients_ITU_R_BT_601_6) << false << false;
+            << defaults << false << rgb;
+        QTest::newRow("odd size in a grid")
+            << QSize(97, 61) << normal << "420" << unspecified << true << defaults << true << rgb;
+        QTest::newRow("rotated in a grid") << QSize(97, 61) << int(heif_orientation_rotate_270_cw) << "420"
+                                           << unspecified << true << defaults << true << rgb;
+        QTest::newRow("4:4:4") << QSize(97, 61) << normal << "444" << unspecified << true << defaults << false << rgb;
+        QTest::newRow("4:2:2") << QSize(80, 48) << normal << "422" << unspecified << true << defaults << false << rgb;
+        QTest::newRow("BT.709 in the stream")
+            << QSize(96, 64) << normal << "420" << bt709 << true << inStream << false << rgb;
+        QTest::newRow("limited range in the stream")
+            << QSize(96, 64) << normal << "420" << bt601 << false << inStream << false << rgb;
+        QTest::newRow("BT.709 stated") << QSize(96, 64) << normal << "420" << bt709 << true << inFile << false
+                                       << pixels;
+        QTest::newRow("limited range stated")
+            << QSize(96, 64) << normal << "420" << bt601 << false << inFile << false << pixels;
     }
 
     void heicStillLooksAsBefore()
@@ -315,7 +371,9 @@ private Q_SLOTS:
         QFETCH(QString, chroma);
         QFETCH(int, matrix);
         QFETCH(bool, fullRange);
-        QFETCH(bool, fromPlanes);
+        QFETCH(int, colour);
+        QFETCH(bool, grid);
+        QFETCH(int, source);
 
         const QString path = dir.filePath(QStringLiteral("coded-%1.heic").arg(QTest::currentDataTag()));
         const QByteArray chromaName = chroma.toLatin1();
@@ -324,27 +382,71 @@ private Q_SLOTS:
         coding.chroma = chromaName.constData();
         coding.matrix = matrix;
         coding.fullRange = fullRange;
-        coding.colourInfo = matrix != heif_matrix_coefficients_unspecified || !fullRange;
+        coding.colour = HeicCoding::Colour(colour);
+        coding.grid = grid;
         QVERIFY(writeCodedHeic(path, detailedPicture(size), coding));
 
-        const auto source = ImageSource::open(path);
-        QVERIFY(source.ok());
-        const auto frame = source->decodeFrame(0);
+        const auto heic = ImageSource::open(path);
+        QVERIFY(heic.ok());
+        const auto frame = heic->decodeFrame(0);
         QVERIFY(frame.ok());
         const QSize oriented =
             orientation >= int(heif_orientation_rotate_90_cw_then_flip_horizontally) ? size.transposed() : size;
         QCOMPARE(frame->size(), oriented);
 
-        const auto still = source->jpegOfFrame(0, 94);
+        StillSource used{};
+        const auto still = heic->jpegOfFrame(0, 94, &used);
         QVERIFY(still.ok());
+        QCOMPARE(int(used), source);
         const QByteArray before = encodeJpeg(*frame, 94);
         const QImage now = QImage::fromData(*still, "JPEG"), then = QImage::fromData(before, "JPEG");
         QCOMPARE(now.size(), oriented);
         const Difference d = differenceOf(now, then);
-        QVERIFY2(d.mean < 1.0 && d.largest <= 16,
+        // A chroma sample paired with the wrong luma samples or a wrong colour
+        // matrix moves the mean by several levels; single pixels of the
+        // noise differ by up to about 26 between two encodings.
+        QVERIFY2(d.mean < 1.0 && d.largest <= 32,
                  qPrintable(QStringLiteral("mean %1, largest %2").arg(d.mean).arg(d.largest)));
-        // Frames that do not fit go through pixels exactly as before.
-        QCOMPARE(*still != before, fromPlanes);
+        // Frames whose file states another coding go through pixels exactly
+        // as before.
+        if (used == StillSource::pixels)
+            QCOMPARE(*still, before);
+    }
+
+    // Stills made on several threads at once are the ones made one by one:
+    // each decode keeps to its own file's way, whether the frame goes
+    // through its coded planes or through RGB.
+    void stillsOnSeveralThreadsAtOnce()
+    {
+        const QString coded = dir.filePath(QStringLiteral("threads-coded.heic"));
+        const QString grid = dir.filePath(QStringLiteral("threads-grid.heic"));
+        HeicCoding coding;
+        QVERIFY(writeCodedHeic(coded, detailedPicture(QSize(96, 64)), coding));
+        coding.grid = true;
+        QVERIFY(writeCodedHeic(grid, detailedPicture(QSize(97, 61)), coding));
+
+        struct Still
+        {
+            QByteArray jpeg;
+            StillSource source = StillSource::pixels;
+            bool operator==(const Still &) const = default;
+        };
+        auto make = [](const QString &path) {
+            Still still;
+            const auto heic = ImageSource::open(path);
+            if (heic.ok())
+                still.jpeg = heic->jpegOfFrame(0, 94, &still.source).value();
+            return still;
+        };
+        const Still alone[2] = {make(coded), make(grid)};
+        QCOMPARE(alone[0].source, StillSource::codedPlanes);
+        QCOMPARE(alone[1].source, StillSource::rgbPlanes);
+
+        QList<QFuture<Still>> runs;
+        for (int i = 0; i < 16; ++i)
+            runs.append(QtConcurrent::run(make, i % 2 ? grid : coded));
+        for (int i = 0; i < runs.size(); ++i)
+            QVERIFY(runs[i].result() == alone[i % 2]);
     }
 
     void heicDetectedByContent()

@@ -1,5 +1,7 @@
 #include "imaging/ImageSource.h"
 
+#include "imaging/HeifPointers.h"
+#include "imaging/HeifStillDecoder.h"
 #include "imaging/JpegPlanes.h"
 #include "imaging/JpegWriter.h"
 
@@ -10,34 +12,17 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
-
-struct ContextDeleter
-{
-    void operator()(heif_context *c) const { heif_context_free(c); }
-};
-struct HandleDeleter
-{
-    void operator()(heif_image_handle *h) const { heif_image_handle_release(h); }
-};
-struct ImageDeleter
-{
-    void operator()(heif_image *i) const { heif_image_release(i); }
-};
-using ContextPtr = std::unique_ptr<heif_context, ContextDeleter>;
-using HandlePtr = std::unique_ptr<heif_image_handle, HandleDeleter>;
-using HeifImagePtr = std::unique_ptr<heif_image, ImageDeleter>;
 
 QString heifMessage(const heif_error &error)
 {
     return QString::fromUtf8(error.message ? error.message : "unknown libheif error");
 }
 
-Result<ContextPtr> openHeif(const QString &path)
+Result<HeifContextPtr> openHeif(const QString &path)
 {
-    ContextPtr ctx(heif_context_alloc());
+    HeifContextPtr ctx(heif_context_alloc());
     const heif_error err = heif_context_read_from_file(ctx.get(), QFile::encodeName(path).constData(), nullptr);
     if (err.code != heif_error_Ok)
         return imageError(QStringLiteral("cannot read HEIC file: %1").arg(heifMessage(err)));
@@ -107,8 +92,8 @@ struct HeifPixels
 // One top-level image of an opened file, not decoded yet.
 struct HeifFrame
 {
-    ContextPtr context;
-    HandlePtr handle;
+    HeifContextPtr context;
+    HeifHandlePtr handle;
 };
 
 Result<HeifFrame> openHeifFrame(const QString &path, int index)
@@ -126,7 +111,7 @@ Result<HeifFrame> openHeifFrame(const QString &path, int index)
     const heif_error err = heif_context_get_image_handle(ctx->get(), ids[index], &rawHandle);
     if (err.code != heif_error_Ok)
         return imageError(heifMessage(err));
-    return HeifFrame{std::move(ctx).value(), HandlePtr(rawHandle)};
+    return HeifFrame{std::move(ctx).value(), HeifHandlePtr(rawHandle)};
 }
 
 Result<HeifPixels> decodeHeifPixels(const heif_image_handle *handle)
@@ -157,78 +142,31 @@ Result<HeifPixels> decodeHeifPixels(const QString &path, int index)
     return decodeHeifPixels(frame->handle.get());
 }
 
-// Whether the frame's Y'CbCr planes can go to the JPEG encoder as they are:
-// 8-bit without alpha, coded with the BT.601 full-range matrix JPEG uses
-// (libheif reads an image without colour information, or with an
-// unspecified matrix, as such). Other frames go through libheif's RGB
-// conversion, which knows their matrix and range.
-bool planesFitJpeg(const heif_image_handle *handle)
-{
-    if (heif_image_handle_has_alpha_channel(handle) || heif_image_handle_get_luma_bits_per_pixel(handle) != 8
-        || heif_image_handle_get_chroma_bits_per_pixel(handle) != 8)
-        return false;
-    heif_color_profile_nclx *nclx = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
-        return true;
-    const bool fits = nclx->full_range_flag
-                      && (nclx->matrix_coefficients == heif_matrix_coefficients_ITU_R_BT_470_6_System_B_G
-                          || nclx->matrix_coefficients == heif_matrix_coefficients_ITU_R_BT_601_6
-                          || nclx->matrix_coefficients == heif_matrix_coefficients_unspecified);
-    heif_nclx_color_profile_free(nclx);
-    return fits;
-}
-
-// The frame decoded to 4:2:0 Y'CbCr planes (libheif turns other chroma
-// layouts into 4:2:0, as a JPEG of pixels is sampled) with the file's
-// rotation, mirroring and cropping applied; no image when libheif did not
-// hand out 8-bit 4:2:0 planes.
-Result<HeifImagePtr> decodeHeifPlanes(const heif_image_handle *handle)
-{
-    heif_image *rawImage = nullptr;
-    const heif_error err = heif_decode_image(handle, &rawImage, heif_colorspace_YCbCr, heif_chroma_420, nullptr);
-    if (err.code != heif_error_Ok)
-        return imageError(QStringLiteral("cannot decode HEIC frame: %1").arg(heifMessage(err)));
-    HeifImagePtr image(rawImage);
-    if (heif_image_get_colorspace(rawImage) != heif_colorspace_YCbCr
-        || heif_image_get_chroma_format(rawImage) != heif_chroma_420)
-        return HeifImagePtr();
-    for (heif_channel channel : {heif_channel_Y, heif_channel_Cb, heif_channel_Cr})
-        if (heif_image_get_bits_per_pixel_range(rawImage, channel) != 8)
-            return HeifImagePtr();
-    return image;
-}
-
-YCbCrPlanes planesOf(const heif_image *image)
-{
-    YCbCrPlanes planes;
-    planes.width = heif_image_get_width(image, heif_channel_Y);
-    planes.height = heif_image_get_height(image, heif_channel_Y);
-    const heif_channel channels[3] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
-    for (int p = 0; p < 3; ++p)
-        planes.data[p] = heif_image_get_plane_readonly(image, channels[p], &planes.stride[p]);
-    return planes;
-}
-
-// A HEIC frame as a JPEG, decoded once: where they fit, libheif's Y'CbCr
-// planes go to the encoder as they are (no RGB pixels, no colour conversion
-// or chroma downsampling in the encoder); other frames go through RGB
-// pixels as encodeJpeg writes them.
-Result<QByteArray> heifJpeg(const QString &path, int index, int quality)
+// A HEIC frame as a JPEG, decoded once. A frame that may keep its coding is
+// decoded by HeifStillDecoder: its coded 4:2:0 planes go to the encoder as
+// they are (no colour conversion or chroma resampling anywhere), or, when
+// the stream is coded otherwise or the frame is a grid, libheif's RGB
+// planes do. Any other frame goes through RGB pixels as encodeJpeg writes
+// them.
+Result<QByteArray> heifJpeg(const QString &path, int index, int quality, StillSource *source)
 {
     const Result<HeifFrame> frame = openHeifFrame(path, index);
     if (!frame)
         return frame.error();
-    if (planesFitJpeg(frame->handle.get())) {
-        const Result<HeifImagePtr> image = decodeHeifPlanes(frame->handle.get());
-        if (!image)
-            return image.error();
-        if (*image)
-            return encodeJpegPlanes(planesOf(image->get()), quality);
+    const HeifStillDecoder::Frame decoded = HeifStillDecoder::decode(frame->context.get(), frame->handle.get());
+    if (decoded.kind == HeifStillDecoder::Frame::codedPlanes) {
+        *source = StillSource::codedPlanes;
+        return encodeJpegPlanes(HeifStillDecoder::codedPlanes(decoded.image.get()), quality);
+    }
+    if (decoded.kind == HeifStillDecoder::Frame::rgbPlanes) {
+        *source = StillSource::rgbPlanes;
+        return encodeJpegPlanes(HeifStillDecoder::rgbPlanes(decoded.image.get()), quality);
     }
     const Result<HeifPixels> pixels = decodeHeifPixels(frame->handle.get());
     if (!pixels)
         return pixels.error();
     // Encoded straight from libheif's pixels: no full-size copy.
+    *source = StillSource::pixels;
     return encodeJpeg(pixels->view(), quality);
 }
 
@@ -341,11 +279,12 @@ Result<QImage> ImageSource::decodeFrame(int index) const
     return thumbnail(index, 0);
 }
 
-Result<QByteArray> ImageSource::jpegOfFrame(int index, int quality) const
+Result<QByteArray> ImageSource::jpegOfFrame(int index, int quality, StillSource *source) const
 {
+    StillSource used = StillSource::pixels;
     QByteArray jpeg;
     if (m_heic) {
-        const Result<QByteArray> still = heifJpeg(m_path, clampIndex(index), quality);
+        const Result<QByteArray> still = heifJpeg(m_path, clampIndex(index), quality, &used);
         if (!still)
             return still.error();
         jpeg = *still;
@@ -357,6 +296,8 @@ Result<QByteArray> ImageSource::jpegOfFrame(int index, int quality) const
     }
     if (jpeg.isEmpty())
         return imageError(QStringLiteral("JPEG encoding failed"), ImageErrorCode::notEncoded);
+    if (source)
+        *source = used;
     return jpeg;
 }
 

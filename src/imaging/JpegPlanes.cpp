@@ -56,6 +56,27 @@ void pointAtRows(const uint8_t *plane, int stride, int width, int height, int pa
     }
 }
 
+// The settings both kinds of planes share: size, a 4:2:0 JPEG of that
+// quality, and 96 dpi, as Qt's JPEG writer records for a decoded frame, so
+// stills from planes and from pixels carry one header.
+void setUp(Compression &c, int width, int height, J_COLOR_SPACE input, int quality)
+{
+    jpeg_create_compress(&c.info);
+    jpeg_mem_dest(&c.info, &c.bytes, &c.size);
+    c.info.image_width = JDIMENSION(width);
+    c.info.image_height = JDIMENSION(height);
+    c.info.input_components = 3;
+    c.info.in_color_space = input;
+    jpeg_set_defaults(&c.info);
+    // 4:2:0: one chroma sample per 2x2 luma samples (the default, stated).
+    c.info.comp_info[YCbCrPlanes::Y].h_samp_factor = c.info.comp_info[YCbCrPlanes::Y].v_samp_factor = 2;
+    for (int chroma : {YCbCrPlanes::Cb, YCbCrPlanes::Cr})
+        c.info.comp_info[chroma].h_samp_factor = c.info.comp_info[chroma].v_samp_factor = 1;
+    c.info.density_unit = 1; // dots per inch
+    c.info.X_density = c.info.Y_density = 96;
+    jpeg_set_quality(&c.info, qBound(0, quality, 100), TRUE);
+}
+
 // Runs libjpeg over the planes; false when it failed. On an error libjpeg
 // leaves this function by a long jump, so it holds no object that needs its
 // destructor run: everything it allocates comes from libjpeg's own pools.
@@ -63,25 +84,8 @@ bool compress(Compression &c, const YCbCrPlanes &planes, int quality)
 {
     if (setjmp(c.error.jump))
         return false;
-    jpeg_create_compress(&c.info);
-    jpeg_mem_dest(&c.info, &c.bytes, &c.size);
-
-    c.info.image_width = JDIMENSION(planes.width);
-    c.info.image_height = JDIMENSION(planes.height);
-    c.info.input_components = 3;
-    c.info.in_color_space = JCS_YCbCr;
-    jpeg_set_defaults(&c.info);
-    jpeg_set_colorspace(&c.info, JCS_YCbCr);
+    setUp(c, planes.width, planes.height, JCS_YCbCr, quality);
     c.info.raw_data_in = TRUE;
-    // 4:2:0: one chroma sample per 2x2 luma samples.
-    c.info.comp_info[YCbCrPlanes::Y].h_samp_factor = c.info.comp_info[YCbCrPlanes::Y].v_samp_factor = 2;
-    for (int chroma : {YCbCrPlanes::Cb, YCbCrPlanes::Cr})
-        c.info.comp_info[chroma].h_samp_factor = c.info.comp_info[chroma].v_samp_factor = 1;
-    // 96 dpi, as Qt's JPEG writer records for a decoded frame, so stills
-    // from planes and from pixels carry one header.
-    c.info.density_unit = 1; // dots per inch
-    c.info.X_density = c.info.Y_density = 96;
-    jpeg_set_quality(&c.info, qBound(0, quality, 100), TRUE);
     jpeg_start_compress(&c.info, TRUE);
 
     // Each call takes one row of blocks: 16 luma rows and 8 rows of each
@@ -112,16 +116,43 @@ bool compress(Compression &c, const YCbCrPlanes &planes, int quality)
     return true;
 }
 
-} // namespace
-
-QByteArray encodeJpegPlanes(const YCbCrPlanes &planes, int quality)
+// The same for RGB planes, which libjpeg takes as rows of interleaved
+// pixels: a few rows at a time are interleaved into a small buffer.
+bool compress(Compression &c, const RgbPlanes &planes, int quality)
 {
-    if (planes.width <= 0 || planes.height <= 0)
-        return {};
-    for (int p = 0; p < 3; ++p)
-        if (!planes.data[p] || planes.stride[p] < planes.planeWidth(p))
-            return {};
+    if (setjmp(c.error.jump))
+        return false;
+    setUp(c, planes.width, planes.height, JCS_RGB, quality);
+    jpeg_start_compress(&c.info, TRUE);
 
+    const int batch = 2 * DCTSIZE;
+    JSAMPARRAY rows = (*c.info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&c.info), JPOOL_IMAGE,
+                                                  JDIMENSION(planes.width) * 3, JDIMENSION(batch));
+    while (c.info.next_scanline < c.info.image_height) {
+        const int first = int(c.info.next_scanline);
+        const int count = qMin(batch, planes.height - first);
+        for (int i = 0; i < count; ++i) {
+            const qsizetype y = first + i;
+            const uint8_t *r = planes.data[0] + y * planes.stride[0];
+            const uint8_t *g = planes.data[1] + y * planes.stride[1];
+            const uint8_t *b = planes.data[2] + y * planes.stride[2];
+            JSAMPROW pixel = rows[i];
+            for (int x = 0; x < planes.width; ++x, pixel += 3) {
+                pixel[0] = r[x];
+                pixel[1] = g[x];
+                pixel[2] = b[x];
+            }
+        }
+        jpeg_write_scanlines(&c.info, rows, JDIMENSION(count));
+    }
+    jpeg_finish_compress(&c.info);
+    return true;
+}
+
+// Runs one compression with errors caught; the JPEG, or empty.
+template <typename Planes>
+QByteArray compressed(const Planes &planes, int quality)
+{
     Compression c;
     c.info.err = jpeg_std_error(&c.error.manager);
     c.error.manager.error_exit = jumpBack;
@@ -132,4 +163,26 @@ QByteArray encodeJpegPlanes(const YCbCrPlanes &planes, int quality)
     jpeg_destroy_compress(&c.info);
     std::free(c.bytes);
     return jpeg;
+}
+
+} // namespace
+
+QByteArray encodeJpegPlanes(const YCbCrPlanes &planes, int quality)
+{
+    if (planes.width <= 0 || planes.height <= 0)
+        return {};
+    for (int p = 0; p < 3; ++p)
+        if (!planes.data[p] || planes.stride[p] < planes.planeWidth(p))
+            return {};
+    return compressed(planes, quality);
+}
+
+QByteArray encodeJpegPlanes(const RgbPlanes &planes, int quality)
+{
+    if (planes.width <= 0 || planes.height <= 0)
+        return {};
+    for (int p = 0; p < 3; ++p)
+        if (!planes.data[p] || planes.stride[p] < planes.width)
+            return {};
+    return compressed(planes, quality);
 }
