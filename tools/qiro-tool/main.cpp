@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include <malloc.h>
+
 namespace tool {
 
 namespace {
@@ -73,6 +75,15 @@ bool takeFlag(QStringList &args, const QString &name)
 
 int main(int argc, char **argv)
 {
+    // The tool runs one command and exits. glibc maps every large block
+    // afresh and unmaps it when it is freed, until the process has freed
+    // one (then it keeps blocks up to that size in its heap, up to 32 MB);
+    // a single run never gets there, so each large buffer costs new pages.
+    // Keeping blocks up to that bound in the heap from the start, and up to
+    // 64 MB of freed heap mapped, lets a command reuse what it freed: a
+    // still reuses the HEVC decoder's scratch plane for its luma.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     // The tool never shows a window; without a display it still needs a
     // platform for screens and images.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
