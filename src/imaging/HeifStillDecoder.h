@@ -10,13 +10,14 @@
 // whatever output is asked for, so Y'CbCr output costs Y'CbCr -> RGB ->
 // Y'CbCr. The decoder here is a libheif decoder plugin backed by libde265:
 // libheif still reads the file and hands it the frame's HEVC data. When the
-// picture is 8-bit 4:2:0 with JPEG's colour coding (BT.601, full range), the
-// plugin returns it as a monochrome image that carries the Cb and Cr planes
-// besides Y. libheif converts nothing between a monochrome picture and the
-// picture's own colour space asked for as output, and applies the file's
-// rotation, mirroring and cropping to every plane alike, so the planes come
-// out as coded and oriented as the frame is shown. Any other picture the
-// plugin returns as libheif's own decoder does, and libheif makes RGB of it.
+// picture is 8-bit 4:2:0 with JPEG's colour coding (BT.601, full range) and
+// the frame shows all of it, the plugin returns it as a monochrome image
+// that carries the Cb and Cr planes besides Y. libheif converts nothing
+// between a monochrome picture and the picture's own colour space asked for
+// as output, and applies the file's rotation and mirroring to every plane
+// alike, so the planes come out as coded and oriented as the frame is shown.
+// Any other picture the plugin returns as libheif's own decoder does, and
+// libheif makes RGB of it.
 //
 // The plugin is registered on the still's own context only, never for the
 // whole process, and chosen by name for the frame's own decode alone: grid

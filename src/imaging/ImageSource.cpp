@@ -145,9 +145,9 @@ Result<HeifPixels> decodeHeifPixels(const QString &path, int index)
 // A HEIC frame as a JPEG, decoded once. A frame that may keep its coding is
 // decoded by HeifStillDecoder: its coded 4:2:0 planes go to the encoder as
 // they are (no colour conversion or chroma resampling anywhere), or, when
-// the stream is coded otherwise or the frame is a grid, libheif's RGB
-// planes do. Any other frame goes through RGB pixels as encodeJpeg writes
-// them.
+// the stream is coded otherwise, the frame is cropped or a grid, libheif's
+// RGB planes do. Any other frame goes through RGB pixels as encodeJpeg
+// writes them.
 Result<QByteArray> heifJpeg(const QString &path, int index, int quality, StillSource *source)
 {
     const Result<HeifFrame> frame = openHeifFrame(path, index);
