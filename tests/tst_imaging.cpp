@@ -74,6 +74,7 @@ struct HeicCoding
     // A picture that needs cropping (odd sizes, small ones) is wrapped in a
     // grid that crops it, rather than cropped by the frame's own transform.
     bool grid = false;
+    int bits = 8; // per sample, 8 or 10
 };
 
 heif_error appendBytes(heif_context *, const void *data, size_t size, void *userdata)
@@ -98,13 +99,24 @@ bool writeCodedHeic(const QString &path, const QImage &picture, const HeicCoding
         return false;
 
     heif_image *imagePtr = nullptr;
-    heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &imagePtr);
+    heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB,
+                      coding.bits > 8 ? heif_chroma_interleaved_RRGGBB_LE : heif_chroma_interleaved_RGB, &imagePtr);
     std::unique_ptr<heif_image, void (*)(const heif_image *)> image(imagePtr, heif_image_release);
-    heif_image_add_plane(image.get(), heif_channel_interleaved, rgb.width(), rgb.height(), 8);
+    heif_image_add_plane(image.get(), heif_channel_interleaved, rgb.width(), rgb.height(), coding.bits);
     int stride = 0;
     uint8_t *plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
-    for (int y = 0; y < rgb.height(); ++y)
-        std::memcpy(plane + qsizetype(y) * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar *from = rgb.constScanLine(y);
+        uint8_t *to = plane + qsizetype(y) * stride;
+        if (coding.bits == 8) {
+            std::memcpy(to, from, size_t(rgb.width()) * 3);
+            continue;
+        }
+        for (int i = 0; i < rgb.width() * 3; ++i) {
+            const uint16_t sample = uint16_t(from[i] << (coding.bits - 8));
+            std::memcpy(to + 2 * i, &sample, 2); // little-endian, as this machine is
+        }
+    }
 
     std::unique_ptr<heif_encoding_options, void (*)(heif_encoding_options *)> options(heif_encoding_options_alloc(),
                                                                                       heif_encoding_options_free);
@@ -411,6 +423,40 @@ private Q_SLOTS:
         // as before.
         if (used == StillSource::pixels)
             QCOMPARE(*still, before);
+    }
+
+    // A frame whose stream is not what its file says (10-bit samples under
+    // an 8-bit configuration) cannot go through its coded planes: its still
+    // fares as the frame's usual decode does, an error where libheif refuses
+    // the frame.
+    void stillOfAFrameThatContradictsItsFile()
+    {
+        const QString path = dir.filePath(QStringLiteral("contradicting.heic"));
+        HeicCoding coding;
+        coding.bits = 10;
+        QVERIFY(writeCodedHeic(path, detailedPicture(QSize(96, 64)), coding));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        // The HEVC configuration record: its 18th and 19th bytes hold the
+        // luma and chroma bit depths less 8, after six bits set.
+        const qsizetype record = bytes.indexOf("hvcC") + 4;
+        QVERIFY(record > 4 && record + 19 <= bytes.size());
+        bytes[record + 17] = char(0xf8);
+        bytes[record + 18] = char(0xf8);
+        QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+        file.close();
+
+        const auto heic = ImageSource::open(path);
+        QVERIFY(heic.ok());
+        const auto frame = heic->decodeFrame(0);
+        StillSource used = StillSource::codedPlanes;
+        const auto still = heic->jpegOfFrame(0, 94, &used);
+        QCOMPARE(still.ok(), frame.ok());
+        if (still.ok())
+            QCOMPARE(used, StillSource::pixels);
+        else
+            QCOMPARE(still.error().code, int(ImageErrorCode::unreadable));
     }
 
     // Stills made on several threads at once are the ones made one by one:
