@@ -4,6 +4,7 @@
 #include <libheif/heif_plugin.h>
 
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace HeifStillDecoder {
@@ -96,6 +97,8 @@ heif_error pushData(void *decoder, const void *data, size_t size)
         at += 4;
         if (length > size - at)
             return pluginError(heif_suberror_End_of_data, "a NAL unit is longer than the data");
+        if (length > uint32_t(std::numeric_limits<int>::max()))
+            return pluginError(heif_suberror_Unspecified, "a NAL unit is too long");
         if (de265_push_NAL(d->context, bytes + at, int(length), 0, nullptr) != DE265_OK)
             return pluginError(heif_suberror_Unspecified, "libde265 refused a NAL unit");
         at += length;
