@@ -9,7 +9,8 @@
 // image of the file and writes each as a JPEG. Its time divided by the four
 // frames is the reference for one frame (decode + JPEG at the same quality,
 // process start shared out). libheif's bare decode of one frame in this
-// process (no JPEG, no process) is printed as the floor.
+// process to RGB (no JPEG, no process) is printed beside them; the still,
+// which skips libheif's conversion to RGB, takes less than that.
 //
 // Target: ours / reference at most 0.8.
 #include "BenchSupport.h"

@@ -40,8 +40,9 @@ public:
 
     // The frame (index limited to the frames) as JPEG bytes of that quality
     // (0-100), decoded once. A HEIC frame coded 8-bit 4:2:0 without alpha in
-    // JPEG's BT.601 full-range colours is encoded from its coded Y'CbCr
-    // planes as they are; other 8-bit HEIC frames without alpha whose file
+    // JPEG's BT.601 full-range colours, not a grid and not cropped, is
+    // encoded from its coded Y'CbCr planes as they are (rotated and mirrored
+    // as the file says); other 8-bit HEIC frames without alpha whose file
     // states no other colour coding from libheif's RGB planes; any other
     // frame from its RGB pixels. Either way the JPEG is 4:2:0 and carries no
     // colour profile. `source`, when given, tells which it was.
