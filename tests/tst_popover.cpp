@@ -153,18 +153,17 @@ private Q_SLOTS:
         const QPoint anywhere(5, 5);
         const QRect topBar(0, 24, 1440, 876);
         const QRect bottomBar(0, 0, 1440, 870);
-        QTest::newRow("icon at top") << QRect(700, 0, 24, 24) << anywhere << topBar << 400 << false
-                                     << QPoint(557, 30);
-        QTest::newRow("icon at bottom: above") << QRect(700, 872, 24, 28) << anywhere << bottomBar << 400 << false
-                                               << QPoint(557, 466);
-        QTest::newRow("icon at the screen's edge") << QRect(1416, 0, 24, 24) << anywhere << topBar << 400 << false
-                                                   << QPoint(1130, 30);
+        QTest::newRow("icon at top") << QRect(700, 0, 24, 24) << anywhere << topBar << 400 << false << QPoint(557, 30);
+        QTest::newRow("icon at bottom: above")
+            << QRect(700, 872, 24, 28) << anywhere << bottomBar << 400 << false << QPoint(557, 466);
+        QTest::newRow("icon at the screen's edge")
+            << QRect(1416, 0, 24, 24) << anywhere << topBar << 400 << false << QPoint(1130, 30);
         QTest::newRow("taller than the room above and below")
             << QRect(700, 0, 24, 24) << anywhere << topBar << 900 << false << QPoint(557, 24);
         QTest::newRow("no icon, X11: under the pointer")
             << QRect() << QPoint(1000, 40) << topBar << 400 << false << QPoint(845, 46);
-        QTest::newRow("no icon, X11: pointer low") << QRect() << QPoint(100, 860) << bottomBar << 400 << false
-                                                   << QPoint(0, 454);
+        QTest::newRow("no icon, X11: pointer low")
+            << QRect() << QPoint(100, 860) << bottomBar << 400 << false << QPoint(0, 454);
         QTest::newRow("no icon, Wayland: top panel")
             << QRect() << anywhere << topBar << 400 << true << QPoint(1124, 30);
         QTest::newRow("no icon, Wayland: bottom panel")
@@ -296,25 +295,49 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("text");
         const int busy = int(RowFill::busy), hover = int(RowFill::hovered), none = int(RowFill::none);
-        QTest::newRow("idle, not cached") << "solar" << "" << "" << "" << 0.0 << false << true << false << none
-                                          << int(RowStatus::notCached) << "";
-        QTest::newRow("import, hovered") << "import" << "" << "" << "" << 0.0 << true << true << false << hover
-                                         << int(RowStatus::none) << "";
-        QTest::newRow("active") << "solar" << "a" << "" << "" << 0.0 << false << true << false << none
-                                << int(RowStatus::active) << "";
-        QTest::newRow("downloading 0.004") << "solar" << "" << "" << "a" << 0.004 << false << false << false << busy
-                                           << int(RowStatus::downloading) << "Loading";
-        QTest::newRow("downloading 0.999") << "solar" << "a" << "" << "a" << 0.999 << true << false << false << busy
-                                           << int(RowStatus::downloading) << "99%";
-        QTest::newRow("downloading NaN") << "solar" << "" << "" << "a" << std::numeric_limits<double>::quiet_NaN()
-                                         << false << false << false << busy << int(RowStatus::downloading)
-                                         << "Loading";
-        QTest::newRow("applying") << "solar" << "a" << "a" << "" << 0.0 << false << false << false << busy
-                                  << int(RowStatus::applying) << "Applying";
-        QTest::newRow("another applies, hovered") << "solar" << "" << "b" << "" << 0.0 << true << false << true
-                                                  << none << int(RowStatus::notCached) << "";
-        QTest::newRow("another downloads, active") << "solar" << "a" << "" << "b" << 0.5 << false << false << true
-                                                   << none << int(RowStatus::active) << "";
+        QTest::newRow("idle, not cached")
+            << "solar"
+            << ""
+            << ""
+            << "" << 0.0 << false << true << false << none << int(RowStatus::notCached) << "";
+        QTest::newRow("import, hovered") << "import"
+                                         << ""
+                                         << ""
+                                         << "" << 0.0 << true << true << false << hover << int(RowStatus::none) << "";
+        QTest::newRow("active") << "solar"
+                                << "a"
+                                << ""
+                                << "" << 0.0 << false << true << false << none << int(RowStatus::active) << "";
+        QTest::newRow("downloading 0.004")
+            << "solar"
+            << ""
+            << ""
+            << "a" << 0.004 << false << false << false << busy << int(RowStatus::downloading) << "Loading";
+        QTest::newRow("downloading 0.999")
+            << "solar"
+            << "a"
+            << ""
+            << "a" << 0.999 << true << false << false << busy << int(RowStatus::downloading) << "99%";
+        QTest::newRow("downloading NaN") << "solar"
+                                         << ""
+                                         << ""
+                                         << "a" << std::numeric_limits<double>::quiet_NaN() << false << false << false
+                                         << busy << int(RowStatus::downloading) << "Loading";
+        QTest::newRow("applying") << "solar"
+                                  << "a"
+                                  << "a"
+                                  << "" << 0.0 << false << false << false << busy << int(RowStatus::applying)
+                                  << "Applying";
+        QTest::newRow("another applies, hovered")
+            << "solar"
+            << ""
+            << "b"
+            << "" << 0.0 << true << false << true << none << int(RowStatus::notCached) << "";
+        QTest::newRow("another downloads, active")
+            << "solar"
+            << "a"
+            << ""
+            << "b" << 0.5 << false << false << true << none << int(RowStatus::active) << "";
     }
 
     void rows()
@@ -405,13 +428,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("opened");
-        QTest::newRow("handle with its @") << "@qiro" << "https://x.example/qiro" << "X @qiro"
-                                           << QStringList{"https://x.example/qiro"};
-        QTest::newRow("handle without") << "qiro" << "http://x.example/qiro" << "X @qiro"
-                                        << QStringList{"http://x.example/qiro"};
-        QTest::newRow("a script address") << "qiro" << "javascript:alert(1)" << "X @qiro" << QStringList{};
-        QTest::newRow("a file") << "qiro" << "file:///etc/passwd" << "X @qiro" << QStringList{};
-        QTest::newRow("none") << "" << "" << "X " << QStringList{};
+        QTest::newRow("handle with its @") << "@qiro"
+                                           << "https://x.example/qiro"
+                                           << "X @qiro" << QStringList{"https://x.example/qiro"};
+        QTest::newRow("handle without") << "qiro"
+                                        << "http://x.example/qiro"
+                                        << "X @qiro" << QStringList{"http://x.example/qiro"};
+        QTest::newRow("a script address") << "qiro"
+                                          << "javascript:alert(1)"
+                                          << "X @qiro" << QStringList{};
+        QTest::newRow("a file") << "qiro"
+                                << "file:///etc/passwd"
+                                << "X @qiro" << QStringList{};
+        QTest::newRow("none") << ""
+                              << ""
+                              << "X " << QStringList{};
     }
 
     void footerLink()
@@ -441,11 +472,10 @@ private Q_SLOTS:
         QQmlEngine engine;
         engine.addImportPath(viewModulesImportPath);
         WindowController windows(engine);
-        windows.addWindow(WindowController::galleryID, QUrl("qrc:/Qiro/Gallery/GalleryWindow.qml"),
-                          [&]() -> QObject * {
-                              return new GalleryViewModel(
-                                  {*f.catalog, *f.store, *f.updates, *f.l10n, *f.analytics, &windows, nullptr, false});
-                          });
+        windows.addWindow(WindowController::galleryID, QUrl("qrc:/Qiro/Gallery/GalleryWindow.qml"), [&]() -> QObject * {
+            return new GalleryViewModel(
+                {*f.catalog, *f.store, *f.updates, *f.l10n, *f.analytics, &windows, nullptr, false});
+        });
         PopoverModel popover(f.services(&windows));
         QSignalSpy requested(&windows, &WindowController::rulesRequested);
         popover.openRules();

@@ -215,8 +215,8 @@ private Q_SLOTS:
         const std::optional<QRect> none;
         QTest::newRow("the gallery's display") << std::optional(QRect(1920, 30, 2560, 1410))
                                                << std::optional(QRect(0, 0, 1440, 875)) << QRect(2800, 1288, 800, 126);
-        QTest::newRow("no gallery: the primary") << none << std::optional(QRect(0, 0, 1440, 875))
-                                                 << QRect(320, 723, 800, 126);
+        QTest::newRow("no gallery: the primary")
+            << none << std::optional(QRect(0, 0, 1440, 875)) << QRect(320, 723, 800, 126);
         QTest::newRow("under a top bar") << none << std::optional(QRect(0, 25, 1440, 875)) << QRect(320, 748, 800, 126);
         QTest::newRow("no display") << none << none << QRect(320, 748, 800, 126);
     }
@@ -260,10 +260,9 @@ private Q_SLOTS:
         QFETCH(double, progress);
         QFETCH(bool, switching);
         QFETCH(QString, expected);
-        const auto status =
-            PreviewPanelRules::status(english, QString("b"),
-                                      downloading.isEmpty() ? std::nullopt : std::optional(downloading), progress,
-                                      switching);
+        const auto status = PreviewPanelRules::status(english, QString("b"),
+                                                      downloading.isEmpty() ? std::nullopt : std::optional(downloading),
+                                                      progress, switching);
         QCOMPARE(status.text, expected);
     }
 
@@ -345,28 +344,28 @@ private Q_SLOTS:
         QTest::newRow("A") << int(Qt::Key_A) << none << idle << false << Outcome::nothing << true;
         QTest::newRow("Space") << int(Qt::Key_Space) << none << idle << false << Outcome::nothing << true;
         QTest::newRow("Tab") << int(Qt::Key_Tab) << none << idle << false << Outcome::nothing << true;
-        QTest::newRow("Return, shortcut window") << int(Qt::Key_Return) << none << idle << true << Outcome::confirmed
-                                                 << false;
-        QTest::newRow("Escape, shortcut window") << int(Qt::Key_Escape) << none << idle << true << Outcome::ended
-                                                 << false;
-        QTest::newRow("Right, shortcut window") << int(Qt::Key_Right) << none << idle << true << Outcome::forward
-                                                << false;
+        QTest::newRow("Return, shortcut window")
+            << int(Qt::Key_Return) << none << idle << true << Outcome::confirmed << false;
+        QTest::newRow("Escape, shortcut window")
+            << int(Qt::Key_Escape) << none << idle << true << Outcome::ended << false;
+        QTest::newRow("Right, shortcut window")
+            << int(Qt::Key_Right) << none << idle << true << Outcome::forward << false;
         QTest::newRow("A, shortcut window") << int(Qt::Key_A) << none << idle << true << Outcome::nothing << true;
         const Busy switching = Busy::switching;
-        QTest::newRow("Right, switching") << int(Qt::Key_Right) << none << switching << false << Outcome::nothing
-                                          << false;
+        QTest::newRow("Right, switching")
+            << int(Qt::Key_Right) << none << switching << false << Outcome::nothing << false;
         QTest::newRow("Left, switching") << int(Qt::Key_Left) << none << switching << false << Outcome::nothing
                                          << false;
-        QTest::newRow("Return, switching") << int(Qt::Key_Return) << none << switching << false << Outcome::nothing
-                                           << false;
+        QTest::newRow("Return, switching")
+            << int(Qt::Key_Return) << none << switching << false << Outcome::nothing << false;
         QTest::newRow("keypad Enter, switching")
             << int(Qt::Key_Enter) << keypad << switching << false << Outcome::nothing << false;
-        QTest::newRow("Escape, switching") << int(Qt::Key_Escape) << none << switching << false << Outcome::ended
-                                           << false;
+        QTest::newRow("Escape, switching")
+            << int(Qt::Key_Escape) << none << switching << false << Outcome::ended << false;
         QTest::newRow("A, switching") << int(Qt::Key_A) << none << switching << false << Outcome::nothing << true;
         const Busy applying = Busy::applying;
-        QTest::newRow("Return, applying") << int(Qt::Key_Return) << none << applying << false << Outcome::nothing
-                                          << false;
+        QTest::newRow("Return, applying")
+            << int(Qt::Key_Return) << none << applying << false << Outcome::nothing << false;
         QTest::newRow("keypad Enter, applying")
             << int(Qt::Key_Enter) << keypad << applying << false << Outcome::nothing << false;
         QTest::newRow("Return, applying, shortcut window")

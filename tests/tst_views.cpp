@@ -5,6 +5,8 @@
 // and the button feedback scales as the pointer rests and presses.
 #include "core/AppLocalization.h"
 #include "core/Clock.h"
+#include "core/Scheduler.h"
+#include "doubles/FakeURLOpener.h"
 #include "platform/SystemPlatform.h"
 #include "services/AnalyticsService.h"
 #include "services/CatalogService.h"
@@ -19,8 +21,6 @@
 #include "views/preview/PreviewOverlayController.h"
 #include "views/preview/PreviewPanelModel.h"
 #include "views/tray/PopoverModel.h"
-#include "doubles/FakeURLOpener.h"
-#include "core/Scheduler.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>

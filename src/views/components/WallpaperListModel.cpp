@@ -13,7 +13,9 @@ WallpaperListModel::WallpaperListModel(AppLocalization *l10n, QObject *parent)
     : QAbstractListModel(parent), m_l10n(l10n)
 {
     if (l10n) {
-        connect(l10n, &AppLocalization::languageChanged, this, [this] { announceAll({TitleRole, LocationRole, NameRole}); });
+        connect(l10n, &AppLocalization::languageChanged, this, [this] {
+            announceAll({TitleRole, LocationRole, NameRole});
+        });
     }
 }
 

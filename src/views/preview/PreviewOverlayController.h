@@ -3,10 +3,10 @@
 #include "engine/WallpaperManager.h"
 #include "engine/preview/PreviewPanel.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
-#include <QList>
 #include <QRect>
 
 #include <qcoro/qcorotask.h>

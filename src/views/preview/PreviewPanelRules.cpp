@@ -31,7 +31,8 @@ Status status(bool isEnglish, const std::optional<QString> &previewedID, const s
     if (previewedID && downloadingID == previewedID) {
         // A progress that is not a finite number counts as not started.
         if (!std::isfinite(downloadProgress) || downloadProgress < 0.01)
-            return {StatusKind::loading, isEnglish ? QStringLiteral("Loading 4K...") : QStringLiteral("正在加载 4K 原画...")};
+            return {StatusKind::loading,
+                    isEnglish ? QStringLiteral("Loading 4K...") : QStringLiteral("正在加载 4K 原画...")};
         const QString percent = ItemRules::percentText(downloadProgress);
         return {StatusKind::downloading, isEnglish ? QStringLiteral("Downloading 4K original %1%...").arg(percent)
                                                    : QStringLiteral("正在加载 4K 原画 %1%...").arg(percent)};

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Window
 import Qiro.Components
@@ -28,18 +29,16 @@ Window {
         property string symbol
         width: 28
         height: 28
-        visible: panel.model.canCycle
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.NoFocus // qmllint disable type property
         hoverScale: Theme.iconHoverScaleSmall
         pressScale: Theme.pressScale
         hoverBrightness: Theme.hoverBrightness
-        enabled: panel.model.canStep
         contentItem: Item {
             Symbol {
                 anchors.centerIn: parent
                 name: step.symbol
                 size: 12
-                color: Theme.tint(Theme.white, panel.model.canStep ? 0.92 : 0.35)
+                color: Theme.tint(Theme.white, step.enabled ? 0.92 : 0.35)
             }
         }
         background: Rectangle {
@@ -201,12 +200,16 @@ Window {
                     StepButton {
                         objectName: "previous"
                         symbol: "chevron.left"
+                        visible: panel.model.canCycle
+                        enabled: panel.model.canStep
                         help: L10n.localized("上一张 (←)", "Previous (←)")
                         onClicked: panel.model.previous()
                     }
                     StepButton {
                         objectName: "next"
                         symbol: "chevron.right"
+                        visible: panel.model.canCycle
+                        enabled: panel.model.canStep
                         help: L10n.localized("下一张 (→)", "Next (→)")
                         onClicked: panel.model.next()
                     }
@@ -216,7 +219,7 @@ Window {
                         width: 28
                         height: 28
                         visible: panel.model.hasItem
-                        focusPolicy: Qt.NoFocus
+                        focusPolicy: Qt.NoFocus // qmllint disable type property
                         hoverScale: Theme.iconHoverScaleMedium
                         pressScale: Theme.pressScale
                         hoverBrightness: Theme.hoverBrightness
@@ -251,7 +254,7 @@ Window {
                 InteractiveButton {
                     objectName: "exit"
                     anchors.verticalCenter: parent.verticalCenter
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.NoFocus // qmllint disable type property
                     hoverScale: Theme.labelHoverScaleSmall
                     pressScale: Theme.pressScale
                     hoverBrightness: Theme.hoverBrightness
@@ -276,7 +279,7 @@ Window {
                 InteractiveButton {
                     objectName: "apply"
                     anchors.verticalCenter: parent.verticalCenter
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.NoFocus // qmllint disable type property
                     hoverScale: Theme.labelHoverScaleSmall
                     pressScale: Theme.pressScale
                     hoverBrightness: Theme.hoverBrightness

@@ -59,8 +59,8 @@ QPoint popoverPosition(const PlacementInput &input)
     const QRect screen = input.screen.isValid() ? input.screen : QRect(0, 0, 1920, 1080);
     const QRect area = input.area.isValid() ? input.area : screen;
     if (input.icon.isValid() && !input.icon.isEmpty()) {
-        return popoverAround(input.icon.x() + input.icon.width() / 2, input.icon.y(), input.icon.y() + input.icon.height(), area,
-                             input.size);
+        return popoverAround(input.icon.x() + input.icon.width() / 2, input.icon.y(),
+                             input.icon.y() + input.icon.height(), area, input.size);
     }
     if (input.isWayland)
         return popoverInPanelCorner(screen, area, input.size);
@@ -69,9 +69,9 @@ QPoint popoverPosition(const PlacementInput &input)
 
 QString engineCaption(bool isAppClock, bool isEnglish)
 {
-    return isAppClock ? popoverText(isEnglish, QStringLiteral("App 精准时钟驱动"), QStringLiteral("App Clock Engine"))
-                      : popoverText(isEnglish, QStringLiteral("macOS 原生动态壁纸"),
-                                    QStringLiteral("macOS Native Dynamic"));
+    return isAppClock
+               ? popoverText(isEnglish, QStringLiteral("App 精准时钟驱动"), QStringLiteral("App Clock Engine"))
+               : popoverText(isEnglish, QStringLiteral("macOS 原生动态壁纸"), QStringLiteral("macOS Native Dynamic"));
 }
 
 QString updateHelp(const QString &version, bool isEnglish)
@@ -110,7 +110,8 @@ Pill pill(const QString &switchingID, const std::optional<QString> &downloadingI
         if (!std::isfinite(progress) || progress < 0.01)
             return {popoverText(isEnglish, QStringLiteral("加载中..."), QStringLiteral("Loading...")), true};
         const QString percent = ItemRules::percentText(progress);
-        return {isEnglish ? QStringLiteral("Downloading %1%").arg(percent) : QStringLiteral("下载原画 %1%").arg(percent),
+        return {isEnglish ? QStringLiteral("Downloading %1%").arg(percent)
+                          : QStringLiteral("下载原画 %1%").arg(percent),
                 true};
     }
     return {popoverText(isEnglish, QStringLiteral("正在切换..."), QStringLiteral("Applying...")), false};
@@ -191,8 +192,7 @@ int listHeight(int rows)
 }
 
 std::optional<QString> scrollTarget(const std::optional<QString> &applyingID,
-                                    const std::optional<QString> &downloadingID,
-                                    const std::optional<QString> &activeID)
+                                    const std::optional<QString> &downloadingID, const std::optional<QString> &activeID)
 {
     if (applyingID)
         return applyingID;

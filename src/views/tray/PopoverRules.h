@@ -116,7 +116,7 @@ struct RowFlags
     bool isFavorite = false;
     bool isDownloading = false;
     bool isApplying = false;
-    double progress = 0; // while it downloads, else 0
+    double progress = 0;     // while it downloads, else 0
     bool isDisabled = false; // another wallpaper is being switched
 
     friend bool operator==(const RowFlags &, const RowFlags &) = default;

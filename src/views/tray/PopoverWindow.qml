@@ -17,7 +17,6 @@ Window {
     width: 310
     height: column.implicitHeight + 28
     color: Theme.windowBottom
-    title: "Qiro"
 
     required property PopoverModel model
 
@@ -31,15 +30,13 @@ Window {
         Qt.callLater(list.scrollTo, popover.model.scrollTarget, false)
     }
 
-    Connections {
-        target: popover.model
-        function onActiveWallpaperChanged(id: string) { list.scrollTo(id, true) }
-    }
+    // A wallpaper applied from anywhere: the list follows it, animated.
+    Component.onCompleted: popover.model.activeWallpaperChanged.connect(id => list.scrollTo(id, true))
 
     // A plain text button of the footer.
     component FooterButton: InteractiveButton {
         id: footerButton
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.NoFocus // qmllint disable type property
         hoverScale: Theme.labelHoverScaleSmall
         pressScale: Theme.pressScale
         hoverBrightness: Theme.hoverBrightness
@@ -64,7 +61,7 @@ Window {
         property color symbolColor: Theme.secondaryText
         property color textColor: Theme.secondaryText
         property color fill: Theme.tint(Theme.white, 0.06)
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.NoFocus // qmllint disable type property
         hoverScale: Theme.labelHoverScaleSmall
         pressScale: Theme.pressScale
         hoverBrightness: Theme.hoverBrightness
@@ -148,7 +145,7 @@ Window {
                         objectName: "updateButton"
                         anchors.verticalCenter: parent.verticalCenter
                         visible: popover.model.hasUpdate
-                        focusPolicy: Qt.NoFocus
+                        focusPolicy: Qt.NoFocus // qmllint disable type property
                         hoverScale: Theme.iconHoverScaleSmall
                         pressScale: Theme.pressScale
                         hoverBrightness: Theme.hoverBrightness
@@ -175,7 +172,7 @@ Window {
                 objectName: "openGallery"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.NoFocus // qmllint disable type property
                 hoverScale: Theme.labelHoverScaleSmall
                 pressScale: Theme.pressScale
                 hoverBrightness: Theme.hoverBrightness
@@ -298,7 +295,7 @@ Window {
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                     width: 24
                     height: 24
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.NoFocus // qmllint disable type property
                     hoverScale: Theme.iconHoverScaleMedium
                     pressScale: Theme.pressScale
                     hoverBrightness: Theme.hoverBrightness
@@ -373,7 +370,7 @@ Window {
                     // Shows the store's state; a click writes the store.
                     checkable: false
                     checked: popover.model.isRotationOn
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.NoFocus // qmllint disable type property
                     padding: 0
                     indicator: Rectangle {
                         implicitWidth: 26
@@ -479,7 +476,7 @@ Window {
                     target: list
                     property: "contentY"
                     duration: 200
-                    easing.type: Easing.InOutQuad
+                    easing.type: Easing.InOutQuad // qmllint disable type property unqualified
                 }
 
                 // Puts the row of a wallpaper in the middle; an id not shown
@@ -512,28 +509,30 @@ Window {
                     required property bool isDownloading
                     required property real progress
 
-                    readonly property var look: popover.model.rowLook(isActive, isCached, isDownloading, isApplying,
-                                                                      progress, popover.model.isBusy, isHovered,
-                                                                      popover.model.isEnglish)
-                    readonly property bool busy: isDownloading || isApplying
+                    readonly property var look: popover.model.rowLook(
+                        row.isActive, row.isCached, row.isDownloading, row.isApplying, row.progress,
+                        popover.model.isBusy, row.isHovered, popover.model.isEnglish)
+                    readonly property bool busy: row.isDownloading || row.isApplying
 
-                    objectName: "row_" + wallpaperID
+                    objectName: "row_" + row.wallpaperID
                     width: list.width - 4
                     height: 27
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.NoFocus // qmllint disable type property
                     hoverScale: 1
                     pressScale: 1
                     hoverBrightness: 0
                     enabled: row.look.clickable
                     opacity: row.look.dimmed ? 0.52 : 1
-                    onClicked: popover.model.applyRow(wallpaperID)
+                    onClicked: popover.model.applyRow(row.wallpaperID)
 
                     background: Rectangle {
                         radius: 6
                         color: row.look.fill === 0 ? Theme.tint(Theme.mint, 0.12)
                              : row.look.fill === 1 ? Theme.tint(Theme.white, 0.07) : "transparent"
                     }
-                    contentItem: Item {
+                    contentItem: Item {}
+                    Item {
+                        anchors.fill: parent
                         Row {
                             anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
                             spacing: 8
@@ -630,7 +629,7 @@ Window {
                                 radius: 1
                                 color: Theme.mint
                                 width: popover.model.barFill(bar.width, row.progress)
-                                Behavior on width { NumberAnimation { duration: 120; easing.type: Easing.Linear } }
+                                Behavior on width { NumberAnimation { duration: 120 } }
                             }
                         }
                     }
