@@ -686,8 +686,9 @@ private Q_SLOTS:
     }
 
     // An apply during a preview drops the preview without restoring its
-    // pictures (a start still downloading then sets nothing); the queue and
-    // the panel stay, and ending or confirming afterwards finds nothing.
+    // pictures (a start still downloading then sets nothing), empties its
+    // list and dismisses its panel; ending or confirming afterwards finds
+    // nothing.
     void anApplyDuringAPreview()
     {
         Fixture f;
@@ -704,8 +705,9 @@ private Q_SLOTS:
         QCOMPARE(f.shown(1), f.file(b));
         QVERIFY(!store.isPreviewing());
         QVERIFY(store.savedDesktopURLs().isEmpty());
-        QCOMPARE(store.previewQueue().size(), 3);
-        QCOMPARE(f.previewPanel.calls, QStringList({"show", "show"}));
+        QVERIFY(store.previewQueue().isEmpty());
+        QCOMPARE(f.previewPanel.calls, QStringList({"show", "show", "dismiss"}));
+        QVERIFY(!f.previewPanel.shown);
 
         f.held = false;
         QVERIFY(f.finish(std::move(starting)));
@@ -718,7 +720,7 @@ private Q_SLOTS:
         QCOMPARE(f.shown(1), f.file(b));
         QCOMPARE(f.toast(), QString());
         QCOMPARE(f.network.sent("app_wallpaper_apply").size(), 1);
-        QCOMPARE(f.previewPanel.calls, QStringList({"show", "show"}));
+        QCOMPARE(f.previewPanel.calls, QStringList({"show", "show", "dismiss"}));
     }
 
     // The active wallpaper that the desktop showed as a picture it changes by

@@ -5,14 +5,19 @@
 #include "app/SingleInstance.h"
 #include "core/AppEnvironment.h"
 #include "core/AppLocalization.h"
+#include "core/Clock.h"
+#include "core/Scheduler.h"
 #include "core/Settings.h"
 #include "engine/WallpaperManager.h"
 #include "platform/SystemPlatform.h"
+#include "platform/URLOpener.h"
 #include "services/AnalyticsService.h"
 #include "services/CatalogService.h"
+#include "services/UpdateController.h"
 #include "support/CaptureServer.h"
 #include "support/TempHome.h"
 #include "views/components/QiroAppDelegate.h"
+#include "views/components/WallpaperTitle.h"
 #include "views/gallery/GalleryViewModel.h"
 #include "views/tray/PopoverModel.h"
 
@@ -533,19 +538,20 @@ private Q_SLOTS:
         TempHome home;
         AppLocalization::shared().setLanguage(AppLanguage::en);
         SystemPlatform platform;
+        CatalogService catalog;
         WallpaperManager manager(WallpaperManager::Dependencies::of(platform));
+        UpdateController updates;
+        AnalyticsService analytics(Clock::system(), nullptr, false);
+        LinuxURLOpener urls;
         QiroAppDelegate delegate;
         delegate.applicationWillFinishLaunching();
-        PopoverModel popover(manager, AppLocalization::shared(), &delegate);
-        QCOMPARE(popover.currentTitle(), QString()); // nothing applied
-        WallpaperItem lake;
-        lake.id = "lake";
-        lake.vol = "VOL.1";
-        lake.title = "湖";
-        lake.titleEn = "Lake";
-        manager.setCurrentCatalog({lake});
+        PopoverModel popover({catalog, manager, updates, AppLocalization::shared(), analytics, urls,
+                              Scheduler::system(), nullptr, &delegate, false});
+        // An active wallpaper the list lacks: the card shows the first one
+        // listed (none for an empty list).
         manager.setActiveWallpaperID(QString("lake"));
-        QCOMPARE(popover.currentTitle(), QString("VOL.1 · Lake"));
+        const QList<WallpaperItem> listed = catalog.visibleWallpapers() + manager.importedWallpapers();
+        QCOMPARE(popover.cardTitle(), listed.isEmpty() ? QString() : cardTitle(listed.first(), true));
 
         int stale = 0;
         delegate.openGalleryWindow = [&] { ++stale; };

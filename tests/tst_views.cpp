@@ -5,6 +5,8 @@
 // and the button feedback scales as the pointer rests and presses.
 #include "core/AppLocalization.h"
 #include "core/Clock.h"
+#include "core/Scheduler.h"
+#include "doubles/FakeURLOpener.h"
 #include "platform/SystemPlatform.h"
 #include "services/AnalyticsService.h"
 #include "services/CatalogService.h"
@@ -68,6 +70,7 @@ struct Services
     WallpaperManager manager{WallpaperManager::Dependencies::of(platform)};
     UpdateController updates;
     AnalyticsService analytics{Clock::system(), nullptr, false};
+    FakeURLOpener urls;
 };
 
 WallpaperItem item(const QString &id, const QString &title)
@@ -130,7 +133,8 @@ QVariantMap requiredProperties(const QString &type, Services &services, std::vec
     if (type == QLatin1String("SheetPlaceholder"))
         return model(new SheetPlaceholderModel(WindowController::settingsID, l10n));
     if (type == QLatin1String("PopoverWindow"))
-        return model(new PopoverModel(services.manager, l10n, nullptr));
+        return model(new PopoverModel({services.catalog, services.manager, services.updates, l10n, services.analytics,
+                                       services.urls, Scheduler::system(), nullptr, nullptr, true}));
     if (type == QLatin1String("PreviewPanelWindow"))
         return model(new PreviewPanelModel(PreviewOverlayController::shared(), &services.manager, l10n));
     return {};

@@ -4,6 +4,7 @@
 #include "core/AppEnvironment.h"
 #include "core/AppLocalization.h"
 #include "core/Logging.h"
+#include "core/Scheduler.h"
 #include "core/Settings.h"
 #include "engine/WallpaperManager.h"
 #include "platform/SystemEvents.h"
@@ -16,6 +17,7 @@
 #include "views/preview/PreviewOverlayController.h"
 #include "views/preview/PreviewPanelModel.h"
 #include "views/tray/PopoverModel.h"
+#include "views/tray/PopoverRules.h"
 
 #include <QAction>
 #include <QApplication>
@@ -150,7 +152,11 @@ void QiroApp::buildWindows()
                             [sheet, &l10n]() -> QObject * { return new SheetPlaceholderModel(sheet, l10n); });
     }
     m_windows.addWindow(WindowController::popoverID, QUrl(QStringLiteral("qrc:/Qiro/Tray/PopoverWindow.qml")),
-                        [this, &l10n]() -> QObject * { return new PopoverModel(manager(), l10n, &m_delegate); });
+                        [this, &l10n]() -> QObject * {
+                            return new PopoverModel({catalogService(), manager(), updateController(), l10n,
+                                                     AnalyticsService::shared(), m_urlOpener, Scheduler::system(),
+                                                     &m_windows, &m_delegate, AppEnvironment::isDev()});
+                        });
     m_windows.addWindow(WindowController::previewID, QUrl(QStringLiteral("qrc:/Qiro/Preview/PreviewPanelWindow.qml")),
                         [this, &l10n]() -> QObject * {
                             return new PreviewPanelModel(PreviewOverlayController::shared(), &manager(), l10n);
@@ -198,6 +204,24 @@ namespace {
 constexpr qint64 kReopenGuardMs = 300;
 } // namespace
 
+QPoint QiroApp::popoverPosition(const QSize &size) const
+{
+    PopoverRules::PlacementInput input;
+    input.icon = m_tray ? m_tray->geometry() : QRect();
+    input.pointer = QCursor::pos();
+    input.size = size;
+    input.isWayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    const bool hasIcon = input.icon.isValid() && !input.icon.isEmpty();
+    QScreen *screen = QGuiApplication::screenAt(hasIcon ? input.icon.center() : input.pointer);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        input.screen = screen->geometry();
+        input.area = screen->availableGeometry();
+    }
+    return PopoverRules::popoverPosition(input);
+}
+
 void QiroApp::togglePopover()
 {
     const bool firstTime = !m_windows.builtWindow(WindowController::popoverID);
@@ -209,6 +233,12 @@ void QiroApp::togglePopover()
             if (!visible)
                 m_popoverClosed.start();
         });
+        // Its height follows its content (a list appears, a status line
+        // goes): placed again, so it stays under (or above) the icon.
+        connect(popover, &QWindow::heightChanged, this, [this, popover] {
+            if (popover->isVisible())
+                popover->setPosition(popoverPosition(popover->size()));
+        });
     }
     if (popover->isVisible()) {
         popover->hide();
@@ -216,17 +246,7 @@ void QiroApp::togglePopover()
     }
     if (m_popoverClosed.isValid() && m_popoverClosed.elapsed() < kReopenGuardMs)
         return;
-    // Under the tray icon when the panel tells where it is, else at the pointer.
-    const QRect icon = m_tray->geometry();
-    const QPoint anchor = icon.isValid() ? QPoint(icon.center().x(), icon.bottom()) : QCursor::pos();
-    QScreen *screen = QGuiApplication::screenAt(anchor);
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-    QPoint topLeft(anchor.x() - popover->width() / 2, anchor.y() + 6);
-    if (topLeft.y() + popover->height() > area.bottom())
-        topLeft.setY((icon.isValid() ? icon.top() : anchor.y()) - popover->height() - 6);
-    topLeft.setX(qBound(area.left(), topLeft.x(), area.right() - popover->width()));
-    topLeft.setY(qBound(area.top(), topLeft.y(), area.bottom() - popover->height()));
-    popover->setPosition(topLeft);
+    popover->setPosition(popoverPosition(popover->size()));
     m_windows.present(WindowController::popoverID);
 }
 
@@ -244,10 +264,21 @@ void QiroApp::showUpdateResult(const UpdateCheckResult &result)
         updateController().openPage(content.pageURL);
 }
 
+QQuickWindow *QiroApp::screenshotWindow()
+{
+    if (m_options.show == QLatin1String("popover"))
+        return popoverWindow();
+    if (m_options.show == QLatin1String("preview"))
+        return m_windows.builtWindow(WindowController::previewID);
+    return galleryWindow();
+}
+
 void QiroApp::scheduleScreenshot()
 {
-    // Once the gallery shows a catalog and has had time to load its
-    // thumbnails, save a picture of it and quit.
+    // Once the gallery shows a catalog: the window asked for is opened (the
+    // popover as by a tray click; the panel by a preview of the first
+    // visible wallpaper), and when it has had time to load its pictures, a
+    // picture of it is saved and Qiro quits.
     auto *poll = new QTimer(this);
     poll->setInterval(250);
     connect(poll, &QTimer::timeout, this, [this, poll] {
@@ -255,9 +286,18 @@ void QiroApp::scheduleScreenshot()
         if (!gallery || !gallery->isExposed() || !catalogService().hasCatalog())
             return;
         poll->stop();
+        if (m_options.show == QLatin1String("popover")) {
+            togglePopover();
+        } else if (m_options.show == QLatin1String("preview")) {
+            const QList<WallpaperItem> queue = catalogService().visibleWallpapers() + manager().importedWallpapers();
+            if (!queue.isEmpty()) {
+                auto previewing = manager().startDesktopPreview(queue.first(), std::nullopt, queue);
+                Q_UNUSED(previewing) // runs on by itself
+            }
+        }
         QTimer::singleShot(2000, this, [this] {
-            QQuickWindow *gallery = galleryWindow();
-            const QImage picture = gallery ? gallery->grabWindow() : QImage();
+            QQuickWindow *window = screenshotWindow();
+            const QImage picture = window && window->isVisible() ? window->grabWindow() : QImage();
             QTextStream err(stderr);
             if (picture.isNull() || !picture.save(m_options.screenshotPath)) {
                 err << "qiro: could not save the screenshot to " << m_options.screenshotPath << Qt::endl;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SystemPlatform.h"
+#include "platform/URLOpener.h"
 #include "views/components/QiroAppDelegate.h"
 #include "views/components/WindowController.h"
 
@@ -37,6 +38,10 @@ public:
         QString screenshotPath; // grab the gallery once its catalog is shown, then quit
         int quitAfterMs = -1;   // quit after this long (test runs)
         QSize windowSize;       // the gallery window's first size (invalid: its own)
+        // The window the screenshot shows: "gallery", "popover" (opened as
+        // by a tray click) or "preview" (the panel of a preview of the first
+        // visible wallpaper, stepping through the visible list and imports).
+        QString show = QStringLiteral("gallery");
     };
 
     explicit QiroApp(Options options, QObject *parent = nullptr);
@@ -50,6 +55,9 @@ public:
 
     // The tray icon's left click: shows the popover under the icon, or hides it.
     void togglePopover();
+    // Where the popover goes now (PopoverRules::popoverPosition), for a
+    // popover of the given size.
+    QPoint popoverPosition(const QSize &size) const;
 
     QQuickWindow *galleryWindow() const { return m_windows.builtWindow(WindowController::galleryID); }
     QQuickWindow *popoverWindow() const { return m_windows.builtWindow(WindowController::popoverID); }
@@ -68,6 +76,7 @@ private:
     void retitleTrayCommands();
     void showUpdateResult(const UpdateCheckResult &result);
     void scheduleScreenshot();
+    QQuickWindow *screenshotWindow();
 
     Options m_options;
     // The desktop session's displays, events and login item, made before
@@ -85,4 +94,6 @@ private:
     // (the click that took its focus away) leaves it closed.
     QElapsedTimer m_popoverClosed;
     QAction *m_checkForUpdates = nullptr;
+    // Opens the maker's pages in the browser.
+    LinuxURLOpener m_urlOpener;
 };

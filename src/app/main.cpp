@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QRegularExpression>
 
 int main(int argc, char **argv)
@@ -19,6 +20,9 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     // The controls keep Qiro's own look (Qt would pick Fusion here).
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // Windows with a transparent colour (the preview panel around its
+    // capsule) need an alpha channel, chosen before the first window.
+    QQuickWindow::setDefaultAlphaBuffer(true);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Qiro desktop wallpapers"));
@@ -33,7 +37,13 @@ int main(int argc, char **argv)
     const QCommandLineOption windowSize(QStringLiteral("window-size"),
                                         QStringLiteral("Open the gallery window at this size (1280x800)."),
                                         QStringLiteral("WxH"));
+    const QCommandLineOption show(
+        QStringLiteral("show"),
+        QStringLiteral("The window --screenshot saves: gallery (the default), popover (opened as by a tray click) or "
+                       "preview (the panel of a preview of the first visible wallpaper)."),
+        QStringLiteral("window"));
     parser.addOption(screenshot);
+    parser.addOption(show);
     parser.addOption(quitAfter);
     parser.addOption(windowSize);
     parser.process(app);
@@ -43,6 +53,14 @@ int main(int argc, char **argv)
     bool ok = false;
     const int ms = parser.value(quitAfter).toInt(&ok);
     options.quitAfterMs = ok ? ms : -1;
+    if (parser.isSet(show)) {
+        options.show = parser.value(show);
+        if (!QStringList{QStringLiteral("gallery"), QStringLiteral("popover"), QStringLiteral("preview")}.contains(
+                options.show)) {
+            qCritical("qiro: --show takes gallery, popover or preview");
+            return 2;
+        }
+    }
     if (parser.isSet(windowSize)) {
         static const QRegularExpression pattern(QStringLiteral("^(\\d{2,5})x(\\d{2,5})$"));
         const QRegularExpressionMatch size = pattern.match(parser.value(windowSize));

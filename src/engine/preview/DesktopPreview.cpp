@@ -431,6 +431,11 @@ void DesktopPreview::dropForApply()
         // when it arrives, nor keep the preview panel's steps locked.
         m_store.setPreviewSessionToken(QUuid::createUuid());
         m_store.setIsSwitchingPreview(false);
+        // The preview is over: its list goes, and its panel with the keys
+        // it takes, bringing the gallery back. (A confirmation cleared the
+        // preview before its apply: its panel closes when the apply is done.)
+        m_store.setPreviewQueue({});
+        panel().dismissAndRestoreMainWindow();
     }
     PreviewSnapshot::remove();
 }

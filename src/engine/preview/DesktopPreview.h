@@ -79,9 +79,9 @@ public:
     QCoro::Task<> confirmPreview(ApplyMode mode);
 
     // An apply has set its picture (in its turn): a running preview ends
-    // without its pictures going back, a restore asked for before is
-    // dropped, and the saved pictures on disk go. The queue, the stage and
-    // the panel stay.
+    // without its pictures going back (its list emptied, its panel
+    // dismissed), a restore asked for before is dropped, and the saved
+    // pictures on disk go.
     void dropForApply();
     // An import is being removed: a preview showing (or starting) it ends
     // first, silently, its pictures going back; a preview that only lists

@@ -13,7 +13,9 @@ WallpaperListModel::WallpaperListModel(AppLocalization *l10n, QObject *parent)
     : QAbstractListModel(parent), m_l10n(l10n)
 {
     if (l10n) {
-        connect(l10n, &AppLocalization::languageChanged, this, [this] { announceAll({TitleRole, LocationRole}); });
+        connect(l10n, &AppLocalization::languageChanged, this, [this] {
+            announceAll({TitleRole, LocationRole, NameRole});
+        });
     }
 }
 
@@ -236,6 +238,10 @@ QVariant WallpaperListModel::data(const QModelIndex &index, int role) const
         return downloading ? m_downloadProgress : 0.0;
     case RegionRole:
         return int(m_regions.value(item.id, WallpaperRegion::other));
+    case VolRole:
+        return item.vol;
+    case NameRole:
+        return item.localizedTitle(isEnglish());
     default:
         return {};
     }
@@ -258,6 +264,8 @@ QHash<int, QByteArray> WallpaperListModel::roleNames() const
         {IsApplyingRole, "isApplying"},
         {IsPreviewingRole, "isPreviewing"},
         {IsDownloadingRole, "isDownloading"},
+        {VolRole, "vol"},
+        {NameRole, "name"},
         {ProgressRole, "progress"},
         {RegionRole, "region"},
     };

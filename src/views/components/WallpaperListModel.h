@@ -46,6 +46,8 @@ public:
         IsDownloadingRole,         // "isDownloading"
         ProgressRole,              // "progress": 0 to 1 while it downloads, else 0
         RegionRole,                // "region": Region, classified once per catalog
+        VolRole,                   // "vol"
+        NameRole,                  // "name": the title alone, in the interface language
     };
     Q_ENUM(Role)
 

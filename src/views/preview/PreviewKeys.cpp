@@ -4,7 +4,7 @@
 
 namespace PreviewKeys {
 
-Decision decide(int key, bool isSwitching)
+Decision decide(int key, bool isSwitching, bool isApplying)
 {
     switch (key) {
     case Qt::Key_Left:
@@ -13,12 +13,17 @@ Decision decide(int key, bool isSwitching)
         return {Action::next, true};
     case Qt::Key_Return:
     case Qt::Key_Enter: // the keypad's
-        return {isSwitching ? Action::none : Action::confirm, true};
+        return {isSwitching || isApplying ? Action::none : Action::confirm, true};
     case Qt::Key_Escape:
         return {Action::end, true};
     default:
         return {Action::none, false};
     }
+}
+
+bool isPanelKey(int key)
+{
+    return decide(key, false, false).swallowed;
 }
 
 } // namespace PreviewKeys

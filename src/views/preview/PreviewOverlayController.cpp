@@ -3,29 +3,11 @@
 #include "core/Logging.h"
 #include "views/components/WindowController.h"
 #include "views/preview/PreviewKeys.h"
+#include "views/preview/PreviewPanelRules.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
-
-namespace {
-
-// The bottom gap of the panel.
-constexpr int kBottomGap = 26;
-
-// A window at the normal level: an ordinary window or dialog, not a tool,
-// popup or tooltip, not kept on top, not outside the window manager (the
-// tray icon's own window).
-bool isNormalLevel(const QWindow *window)
-{
-    const Qt::WindowType type = window->type();
-    if (type != Qt::Window && type != Qt::Dialog)
-        return false;
-    const Qt::WindowFlags flags = window->flags();
-    return !(flags & (Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint));
-}
-
-} // namespace
 
 PreviewOverlayController &PreviewOverlayController::shared()
 {
@@ -34,22 +16,35 @@ PreviewOverlayController &PreviewOverlayController::shared()
     return *controller;
 }
 
-QRect PreviewOverlayController::panelGeometry(const std::optional<QRect> &area)
+QRect PreviewOverlayController::placement(const QWindow *gallery)
 {
-    const QRect free = area.value_or(QRect(0, 0, 1440, 900));
-    const QPoint topLeft(free.x() + (free.width() - kPanelSize.width()) / 2,
-                         free.y() + free.height() - kBottomGap - kPanelSize.height());
-    return QRect(topLeft, kPanelSize);
+    const QScreen *galleryScreen = gallery ? gallery->screen() : nullptr;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    return PreviewPanelRules::panelGeometry(
+        galleryScreen ? std::optional<QRect>(galleryScreen->availableGeometry()) : std::nullopt,
+        primary ? std::optional<QRect>(primary->availableGeometry()) : std::nullopt);
 }
 
-QWindow *PreviewOverlayController::windowToHide() const
+void PreviewOverlayController::hideGallery()
 {
-    const QWindowList windows = QGuiApplication::topLevelWindows();
-    for (QWindow *window : windows) {
-        if (window->isVisible() && window != m_panel && isNormalLevel(window))
-            return window;
+    // The gallery goes once; a window hidden earlier stays the one to bring
+    // back. Only the gallery itself: a sheet over it goes with it, and no
+    // other window (the popover, a dialog) is touched.
+    if (m_hiddenWindow)
+        return;
+    WindowController *windows = WindowController::shared();
+    QQuickWindow *gallery = windows ? windows->builtWindow(WindowController::galleryID) : nullptr;
+    if (!gallery || !gallery->isVisible())
+        return;
+    m_hiddenSheets.clear();
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->transientParent() == gallery && window != m_panel) {
+            m_hiddenSheets.append(window);
+            window->hide();
+        }
     }
-    return nullptr;
+    m_hiddenWindow = gallery;
+    gallery->hide();
 }
 
 void PreviewOverlayController::show(WallpaperManager &manager)
@@ -59,8 +54,8 @@ void PreviewOverlayController::show(WallpaperManager &manager)
         Q_EMIT managerChanged();
     }
     QQuickWindow *panel = m_panel.data();
+    WindowController *windows = WindowController::shared();
     if (!panel) {
-        WindowController *windows = WindowController::shared();
         panel = windows ? windows->window(WindowController::previewID) : nullptr;
         if (!panel) {
             // Without a panel the gallery stays: it is the way out.
@@ -69,20 +64,17 @@ void PreviewOverlayController::show(WallpaperManager &manager)
         }
     }
 
-    // The gallery goes once; a window hidden earlier stays the one to bring back.
-    if (!m_hiddenWindow) {
-        if (QWindow *window = windowToHide()) {
-            m_hiddenWindow = window;
-            window->hide();
-        }
-    }
+    // Placed on the gallery's display, measured before the gallery goes.
+    const QRect geometry =
+        placement(m_hiddenWindow ? m_hiddenWindow.data()
+                                 : (windows ? windows->builtWindow(WindowController::galleryID) : nullptr));
+    hideGallery();
 
     if (m_panel) {
         WindowController::bringToFront(panel);
         return;
     }
-    const QScreen *main = QGuiApplication::primaryScreen();
-    panel->setGeometry(panelGeometry(main ? std::optional<QRect>(main->availableGeometry()) : std::nullopt));
+    panel->setGeometry(geometry);
     panel->show();
     WindowController::bringToFront(panel);
     m_panel = panel;
@@ -104,16 +96,35 @@ void PreviewOverlayController::dismissAndRestoreMainWindow()
         m_hiddenWindow = nullptr;
         hidden->show();
         WindowController::bringToFront(hidden);
+        for (const QPointer<QWindow> &sheet : std::as_const(m_hiddenSheets)) {
+            if (sheet) {
+                sheet->show();
+                WindowController::bringToFront(sheet);
+            }
+        }
     }
+    m_hiddenSheets.clear();
 }
 
 bool PreviewOverlayController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!m_manager)
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The panel's keys come to it as presses, not as some window's
+        // shortcut, wherever the check arrives.
+        auto *check = static_cast<QKeyEvent *>(event);
+        if (!PreviewKeys::isPanelKey(check->key()))
+            return false;
+        check->accept();
+        return true;
+    }
     // Each press once: the window's delivery, not its item's.
-    if (event->type() != QEvent::KeyPress || !watched->isWindowType() || !m_manager)
+    if (event->type() != QEvent::KeyPress || !watched->isWindowType())
         return false;
     const auto *press = static_cast<const QKeyEvent *>(event);
-    const PreviewKeys::Decision decision = PreviewKeys::decide(press->key(), m_manager->isSwitchingPreview());
+    const PreviewKeys::Decision decision = PreviewKeys::decide(press->key(), m_manager->isSwitchingPreview(),
+                                                               m_manager->applyingWallpaperID().has_value());
     switch (decision.action) {
     case PreviewKeys::Action::previous:
         stepPreview(-1);
@@ -148,6 +159,9 @@ void PreviewOverlayController::endPreview()
 
 void PreviewOverlayController::confirmPreview()
 {
+    // As the key: nothing while a switch runs or a wallpaper is applied.
+    if (m_manager && (m_manager->isSwitchingPreview() || m_manager->applyingWallpaperID()))
+        return;
     confirmThenDismiss(m_manager); // runs on by itself
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/AppLocalization.h"
 #include "engine/preview/PreviewRules.h"
-#include "views/components/WallpaperTitle.h"
 #include "views/preview/PreviewOverlayController.h"
 
 PreviewPanelModel::PreviewPanelModel(PreviewOverlayController &overlay, WallpaperManager *store, AppLocalization &l10n,
@@ -31,24 +30,20 @@ void PreviewPanelModel::follow()
         if (store) {
             for (auto signal :
                  {&WallpaperManager::previewingItemChanged, &WallpaperManager::previewQueueChanged,
-                  &WallpaperManager::isSwitchingPreviewChanged, &WallpaperManager::importedWallpapersChanged})
+                  &WallpaperManager::isSwitchingPreviewChanged, &WallpaperManager::importedWallpapersChanged,
+                  &WallpaperManager::downloadingIDChanged, &WallpaperManager::downloadProgressChanged,
+                  &WallpaperManager::applyingWallpaperIDChanged, &WallpaperManager::favoriteIDsChanged})
                 connect(store, signal, this, &PreviewPanelModel::changed);
         }
     }
     Q_EMIT changed();
 }
 
-QString PreviewPanelModel::titleFor(const WallpaperItem &item, bool isEnglish)
-{
-    // The card's title line after the prefix.
-    return (isEnglish ? QStringLiteral("Preview: ") : QStringLiteral("桌面预览：")) + cardTitle(item, isEnglish);
-}
-
 QString PreviewPanelModel::title() const
 {
     const WallpaperManager *store = manager();
     const std::optional<WallpaperItem> item = store ? store->previewingItem() : std::nullopt;
-    return item ? titleFor(*item, m_l10n.isEnglish()) : QString();
+    return item ? PreviewPanelRules::title(*item, m_l10n.isEnglish()) : QString();
 }
 
 QString PreviewPanelModel::positionText() const
@@ -72,6 +67,55 @@ bool PreviewPanelModel::isSwitching() const
     return store && store->isSwitchingPreview();
 }
 
+PreviewPanelRules::Status PreviewPanelModel::status() const
+{
+    const WallpaperManager *store = manager();
+    if (!store)
+        return PreviewPanelRules::status(m_l10n.isEnglish(), std::nullopt, std::nullopt, 0, false);
+    const std::optional<WallpaperItem> item = store->previewingItem();
+    return PreviewPanelRules::status(m_l10n.isEnglish(), item ? std::optional<QString>(item->id) : std::nullopt,
+                                     store->downloadingID(), store->downloadProgress(), store->isSwitchingPreview());
+}
+
+QString PreviewPanelModel::statusText() const
+{
+    return status().text;
+}
+
+bool PreviewPanelModel::statusIsActivity() const
+{
+    return status().kind != PreviewPanelRules::StatusKind::hint;
+}
+
+int PreviewPanelModel::capsuleWidth() const
+{
+    return PreviewPanelRules::width(canCycle());
+}
+
+bool PreviewPanelModel::canStep() const
+{
+    return PreviewPanelRules::canStep(isSwitching());
+}
+
+bool PreviewPanelModel::canApply() const
+{
+    const WallpaperManager *store = manager();
+    return PreviewPanelRules::canApply(isSwitching(), store && store->applyingWallpaperID().has_value());
+}
+
+bool PreviewPanelModel::hasItem() const
+{
+    const WallpaperManager *store = manager();
+    return store && store->previewingItem().has_value();
+}
+
+bool PreviewPanelModel::isFavorite() const
+{
+    const WallpaperManager *store = manager();
+    const std::optional<WallpaperItem> item = store ? store->previewingItem() : std::nullopt;
+    return item && store->favoriteIDs().contains(item->id);
+}
+
 void PreviewPanelModel::previous()
 {
     m_overlay.stepPreview(-1);
@@ -90,4 +134,12 @@ void PreviewPanelModel::exit()
 void PreviewPanelModel::apply()
 {
     m_overlay.confirmPreview();
+}
+
+void PreviewPanelModel::toggleFavorite()
+{
+    WallpaperManager *store = manager();
+    const std::optional<WallpaperItem> item = store ? store->previewingItem() : std::nullopt;
+    if (item)
+        store->toggleFavorite(*item);
 }
