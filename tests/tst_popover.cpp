@@ -226,7 +226,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("locked");
         QTest::addColumn<bool>("english");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("appearance") << "pair" << true << true << "Follows macOS Appearance";
+        QTest::newRow("appearance") << "pair" << true << true << "Follows System Appearance";
         QTest::newRow("static, locked") << "static" << true << true << "Local Static Wallpaper";
         QTest::newRow("no mode, one stage") << "bare" << false << false << "本地静态壁纸";
         QTest::newRow("solar, locked") << "solar" << true << true << "Locked Static Stage";

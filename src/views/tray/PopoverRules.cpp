@@ -71,7 +71,7 @@ QString engineCaption(bool isAppClock, bool isEnglish)
 {
     return isAppClock
                ? popoverText(isEnglish, QStringLiteral("App 精准时钟驱动"), QStringLiteral("App Clock Engine"))
-               : popoverText(isEnglish, QStringLiteral("macOS 原生动态壁纸"), QStringLiteral("macOS Native Dynamic"));
+               : popoverText(isEnglish, QStringLiteral("桌面自带动态壁纸"), QStringLiteral("Desktop's Own Dynamic"));
 }
 
 QString updateHelp(const QString &version, bool isEnglish)
@@ -127,7 +127,7 @@ QString switchingLine(const WallpaperItem &item, bool isEnglish)
 QString kindCaption(const WallpaperItem &item, ApplyMode activeApplyMode, bool isEnglish)
 {
     if (item.mode == WallpaperMode::appearance)
-        return popoverText(isEnglish, QStringLiteral("跟随系统深浅外观"), QStringLiteral("Follows macOS Appearance"));
+        return popoverText(isEnglish, QStringLiteral("跟随系统深浅外观"), QStringLiteral("Follows System Appearance"));
     if (item.mode == WallpaperMode::staticPhoto || (!item.mode && item.stageCount <= 1))
         return popoverText(isEnglish, QStringLiteral("本地静态壁纸"), QStringLiteral("Local Static Wallpaper"));
     if (activeApplyMode == ApplyMode::lockedStage)

@@ -43,8 +43,8 @@ QPoint popoverPosition(const PlacementInput &input);
 
 // --- The card ------------------------------------------------------------------
 
-// "App Clock Engine" / "App 精准时钟驱动", else "macOS Native Dynamic" /
-// "macOS 原生动态壁纸".
+// "App Clock Engine" / "App 精准时钟驱动", else "Desktop's Own Dynamic" /
+// "桌面自带动态壁纸".
 QString engineCaption(bool isAppClock, bool isEnglish);
 // The update button's help text.
 QString updateHelp(const QString &version, bool isEnglish);
