@@ -5,6 +5,9 @@
 // and the button feedback scales as the pointer rests and presses.
 #include "core/AppLocalization.h"
 #include "core/Clock.h"
+#include "core/Scheduler.h"
+#include "doubles/FakePasteboard.h"
+#include "doubles/FakeURLOpener.h"
 #include "platform/SystemPlatform.h"
 #include "services/AnalyticsService.h"
 #include "services/CatalogService.h"
@@ -18,6 +21,8 @@
 #include "views/gallery/SheetPlaceholderModel.h"
 #include "views/preview/PreviewOverlayController.h"
 #include "views/preview/PreviewPanelModel.h"
+#include "views/settings/SettingsModel.h"
+#include "views/settings/SocialModel.h"
 #include "views/tray/PopoverModel.h"
 
 #include <QAbstractItemModelTester>
@@ -68,6 +73,8 @@ struct Services
     WallpaperManager manager{WallpaperManager::Dependencies::of(platform)};
     UpdateController updates;
     AnalyticsService analytics{Clock::system(), nullptr, false};
+    FakePasteboard pasteboard;
+    FakeURLOpener browser;
 };
 
 WallpaperItem item(const QString &id, const QString &title)
@@ -131,6 +138,13 @@ QVariantMap requiredProperties(const QString &type, Services &services, std::vec
         return model(new SheetPlaceholderModel(WindowController::settingsID, l10n));
     if (type == QLatin1String("PopoverWindow"))
         return model(new PopoverModel(services.manager, l10n, nullptr));
+    if (type == QLatin1String("SettingsWindow"))
+        return model(new SettingsModel({services.catalog, services.manager, services.updates, l10n, services.analytics,
+                                        services.platform.appearance, services.pasteboard, services.browser, nullptr,
+                                        true, QStringLiteral("device")}));
+    if (type == QLatin1String("SocialWindow"))
+        return model(new SocialModel(
+            {l10n, services.platform.appearance, services.pasteboard, services.browser, Scheduler::system()}));
     if (type == QLatin1String("PreviewPanelWindow"))
         return model(new PreviewPanelModel(PreviewOverlayController::shared(), &services.manager, l10n));
     return {};

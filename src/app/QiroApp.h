@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/Pasteboard.h"
 #include "platform/SystemPlatform.h"
+#include "platform/URLOpener.h"
 #include "views/components/QiroAppDelegate.h"
 #include "views/components/WindowController.h"
 
@@ -36,7 +38,8 @@ public:
     {
         QString screenshotPath; // grab the gallery once its catalog is shown, then quit
         int quitAfterMs = -1;   // quit after this long (test runs)
-        QSize windowSize;       // the gallery window's first size (invalid: its own)
+        QSize windowSize;       // the first size of the window shown (invalid: its own)
+        QString show;           // a sheet of the gallery to open at start: "settings" or "social"
     };
 
     explicit QiroApp(Options options, QObject *parent = nullptr);
@@ -68,11 +71,16 @@ private:
     void retitleTrayCommands();
     void showUpdateResult(const UpdateCheckResult &result);
     void scheduleScreenshot();
+    // The window the screenshot shows: the sheet of --show, else the gallery.
+    QQuickWindow *shownWindow() const;
 
     Options m_options;
     // The desktop session's displays, events and login item, made before
     // the services that use them.
     SystemPlatform m_platform;
+    // The clipboard and the browser of the sheets' copy and open buttons.
+    LinuxPasteboard m_pasteboard;
+    LinuxURLOpener m_urlOpener;
     QiroAppDelegate m_delegate;
     std::unique_ptr<CatalogService> m_catalog;
     std::unique_ptr<WallpaperManager> m_manager;

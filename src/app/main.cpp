@@ -30,12 +30,18 @@ int main(int argc, char **argv)
         QStringLiteral("path"));
     const QCommandLineOption quitAfter(QStringLiteral("quit-after"),
                                        QStringLiteral("Quit after this many milliseconds."), QStringLiteral("ms"));
-    const QCommandLineOption windowSize(QStringLiteral("window-size"),
-                                        QStringLiteral("Open the gallery window at this size (1280x800)."),
-                                        QStringLiteral("WxH"));
+    const QCommandLineOption windowSize(
+        QStringLiteral("window-size"),
+        QStringLiteral("Open the gallery window (or the sheet of --show) at this size (1280x800)."),
+        QStringLiteral("WxH"));
+    const QCommandLineOption show(QStringLiteral("show"),
+                                  QStringLiteral("Open a sheet of the gallery at start: settings or social; "
+                                                 "--screenshot then saves that sheet."),
+                                  QStringLiteral("sheet"));
     parser.addOption(screenshot);
     parser.addOption(quitAfter);
     parser.addOption(windowSize);
+    parser.addOption(show);
     parser.process(app);
 
     QiroApp::Options options;
@@ -51,6 +57,14 @@ int main(int argc, char **argv)
             return 2;
         }
         options.windowSize = QSize(size.captured(1).toInt(), size.captured(2).toInt());
+    }
+
+    if (parser.isSet(show)) {
+        options.show = parser.value(show);
+        if (options.show != QLatin1String("settings") && options.show != QLatin1String("social")) {
+            qCritical("qiro: --show takes settings or social");
+            return 2;
+        }
     }
 
     // A second launch hands over to the running copy of this user, which
