@@ -326,7 +326,7 @@ private Q_SLOTS:
         QCOMPARE(SocialRules::accountName(accounts, true), shown);
         QCOMPARE(SocialRules::copyLabel(accounts, false, true), QStringLiteral("Copy ") + shown);
         QCOMPARE(SocialRules::rowTitle(accounts, true), shown.isEmpty() ? QString() : "X " + shown);
-        QCOMPARE(SocialRules::secondaryLabel(accounts, false), "X " + shown);
+        QCOMPARE(SocialRules::secondaryLabel(accounts, false), shown.isEmpty() ? QString() : "X " + shown);
     }
 
     void languageSwapsNetworks()

@@ -14,6 +14,7 @@ class BrandLogos : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QUrl rednoteLogo READ rednoteLogo CONSTANT)
+    Q_PROPERTY(bool hasRednoteLogo READ hasRednoteLogo CONSTANT)
 
 public:
     static inline const QString rednoteLogoFile = QStringLiteral("xiaohongshu_logo.png");
@@ -22,4 +23,5 @@ public:
 
     // The picture's file address, or an empty address.
     static QUrl rednoteLogo();
+    static bool hasRednoteLogo() { return !rednoteLogo().isEmpty(); }
 };

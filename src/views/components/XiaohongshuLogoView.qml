@@ -15,7 +15,7 @@ Item {
     RoundedClip {
         anchors.fill: parent
         radius: logo.size * 0.24
-        visible: BrandLogos.rednoteLogo.toString().length > 0
+        visible: BrandLogos.hasRednoteLogo
 
         Image {
             anchors.fill: parent
@@ -23,12 +23,11 @@ Item {
             fillMode: Image.PreserveAspectCrop
             smooth: true
             mipmap: true
-            sourceSize: Qt.size(logo.size * 2, logo.size * 2)
         }
     }
     Rectangle {
         anchors.fill: parent
-        visible: BrandLogos.rednoteLogo.toString().length === 0
+        visible: !BrandLogos.hasRednoteLogo
         radius: logo.size * 0.24
         color: Qt.rgba(1, 0.14, 0.26, 1)
 

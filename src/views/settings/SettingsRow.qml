@@ -44,7 +44,6 @@ RowLayout {
     }
     Row {
         id: trailing
-        Layout.alignment: Qt.AlignVCenter
         spacing: 6
     }
 }

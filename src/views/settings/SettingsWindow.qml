@@ -90,17 +90,19 @@ Window {
                         color: Theme.primaryStyle(sheet.light)
                         font: Theme.systemFont(12.5, Font.Medium)
                     }
-                    Repeater {
-                        model: sheet.model.engineTitles
-                        delegate: SheetRadio {
-                            required property int index
-                            required property string modelData
-                            objectName: "engineRow" + index
-                            light: sheet.light
-                            text: modelData
-                            selected: index === sheet.model.engineIndex
-                            onClicked: sheet.model.chooseEngine(index)
-                        }
+                    SheetRadio {
+                        objectName: "engineRow0"
+                        light: sheet.light
+                        text: sheet.model.engineTitles[0] ?? ""
+                        selected: sheet.model.engineIndex === 0
+                        onClicked: sheet.model.chooseEngine(0)
+                    }
+                    SheetRadio {
+                        objectName: "engineRow1"
+                        light: sheet.light
+                        text: sheet.model.engineTitles[1] ?? ""
+                        selected: sheet.model.engineIndex === 1
+                        onClicked: sheet.model.chooseEngine(1)
                     }
                     Text {
                         objectName: "engineCaption"
@@ -151,12 +153,12 @@ Window {
                             color: Theme.primaryStyle(sheet.light)
                             font: Theme.systemFont(12.5, Font.Normal)
                         }
-                        ComboBox {
+                        SheetPicker {
                             objectName: "languagePicker"
                             Layout.preferredWidth: 150
+                            light: sheet.light
                             model: sheet.model.languageTitles
                             currentIndex: sheet.model.languageIndex
-                            font: Theme.systemFont(12, Font.Normal)
                             onActivated: (index) => sheet.model.chooseLanguage(index)
                         }
                     }
@@ -185,43 +187,12 @@ Window {
                         on: sheet.model.applyToAllScreens
                         onClicked: sheet.model.setApplyToAllScreens(!sheet.model.applyToAllScreens)
                     }
-                    Column {
+                    DisplayRowsList {
                         objectName: "displayRows"
                         width: parent.width
                         visible: sheet.model.displayRows.length > 0
-                        topPadding: 2
-                        bottomPadding: 2
-                        spacing: 4
-
-                        Text {
-                            text: L10n.localized("当前多显示器独立壁纸：", "Per-display wallpaper assignments:")
-                            textFormat: Text.PlainText
-                            color: Theme.secondaryStyle(sheet.light)
-                            font: Theme.systemFont(11, Font.Medium)
-                        }
-                        Repeater {
-                            model: sheet.model.displayRows
-                            delegate: RowLayout {
-                                id: displayRow
-                                required property var modelData
-                                width: form.width - 24
-
-                                Text {
-                                    Layout.fillWidth: true
-                                    text: displayRow.modelData.name
-                                    textFormat: Text.PlainText
-                                    elide: Text.ElideRight
-                                    color: Theme.primaryStyle(sheet.light)
-                                    font: Theme.systemFont(11.5, Font.Normal)
-                                }
-                                Text {
-                                    text: displayRow.modelData.wallpaper
-                                    textFormat: Text.PlainText
-                                    color: Theme.secondaryStyle(sheet.light)
-                                    font: Theme.systemFont(11, Font.Normal)
-                                }
-                            }
-                        }
+                        light: sheet.light
+                        rows: sheet.model.displayRows
                     }
                     SheetSwitch {
                         objectName: "automaticUpdatesSwitch"
@@ -335,11 +306,11 @@ Window {
                                 color: Theme.primaryStyle(sheet.light)
                                 font: Theme.systemFont(12.5, Font.Normal)
                             }
-                            ComboBox {
+                            SheetPicker {
                                 Layout.preferredWidth: 200
+                                light: sheet.light
                                 model: sheet.model.simulationTitles
                                 currentIndex: sheet.model.simulationIndex
-                                font: Theme.systemFont(12, Font.Normal)
                                 onActivated: (index) => sheet.model.chooseSimulation(index)
                             }
                         }

@@ -144,7 +144,9 @@ QString secondaryCaption(bool isEnglish)
 
 QString secondaryLabel(const MakerAccounts &accounts, bool isEnglish)
 {
-    return isEnglish ? QLatin1Char('@') + accounts.rednoteName : QStringLiteral("X ") + accounts.xHandle;
+    if (isEnglish)
+        return accounts.rednoteName.isEmpty() ? QString() : QLatin1Char('@') + accounts.rednoteName;
+    return accounts.xHandle.isEmpty() ? QString() : QStringLiteral("X ") + accounts.xHandle;
 }
 
 QString shareTitle(bool isEnglish)

@@ -51,6 +51,8 @@ QString hint(const MakerAccounts &accounts, bool isEnglish);
 QString copyLabel(const MakerAccounts &accounts, bool copied, bool isEnglish);
 QString openLabel(bool isEnglish);
 QString secondaryCaption(bool isEnglish);
+// The secondary network's link: "@" and the RedNote name in English, "X "
+// and the handle in Chinese; empty without that account.
 QString secondaryLabel(const MakerAccounts &accounts, bool isEnglish);
 QString shareTitle(bool isEnglish);
 QString shareSubtitle(bool isEnglish);

@@ -16,12 +16,12 @@ Window {
 
     objectName: "socialSheet"
     title: model.title
+    // The width is fixed; the height follows the content (with or without
+    // the QR code).
     width: 410
     height: content.implicitHeight + 44
-    minimumWidth: width
-    maximumWidth: width
-    minimumHeight: height
-    maximumHeight: height
+    minimumWidth: 410
+    maximumWidth: 410
     color: Theme.sheetTopFor(light)
 
     Rectangle {
@@ -76,41 +76,47 @@ Window {
 
             Item {
                 objectName: "qrBlock"
-                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
                 visible: code.hasCode
-                implicitWidth: 200
                 implicitHeight: 200
 
-                // The shadow: layered translucent rounded rectangles.
-                Repeater {
-                    model: 4
-                    delegate: Rectangle {
-                        required property int index
-                        x: -index * 2
-                        y: 6 - index * 2 + 2
-                        width: 200 + index * 4
-                        height: 200 + index * 4
-                        radius: 16 + index * 2
-                        color: Qt.rgba(0, 0, 0, 0.07)
+                Item {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 200
+                    height: 200
+
+                    // The shadow: layered translucent rounded rectangles.
+                    Repeater {
+                        model: 4
+                        delegate: Rectangle {
+                            required property int index
+                            x: -index * 2
+                            y: 6 - index * 2 + 2
+                            width: 200 + index * 4
+                            height: 200 + index * 4
+                            radius: 16 + index * 2
+                            color: Qt.rgba(0, 0, 0, 0.07)
+                        }
                     }
-                }
-                Rectangle {
-                    anchors.fill: parent
-                    radius: 16
-                    color: Theme.white
-                }
-                QrCodeItem {
-                    id: code
-                    objectName: "qrCode"
-                    x: 12
-                    y: 12
-                    width: 176
-                    height: 176
-                    text: sheet.model.qrText
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 16
+                        color: Theme.white
+                    }
+                    QrCodeItem {
+                        id: code
+                        objectName: "qrCode"
+                        x: 12
+                        y: 12
+                        width: 176
+                        height: 176
+                        text: sheet.model.qrText
+                    }
                 }
             }
             Text {
-                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
                 visible: text.length > 0
                 text: sheet.model.accountName
                 textFormat: Text.PlainText
@@ -177,6 +183,7 @@ Window {
         // Secondary network.
         RowLayout {
             Layout.topMargin: -4
+            visible: sheet.model.secondaryLabel.length > 0
             spacing: 6
 
             Text {
