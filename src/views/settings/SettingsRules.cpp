@@ -6,7 +6,7 @@ namespace SettingsRules {
 
 namespace {
 
-QString settingsText(bool isEnglish, const char *zh, const char *en)
+QString settingsPair(bool isEnglish, const char *zh, const char *en)
 {
     return isEnglish ? QString::fromUtf8(en) : QString::fromUtf8(zh);
 }
@@ -17,9 +17,9 @@ QString engineTitle(SwitchEngineMode engine, bool isEnglish)
 {
     switch (engine) {
     case SwitchEngineMode::macOSNative:
-        return settingsText(isEnglish, "macOS 原生动态壁纸（推荐）", "macOS Native Dynamic (Recommended)");
+        return settingsPair(isEnglish, "macOS 原生动态壁纸（推荐）", "macOS Native Dynamic (Recommended)");
     case SwitchEngineMode::appClock:
-        return settingsText(isEnglish, "App 时钟切换（未开定位时备用）", "App Clock Mode (Fallback without Location)");
+        return settingsPair(isEnglish, "App 时钟切换（未开定位时备用）", "App Clock Mode (Fallback without Location)");
     }
     return {};
 }
@@ -28,12 +28,12 @@ QString engineCaption(SwitchEngineMode engine, bool isEnglish)
 {
     switch (engine) {
     case SwitchEngineMode::macOSNative:
-        return settingsText(isEnglish,
+        return settingsPair(isEnglish,
                             "直接应用原生 .heic 动态壁纸，系统设置可识别为「动态」，退出 App 也会自动随日升月落切换。",
                             "Applies the native solar .heic directly. Recognized as Dynamic in System Settings and "
                             "keeps shifting even after you quit Qiro.");
     case SwitchEngineMode::appClock:
-        return settingsText(isEnglish, "若未开启系统定位服务，可改由 App 按本地时钟自动从 .heic 提取对应时段原画切换。",
+        return settingsPair(isEnglish, "若未开启系统定位服务，可改由 App 按本地时钟自动从 .heic 提取对应时段原画切换。",
                             "If Location Services are disabled, Qiro extracts and applies the matching stage from "
                             "the .heic using your local clock.");
     }
@@ -44,8 +44,8 @@ RotationTexts rotationTexts(bool enabled, const QString &ruleSummary, const QStr
 {
     if (enabled)
         return {ruleSummary, nextSummary};
-    return {settingsText(isEnglish, "未开启自动轮换", "Auto-rotation is off"),
-            settingsText(isEnglish, "可按随机/收藏/自定义相册或周一至周日排班自动换壁纸",
+    return {settingsPair(isEnglish, "未开启自动轮换", "Auto-rotation is off"),
+            settingsPair(isEnglish, "可按随机/收藏/自定义相册或周一至周日排班自动换壁纸",
                          "Rotate by All, Favorites, Custom album, or a Mon–Sun weekly schedule")};
 }
 
@@ -53,7 +53,7 @@ QString languageTitle(AppLanguage language, bool isEnglish)
 {
     switch (language) {
     case AppLanguage::system:
-        return settingsText(isEnglish, "跟随系统", "Follow System");
+        return settingsPair(isEnglish, "跟随系统", "Follow System");
     case AppLanguage::zh:
         return QStringLiteral("简体中文");
     case AppLanguage::en:
@@ -71,7 +71,7 @@ QList<DisplayRow> displayRows(const QList<DisplayTarget> &displays, bool applyTo
     for (const DisplayTarget &display : displays) {
         // A display's id and name are the same text; the store keys by it.
         const std::optional<QString> title = assignedTitle ? assignedTitle(display.name) : std::nullopt;
-        rows.append({display.name, title.value_or(settingsText(isEnglish, "跟随主屏/未指定", "Unassigned")),
+        rows.append({display.name, title.value_or(settingsPair(isEnglish, "跟随主屏/未指定", "Unassigned")),
                      title.has_value()});
     }
     return rows;
@@ -93,7 +93,7 @@ QString updateLine(const std::optional<QString> &availableVersion, bool isEnglis
     if (availableVersion)
         return isEnglish ? QStringLiteral("Update v%1 available · One-click in-app update").arg(*availableVersion)
                          : QStringLiteral("发现新版本 v%1，支持应用内一键更新").arg(*availableVersion);
-    return settingsText(isEnglish, "当前已是最新版本 · 支持应用内自动更新",
+    return settingsPair(isEnglish, "当前已是最新版本 · 支持应用内自动更新",
                         "You're up to date · Supports in-app updates");
 }
 
@@ -133,35 +133,35 @@ QString libraryLine(const LibraryCounts &counts, bool isEnglish)
 QString libraryTagline(bool isDev, bool isEnglish)
 {
     if (isDev)
-        return settingsText(isEnglish,
+        return settingsPair(isEnglish,
                             "DEV 隔离环境 · /qiro/dev/catalog_v2.json · 本地缓存位于 Application Support/Qiro-Dev",
                             "DEV Staging · /qiro/dev/catalog_v2.json · Isolated cache in Application Support/Qiro-Dev");
-    return settingsText(isEnglish, "持续云端免费上新，无需重装即可同步",
+    return settingsPair(isEnglish, "持续云端免费上新，无需重装即可同步",
                         "Free cloud updates — refresh anytime without reinstalling");
 }
 
 QString refreshLabel(bool isLoading, bool isEnglish)
 {
-    return isLoading ? settingsText(isEnglish, "同步中...", "Syncing...")
-                     : settingsText(isEnglish, "刷新壁纸库", "Refresh Catalog");
+    return isLoading ? settingsPair(isEnglish, "同步中...", "Syncing...")
+                     : settingsPair(isEnglish, "刷新壁纸库", "Refresh Catalog");
 }
 
 QString simulationTitle(DevRolloutSimulation simulation, bool isEnglish)
 {
     switch (simulation) {
     case DevRolloutSimulation::followCloud:
-        return settingsText(isEnglish, "跟随云端灰度规则", "Follow Cloud Rule");
+        return settingsPair(isEnglish, "跟随云端灰度规则", "Follow Cloud Rule");
     case DevRolloutSimulation::forceOn:
-        return settingsText(isEnglish, "模拟灰度命中 (On)", "Simulate Canary (On)");
+        return settingsPair(isEnglish, "模拟灰度命中 (On)", "Simulate Canary (On)");
     case DevRolloutSimulation::forceOff:
-        return settingsText(isEnglish, "模拟对照组隐藏 (Off)", "Simulate Control (Off)");
+        return settingsPair(isEnglish, "模拟对照组隐藏 (Off)", "Simulate Control (Off)");
     }
     return {};
 }
 
 QString deviceIDCopiedMessage(bool isEnglish)
 {
-    return settingsText(isEnglish, "已复制本机匿名设备 ID（可用于灰度白名单）", "Copied anonymous device ID");
+    return settingsPair(isEnglish, "已复制本机匿名设备 ID（可用于灰度白名单）", "Copied anonymous device ID");
 }
 
 } // namespace SettingsRules

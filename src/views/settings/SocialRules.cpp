@@ -25,7 +25,7 @@ namespace SocialRules {
 
 namespace {
 
-QString socialText(bool isEnglish, const char *zh, const char *en)
+QString socialPair(bool isEnglish, const char *zh, const char *en)
 {
     return isEnglish ? QString::fromUtf8(en) : QString::fromUtf8(zh);
 }
@@ -96,7 +96,7 @@ QString copyText(const MakerAccounts &accounts, bool isEnglish)
 
 QString sheetTitle(bool isEnglish)
 {
-    return socialText(isEnglish, "关注小红书 · 许愿新壁纸", "Follow on X · Request Wallpapers");
+    return socialPair(isEnglish, "关注小红书 · 许愿新壁纸", "Follow on X · Request Wallpapers");
 }
 
 QString accountName(const MakerAccounts &accounts, bool isEnglish)
@@ -128,18 +128,18 @@ QString hint(const MakerAccounts &accounts, bool isEnglish)
 QString copyLabel(const MakerAccounts &accounts, bool copied, bool isEnglish)
 {
     if (copied)
-        return socialText(isEnglish, "已复制小红书号", "Handle Copied");
+        return socialPair(isEnglish, "已复制小红书号", "Handle Copied");
     return isEnglish ? QStringLiteral("Copy ") + accounts.xHandle : QStringLiteral("复制小红书号");
 }
 
 QString openLabel(bool isEnglish)
 {
-    return socialText(isEnglish, "浏览器打开主页", "Open X Profile");
+    return socialPair(isEnglish, "浏览器打开主页", "Open X Profile");
 }
 
 QString secondaryCaption(bool isEnglish)
 {
-    return socialText(isEnglish, "也在 X 同步更新：", "Also on RedNote:");
+    return socialPair(isEnglish, "也在 X 同步更新：", "Also on RedNote:");
 }
 
 QString secondaryLabel(const MakerAccounts &accounts, bool isEnglish)
@@ -151,18 +151,18 @@ QString secondaryLabel(const MakerAccounts &accounts, bool isEnglish)
 
 QString shareTitle(bool isEnglish)
 {
-    return socialText(isEnglish, "喜欢 Qiro？顺手分享给用 Mac 的朋友", "Enjoying Qiro? Share with Mac friends");
+    return socialPair(isEnglish, "喜欢 Qiro？顺手分享给用 Mac 的朋友", "Enjoying Qiro? Share with Mac friends");
 }
 
 QString shareSubtitle(bool isEnglish)
 {
-    return socialText(isEnglish, "复制官网链接发给朋友即可一键安装", "Copy the website link for one-click download");
+    return socialPair(isEnglish, "复制官网链接发给朋友即可一键安装", "Copy the website link for one-click download");
 }
 
 QString shareLabel(bool copied, bool isEnglish)
 {
-    return copied ? socialText(isEnglish, "已复制链接 ✓", "Link Copied ✓")
-                  : socialText(isEnglish, "复制官网链接", "Copy Link");
+    return copied ? socialPair(isEnglish, "已复制链接 ✓", "Link Copied ✓")
+                  : socialPair(isEnglish, "复制官网链接", "Copy Link");
 }
 
 QString rowTitle(const MakerAccounts &accounts, bool isEnglish)
@@ -180,7 +180,7 @@ QString rowSubtitle(const MakerAccounts &accounts, bool isEnglish)
 
 QString rowShareLabel(bool isEnglish)
 {
-    return socialText(isEnglish, "分享给朋友", "Share");
+    return socialPair(isEnglish, "分享给朋友", "Share");
 }
 
 QString rowOtherNetworkLabel(bool isEnglish)
@@ -190,12 +190,12 @@ QString rowOtherNetworkLabel(bool isEnglish)
 
 QString rowOwnNetworkLabel(bool isEnglish)
 {
-    return socialText(isEnglish, "小红书", "Open X");
+    return socialPair(isEnglish, "小红书", "Open X");
 }
 
 QString shareCopiedMessage(bool isEnglish)
 {
-    return socialText(isEnglish, "已复制 Qiro 官网链接，发给朋友即可安装", "Copied Qiro website link to clipboard");
+    return socialPair(isEnglish, "已复制 Qiro 官网链接，发给朋友即可安装", "Copied Qiro website link to clipboard");
 }
 
 } // namespace SocialRules
