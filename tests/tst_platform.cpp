@@ -524,21 +524,26 @@ private Q_SLOTS:
             QVERIFY(portalBus.send(settingChanged(group, key, 0)));
             QTRY_COMPARE(changed.count(), 2);
             QCOMPARE(appearance.interfaceStyle(), std::nullopt);
-            // Prefer light is no change; other keys and other senders do not count.
+            QVERIFY(!appearance.isLight());
+            // Prefer light is known as light, still no style; other keys and
+            // other senders do not count.
             QVERIFY(portalBus.send(settingChanged(group, key, 2)));
+            QTRY_COMPARE(changed.count(), 3);
+            QVERIFY(appearance.isLight());
             QVERIFY(portalBus.send(settingChanged(group, QStringLiteral("accent-color"), 1)));
             QVERIFY(impostor.send(settingChanged(group, key, 1)));
             QTest::qWait(100);
-            QCOMPARE(changed.count(), 2);
+            QCOMPARE(changed.count(), 3);
             QCOMPARE(appearance.interfaceStyle(), std::nullopt);
             QVERIFY(portalBus.send(settingChanged(group, key, 1)));
-            QTRY_COMPARE(changed.count(), 3);
+            QTRY_COMPARE(changed.count(), 4);
             QCOMPARE(appearance.interfaceStyle(), std::optional<QString>(QStringLiteral("Dark")));
+            QVERIFY(!appearance.isLight());
         }
         portal.colorScheme = 2;
         {
             PortalAppearance appearance(bus);
-            QTest::qWait(200);
+            QTRY_VERIFY(appearance.isLight());
             QCOMPARE(appearance.interfaceStyle(), std::nullopt);
         }
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));

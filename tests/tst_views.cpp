@@ -6,6 +6,7 @@
 #include "core/AppLocalization.h"
 #include "core/Clock.h"
 #include "core/Scheduler.h"
+#include "doubles/FakePasteboard.h"
 #include "doubles/FakeURLOpener.h"
 #include "platform/SystemPlatform.h"
 #include "services/AnalyticsService.h"
@@ -20,6 +21,8 @@
 #include "views/gallery/SheetPlaceholderModel.h"
 #include "views/preview/PreviewOverlayController.h"
 #include "views/preview/PreviewPanelModel.h"
+#include "views/settings/SettingsModel.h"
+#include "views/settings/SocialModel.h"
 #include "views/tray/PopoverModel.h"
 
 #include <QAbstractItemModelTester>
@@ -71,6 +74,7 @@ struct Services
     UpdateController updates;
     AnalyticsService analytics{Clock::system(), nullptr, false};
     FakeURLOpener urls;
+    FakePasteboard pasteboard;
 };
 
 WallpaperItem item(const QString &id, const QString &title)
@@ -135,6 +139,13 @@ QVariantMap requiredProperties(const QString &type, Services &services, std::vec
     if (type == QLatin1String("PopoverWindow"))
         return model(new PopoverModel({services.catalog, services.manager, services.updates, l10n, services.analytics,
                                        services.urls, Scheduler::system(), nullptr, nullptr, true}));
+    if (type == QLatin1String("SettingsWindow"))
+        return model(new SettingsModel({services.catalog, services.manager, services.updates, l10n, services.analytics,
+                                        services.platform.appearance, services.pasteboard, services.urls, nullptr,
+                                        true, QStringLiteral("device")}));
+    if (type == QLatin1String("SocialWindow"))
+        return model(new SocialModel(
+            {l10n, services.platform.appearance, services.pasteboard, services.urls, Scheduler::system()}));
     if (type == QLatin1String("PreviewPanelWindow"))
         return model(new PreviewPanelModel(PreviewOverlayController::shared(), &services.manager, l10n));
     return {};

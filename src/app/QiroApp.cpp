@@ -6,16 +6,20 @@
 #include "core/Logging.h"
 #include "core/Scheduler.h"
 #include "core/Settings.h"
+#include "core/WallpaperURLSigner.h"
 #include "engine/WallpaperManager.h"
 #include "platform/SystemEvents.h"
 #include "services/AnalyticsService.h"
 #include "services/CatalogService.h"
 #include "services/UpdateController.h"
 #include "views/ViewModules.h"
+#include "views/components/AppServices.h"
 #include "views/gallery/GalleryViewModel.h"
 #include "views/gallery/SheetPlaceholderModel.h"
 #include "views/preview/PreviewOverlayController.h"
 #include "views/preview/PreviewPanelModel.h"
+#include "views/settings/SettingsModel.h"
+#include "views/settings/SocialModel.h"
 #include "views/tray/PopoverModel.h"
 #include "views/tray/PopoverRules.h"
 
@@ -147,10 +151,21 @@ void QiroApp::buildWindows()
                                                          AnalyticsService::shared(), &m_windows, &m_delegate,
                                                          AppEnvironment::isDev()});
                         });
-    for (const QString &sheet : {WindowController::settingsID, WindowController::rulesID, WindowController::socialID}) {
-        m_windows.addWindow(sheet, QUrl(QStringLiteral("qrc:/Qiro/Gallery/SheetPlaceholder.qml")),
-                            [sheet, &l10n]() -> QObject * { return new SheetPlaceholderModel(sheet, l10n); });
-    }
+    AppServices::provide(&AnalyticsService::shared(), &m_platform.appearance);
+    m_windows.addWindow(WindowController::settingsID, QUrl(QStringLiteral("qrc:/Qiro/Settings/SettingsWindow.qml")),
+                        [this, &l10n]() -> QObject * {
+                            return new SettingsModel({catalogService(), manager(), updateController(), l10n,
+                                                      AnalyticsService::shared(), m_platform.appearance, m_pasteboard,
+                                                      m_urlOpener, &m_windows, AppEnvironment::isDev(),
+                                                      WallpaperURLSigner::anonymousDeviceID()});
+                        });
+    m_windows.addWindow(
+        WindowController::socialID, QUrl(QStringLiteral("qrc:/Qiro/Settings/SocialWindow.qml")),
+        [this, &l10n]() -> QObject * {
+            return new SocialModel({l10n, m_platform.appearance, m_pasteboard, m_urlOpener, Scheduler::system()});
+        });
+    m_windows.addWindow(WindowController::rulesID, QUrl(QStringLiteral("qrc:/Qiro/Gallery/SheetPlaceholder.qml")),
+                        [&l10n]() -> QObject * { return new SheetPlaceholderModel(WindowController::rulesID, l10n); });
     m_windows.addWindow(WindowController::popoverID, QUrl(QStringLiteral("qrc:/Qiro/Tray/PopoverWindow.qml")),
                         [this, &l10n]() -> QObject * {
                             return new PopoverModel({catalogService(), manager(), updateController(), l10n,
@@ -161,9 +176,31 @@ void QiroApp::buildWindows()
                         [this, &l10n]() -> QObject * {
                             return new PreviewPanelModel(PreviewOverlayController::shared(), &manager(), l10n);
                         });
-    if (QQuickWindow *gallery = m_windows.present(WindowController::galleryID);
-        gallery && m_options.windowSize.isValid())
+    QQuickWindow *gallery = m_windows.present(WindowController::galleryID);
+    const bool showsSheet =
+        m_options.show == WindowController::settingsID || m_options.show == WindowController::socialID;
+    if (gallery && !showsSheet && m_options.windowSize.isValid())
         gallery->resize(m_options.windowSize);
+    if (auto *galleryModel = qobject_cast<GalleryViewModel *>(m_windows.model(WindowController::galleryID))) {
+        if (m_options.show == WindowController::settingsID)
+            galleryModel->setShowSettings(true);
+        else if (m_options.show == WindowController::socialID)
+            galleryModel->setShowSocialSheet(true);
+    }
+    // A sheet is fixed in size; --window-size opens it larger, for looking.
+    if (QQuickWindow *sheet = showsSheet ? m_windows.builtWindow(m_options.show) : nullptr;
+        sheet && m_options.windowSize.isValid()) {
+        sheet->setMinimumSize(m_options.windowSize);
+        sheet->setMaximumSize(m_options.windowSize);
+        sheet->resize(m_options.windowSize);
+    }
+}
+
+QQuickWindow *QiroApp::shownWindow() const
+{
+    if (m_options.show == WindowController::settingsID || m_options.show == WindowController::socialID)
+        return m_windows.builtWindow(m_options.show);
+    return galleryWindow();
 }
 
 void QiroApp::buildTray()
@@ -270,20 +307,20 @@ QQuickWindow *QiroApp::screenshotWindow()
         return popoverWindow();
     if (m_options.show == QLatin1String("preview"))
         return m_windows.builtWindow(WindowController::previewID);
-    return galleryWindow();
+    return shownWindow();
 }
 
 void QiroApp::scheduleScreenshot()
 {
-    // Once the gallery shows a catalog: the window asked for is opened (the
-    // popover as by a tray click; the panel by a preview of the first
-    // visible wallpaper), and when it has had time to load its pictures, a
-    // picture of it is saved and Qiro quits.
+    // Once the gallery (or the sheet of --show) shows a catalog: the window
+    // asked for is opened (the popover as by a tray click; the panel by a
+    // preview of the first visible wallpaper), and when it has had time to
+    // load its pictures, a picture of it is saved and Qiro quits.
     auto *poll = new QTimer(this);
     poll->setInterval(250);
     connect(poll, &QTimer::timeout, this, [this, poll] {
-        QQuickWindow *gallery = galleryWindow();
-        if (!gallery || !gallery->isExposed() || !catalogService().hasCatalog())
+        QQuickWindow *shown = shownWindow();
+        if (!shown || !shown->isExposed() || !catalogService().hasCatalog())
             return;
         poll->stop();
         if (m_options.show == QLatin1String("popover")) {

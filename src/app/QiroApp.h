@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Pasteboard.h"
 #include "platform/SystemPlatform.h"
 #include "platform/URLOpener.h"
 #include "views/components/QiroAppDelegate.h"
@@ -37,10 +38,11 @@ public:
     {
         QString screenshotPath; // grab the gallery once its catalog is shown, then quit
         int quitAfterMs = -1;   // quit after this long (test runs)
-        QSize windowSize;       // the gallery window's first size (invalid: its own)
+        QSize windowSize;       // the first size of the window shown (invalid: its own)
         // The window the screenshot shows: "gallery", "popover" (opened as
-        // by a tray click) or "preview" (the panel of a preview of the first
-        // visible wallpaper, stepping through the visible list and imports).
+        // by a tray click), "preview" (the panel of a preview of the first
+        // visible wallpaper, stepping through the visible list and imports),
+        // "settings" or "social" (the sheet, opened over the gallery at start).
         QString show = QStringLiteral("gallery");
     };
 
@@ -76,12 +78,19 @@ private:
     void retitleTrayCommands();
     void showUpdateResult(const UpdateCheckResult &result);
     void scheduleScreenshot();
+    // The sheet of --show when it names one, else the gallery: the window
+    // that must show the catalog before the screenshot is taken.
+    QQuickWindow *shownWindow() const;
+    // The window the screenshot shows.
     QQuickWindow *screenshotWindow();
 
     Options m_options;
     // The desktop session's displays, events and login item, made before
     // the services that use them.
     SystemPlatform m_platform;
+    // The clipboard and the browser of the sheets' copy and open buttons.
+    LinuxPasteboard m_pasteboard;
+    LinuxURLOpener m_urlOpener;
     QiroAppDelegate m_delegate;
     std::unique_ptr<CatalogService> m_catalog;
     std::unique_ptr<WallpaperManager> m_manager;

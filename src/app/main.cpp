@@ -34,13 +34,15 @@ int main(int argc, char **argv)
         QStringLiteral("path"));
     const QCommandLineOption quitAfter(QStringLiteral("quit-after"),
                                        QStringLiteral("Quit after this many milliseconds."), QStringLiteral("ms"));
-    const QCommandLineOption windowSize(QStringLiteral("window-size"),
-                                        QStringLiteral("Open the gallery window at this size (1280x800)."),
-                                        QStringLiteral("WxH"));
+    const QCommandLineOption windowSize(
+        QStringLiteral("window-size"),
+        QStringLiteral("Open the gallery window (or the sheet of --show) at this size (1280x800)."),
+        QStringLiteral("WxH"));
     const QCommandLineOption show(
         QStringLiteral("show"),
-        QStringLiteral("The window --screenshot saves: gallery (the default), popover (opened as by a tray click) or "
-                       "preview (the panel of a preview of the first visible wallpaper)."),
+        QStringLiteral("The window --screenshot saves: gallery (the default), popover (opened as by a tray click), "
+                       "preview (the panel of a preview of the first visible wallpaper), or the settings or social "
+                       "sheet, opened over the gallery at start."),
         QStringLiteral("window"));
     parser.addOption(screenshot);
     parser.addOption(show);
@@ -55,9 +57,10 @@ int main(int argc, char **argv)
     options.quitAfterMs = ok ? ms : -1;
     if (parser.isSet(show)) {
         options.show = parser.value(show);
-        if (!QStringList{QStringLiteral("gallery"), QStringLiteral("popover"), QStringLiteral("preview")}.contains(
-                options.show)) {
-            qCritical("qiro: --show takes gallery, popover or preview");
+        if (!QStringList{QStringLiteral("gallery"), QStringLiteral("popover"), QStringLiteral("preview"),
+                         QStringLiteral("settings"), QStringLiteral("social")}
+                 .contains(options.show)) {
+            qCritical("qiro: --show takes gallery, popover, preview, settings or social");
             return 2;
         }
     }

@@ -47,6 +47,12 @@ std::optional<QString> PortalAppearance::styleFor(const QVariant &colorScheme)
     return std::nullopt;
 }
 
+bool PortalAppearance::isLightScheme(const QVariant &colorScheme)
+{
+    bool ok = false;
+    return unwrap(colorScheme).toUInt(&ok) == 2 && ok;
+}
+
 void PortalAppearance::answered(QDBusPendingCallWatcher *watcher)
 {
     watcher->deleteLater();
@@ -56,7 +62,7 @@ void PortalAppearance::answered(QDBusPendingCallWatcher *watcher)
     const QDBusMessage reply = watcher->reply();
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return;
-    update(styleFor(reply.arguments().first()));
+    update(reply.arguments().first());
 }
 
 void PortalAppearance::onSettingChanged(const QDBusMessage &message)
@@ -67,13 +73,16 @@ void PortalAppearance::onSettingChanged(const QDBusMessage &message)
         || arguments[1].toString() != colorSchemeKey)
         return;
     m_heardChange = true;
-    update(styleFor(arguments[2]));
+    update(arguments[2]);
 }
 
-void PortalAppearance::update(const std::optional<QString> &style)
+void PortalAppearance::update(const QVariant &colorScheme)
 {
-    if (style == m_style)
+    const std::optional<QString> style = styleFor(colorScheme);
+    const bool light = isLightScheme(colorScheme);
+    if (style == m_style && light == m_light)
         return;
     m_style = style;
+    m_light = light;
     Q_EMIT changed();
 }

@@ -1,16 +1,21 @@
 import QtQuick
 import Qiro.Components
 
-// The icon of the maker's primary social network (X in English, RedNote in
-// Chinese). For now a plain rounded square of the icon's size stands in its
-// place.
-Rectangle {
+// The icon of the maker's primary social network: the X logo in English,
+// the RedNote logo in Chinese; it switches with the interface language.
+Item {
     property real size: 14
 
     implicitWidth: size
     implicitHeight: size
-    radius: size * 0.24
-    color: Theme.tint(Theme.white, 0.22)
-    border.color: Theme.tint(Theme.white, 0.22)
-    border.width: Math.max(size * 0.03, 0.6)
+
+    XLogoView {
+        anchors.fill: parent
+        visible: AppServices.l10n.isEnglish
+    }
+    XiaohongshuLogoView {
+        anchors.fill: parent
+        size: parent.size
+        visible: !AppServices.l10n.isEnglish
+    }
 }

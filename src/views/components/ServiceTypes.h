@@ -3,6 +3,8 @@
 #include "core/AppLocalization.h"
 #include "engine/WallpaperManager.h"
 #include "models/WallpaperModels.h"
+#include "platform/Appearance.h"
+#include "services/AnalyticsService.h"
 #include "services/CatalogService.h"
 #include "services/UpdateController.h"
 
@@ -34,6 +36,22 @@ struct UpdateControllerForeign
     QML_FOREIGN(UpdateController)
     QML_NAMED_ELEMENT(UpdateController)
     QML_UNCREATABLE("made by the application")
+};
+
+struct AnalyticsServiceForeign
+{
+    Q_GADGET
+    QML_FOREIGN(AnalyticsService)
+    QML_NAMED_ELEMENT(AnalyticsService)
+    QML_UNCREATABLE("one per process: AppServices.analytics")
+};
+
+struct AppearanceForeign
+{
+    Q_GADGET
+    QML_FOREIGN(Appearance)
+    QML_NAMED_ELEMENT(Appearance)
+    QML_UNCREATABLE("made by the platform: AppServices.appearance")
 };
 
 struct AppLocalizationForeign

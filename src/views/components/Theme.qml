@@ -44,6 +44,26 @@ QtObject {
     // the status message, the drop card and other floating capsules.
     readonly property color materialFill: Qt.rgba(0.11, 0.13, 0.17, 0.86)
 
+    // The settings and social sheets follow the desktop's light or dark
+    // appearance (dark when it is not known): their text styles, sheet
+    // background, grouped frames and accent as roles of `light`.
+    readonly property color lightPrimaryText: Qt.rgba(0, 0, 0, 0.85)
+    readonly property color lightSecondaryText: Qt.rgba(0, 0, 0, 0.5)
+    readonly property color lightTertiaryText: Qt.rgba(0, 0, 0, 0.26)
+    readonly property color lightSheetTop: Qt.rgba(0.96, 0.96, 0.97, 1)
+    readonly property color lightSheetBottom: Qt.rgba(0.92, 0.93, 0.95, 1)
+    function primaryStyle(light: bool): color { return light ? lightPrimaryText : primaryText }
+    function secondaryStyle(light: bool): color { return light ? lightSecondaryText : secondaryText }
+    function tertiaryStyle(light: bool): color { return light ? lightTertiaryText : tertiaryText }
+    function sheetTopFor(light: bool): color { return light ? lightSheetTop : sheetTop }
+    function sheetBottomFor(light: bool): color { return light ? lightSheetBottom : sheetBottom }
+    function groupFill(light: bool): color { return light ? Qt.rgba(1, 1, 1, 0.9) : Qt.rgba(1, 1, 1, 0.05) }
+    function groupStroke(light: bool): color { return light ? Qt.rgba(0, 0, 0, 0.08) : Qt.rgba(1, 1, 1, 0.08) }
+    function separatorFor(light: bool): color { return light ? Qt.rgba(0, 0, 0, 0.1) : separator }
+    // Links and the default buttons of the sheets.
+    function accentFor(light: bool): color { return light ? Qt.rgba(0, 0.48, 1, 1) : Qt.rgba(0.04, 0.52, 1, 1) }
+    function controlFill(light: bool): color { return light ? Qt.rgba(0, 0, 0, 0.06) : Qt.rgba(1, 1, 1, 0.1) }
+
     // The colour with another opacity.
     function tint(base: color, opacity: real): color {
         return Qt.rgba(base.r, base.g, base.b, opacity)

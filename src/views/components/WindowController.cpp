@@ -99,6 +99,14 @@ QQuickWindow *WindowController::present(const QString &id, QWindow *transientPar
     return window;
 }
 
+QQuickWindow *WindowController::present(const QString &id, QWindow *transientParent, QSize parentSize)
+{
+    const QSize previous = std::exchange(m_sheetParentSize, parentSize);
+    QQuickWindow *window = present(id, transientParent);
+    m_sheetParentSize = previous;
+    return window;
+}
+
 void WindowController::close(const QString &id)
 {
     if (QQuickWindow *window = builtWindow(id))

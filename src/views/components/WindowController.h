@@ -67,6 +67,15 @@ public:
     // then it is shown and brought to the front. Returns the window, or
     // null when it cannot be built.
     QQuickWindow *present(const QString &id, QWindow *transientParent = nullptr);
+    // Presents a sheet that lays itself out as if its parent were
+    // `parentSize` large, whatever the parent's own size (the settings sheet
+    // shows the rules sheet as over a 1280 x 820 gallery). A view model
+    // factory reads that size from sheetParentSize() while the sheet is
+    // built; an open sheet is only raised.
+    QQuickWindow *present(const QString &id, QWindow *transientParent, QSize parentSize);
+    // The parent size named by the present() that is building a window at
+    // this moment; invalid at any other time.
+    QSize sheetParentSize() const { return m_sheetParentSize; }
     // Closes the window of an id as its close button would (its sheets
     // first); nothing when it is not built.
     void close(const QString &id);
@@ -115,6 +124,7 @@ private:
     QQmlEngine &m_engine;
     QHash<QString, Entry> m_windows;
     bool m_rulesPending = false;
+    QSize m_sheetParentSize;
 
     static QPointer<WindowController> s_shared;
 };
