@@ -4,11 +4,13 @@
 #include "core/AppEnvironment.h"
 #include "core/AppLocalization.h"
 #include "core/Logging.h"
+#include "core/Scheduler.h"
 #include "core/Settings.h"
 #include "engine/WallpaperManager.h"
 #include "platform/SystemEvents.h"
 #include "services/AnalyticsService.h"
 #include "services/CatalogService.h"
+#include "services/DiskImageCache.h"
 #include "services/UpdateController.h"
 #include "views/ViewModules.h"
 #include "views/gallery/GalleryViewModel.h"
@@ -141,9 +143,10 @@ void QiroApp::buildWindows()
     AppLocalization &l10n = AppLocalization::shared();
     m_windows.addWindow(WindowController::galleryID, QUrl(QStringLiteral("qrc:/Qiro/Gallery/GalleryWindow.qml")),
                         [this, &l10n]() -> QObject * {
-                            return new GalleryViewModel({catalogService(), manager(), updateController(), l10n,
-                                                         AnalyticsService::shared(), &m_windows, &m_delegate,
-                                                         AppEnvironment::isDev()});
+                            return new GalleryViewModel(
+                                {catalogService(), manager(), updateController(), l10n, AnalyticsService::shared(),
+                                 &m_windows, &m_delegate, AppEnvironment::isDev(), &Scheduler::system(),
+                                 &DiskImageCache::shared(), &PreviewOverlayController::shared()});
                         });
     for (const QString &sheet : {WindowController::settingsID, WindowController::rulesID, WindowController::socialID}) {
         m_windows.addWindow(sheet, QUrl(QStringLiteral("qrc:/Qiro/Gallery/SheetPlaceholder.qml")),

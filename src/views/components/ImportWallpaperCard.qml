@@ -10,7 +10,8 @@ InteractiveButton {
 
     readonly property real hoverProgress: isHovered ? 1 : 0
     property real shownHover: hoverProgress
-    Behavior on shownHover { NumberAnimation { duration: 160; easing.type: Easing.InOutQuad } }
+    // Eased in and out (SmoothedAnimation's curve).
+    Behavior on shownHover { SmoothedAnimation { duration: 160; velocity: -1 } }
 
     hoverScale: Theme.tileHoverScale
     pressScale: Theme.pressScale
