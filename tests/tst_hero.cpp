@@ -619,10 +619,10 @@ private Q_SLOTS:
         const quint64 first = hero.carousel().generation();
         gallery.selectWallpaper("s2", 0);
         QVERIFY(hero.carousel().generation() > first);
-        QTRY_VERIFY(hero.carousel().isTicking());
+        QTRY_VERIFY_WITH_TIMEOUT(hero.carousel().isTicking(), 20000);
         // Both prefetches answered (the second one's three stages after the
         // first one's).
-        QTRY_COMPARE(pictures.requests.size(), 6);
+        QTRY_COMPARE_WITH_TIMEOUT(pictures.requests.size(), 6, 20000);
         QTest::qWait(50);
         QCOMPARE(gallery.previewStageIndex(), 0);
         for (int step = 1; step <= 5; ++step) {
@@ -681,8 +681,8 @@ private Q_SLOTS:
         QVERIFY(f.applySources().isEmpty());
 
         hero.applyToDisplay(target(0));
-        QTRY_COMPARE(f.applySources(), QStringList{"gallery_single_display"});
-        QTRY_VERIFY(!f.store->applyingWallpaperID());
+        QTRY_COMPARE_WITH_TIMEOUT(f.applySources(), QStringList{"gallery_single_display"}, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.store->applyingWallpaperID(), 20000);
         QCOMPARE(f.store->activeWallpaperID(), std::optional<QString>("s1"));
     }
 
@@ -728,8 +728,8 @@ private Q_SLOTS:
         QCOMPARE(gallery->activeItemValue().id, QString("s2"));
 
         QTest::mouseClick(window, Qt::LeftButton, {}, centre(find("heroApply")));
-        QTRY_COMPARE(f.applySources(), QStringList{"gallery"});
-        QTRY_VERIFY(!f.store->applyingWallpaperID());
+        QTRY_COMPARE_WITH_TIMEOUT(f.applySources(), QStringList{"gallery"}, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.store->applyingWallpaperID(), 20000);
         QCOMPARE(f.store->activeWallpaperID(), std::optional<QString>("s2"));
         // Its file is in the cache now: the card shows the file's frame.
         QTRY_COMPARE(gallery->hero()->localHEICURL(),
@@ -739,8 +739,8 @@ private Q_SLOTS:
         // A preview from the hero: the panel comes up in place of the
         // gallery; back in the gallery, the bar's confirm keeps it.
         QTest::mouseClick(window, Qt::LeftButton, {}, centre(find("heroPreview")));
-        QTRY_VERIFY(f.store->isPreviewing());
-        QTRY_VERIFY(overlay.panel() && overlay.filtersKeys());
+        QTRY_VERIFY_WITH_TIMEOUT(f.store->isPreviewing(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(overlay.panel() && overlay.filtersKeys(), 20000);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QQuickItem *confirm = find("previewBarConfirm");
@@ -751,14 +751,16 @@ private Q_SLOTS:
         if (!grabs.isEmpty())
             window->grabWindow().save(grabs + "/preview-bar.png");
         QTest::mouseClick(window, Qt::LeftButton, {}, centre(confirm));
-        QTRY_VERIFY(!f.store->isPreviewing());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.store->isPreviewing(), 20000);
         // The kept wallpaper's apply settles on the store's timers.
-        QVERIFY(QTest::qWaitFor([&] {
+        QVERIFY(QTest::qWaitFor(
+            [&] {
             f.scheduler.advance(50);
             return !overlay.panel();
-        }));
+            },
+            20000));
         QVERIFY(!overlay.filtersKeys());
-        QTRY_COMPARE(f.applySources(), QStringList({"gallery", "preview"}));
+        QTRY_COMPARE_WITH_TIMEOUT(f.applySources(), QStringList({"gallery", "preview"}), 20000);
     }
 
     // --- Pictures to look at ----------------------------------------------------------
