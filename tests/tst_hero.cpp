@@ -4,7 +4,8 @@
 // ring's fraction), its carousel on a fake scheduler with a real image cache
 // (the third tick's featured step, paused passes, one featured wallpaper, a
 // late prefetch of an earlier wallpaper, a host that never answers), its
-// view model over a real store (a display gone before its entry is chosen),
+// view model over a real store (chips and dots by position, a display gone
+// before its entry is chosen),
 // and the window offscreen (Set Wallpaper, the right arrow, the preview
 // bar's confirm with the floating panel up).
 #include "core/AppLocalization.h"
@@ -13,6 +14,7 @@
 #include "doubles/FakeURLOpener.h"
 #include "doubles/FakeUpdater.h"
 #include "engine/WallpaperManager.h"
+#include "models/WallpaperLocalization.h"
 #include "services/AnalyticsService.h"
 #include "services/CatalogService.h"
 #include "services/DiskImageCache.h"
@@ -684,6 +686,42 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(f.applySources(), QStringList{"gallery_single_display"}, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!f.store->applyingWallpaperID(), 20000);
         QCOMPARE(f.store->activeWallpaperID(), std::optional<QString>("s1"));
+    }
+
+    // Chips and stage dots go by position, whatever the stages' own index
+    // values; a chip shows the stage at its position.
+    void chipsAndDotsByPosition()
+    {
+        WallpaperItem pair = heroItem("pair", 2, 0, WallpaperMode::appearance);
+        pair.stages[0].index = 5;
+        pair.stages[1].index = 9;
+        WallpaperItem solar = heroItem("solar", 3, 0);
+        solar.stages[0].index = 4;
+        solar.stages[1].index = 7;
+        solar.stages[2].index = 8;
+        HeroFixture f({pair, solar}, {"pair", "solar"});
+        GalleryViewModel &gallery = f.open();
+        HeroModel &hero = *gallery.hero();
+        auto selectedChips = [&] {
+            QList<bool> selected;
+            for (const QVariant &chip : hero.chips())
+                selected.append(chip.toMap().value("selected").toBool());
+            return selected;
+        };
+
+        gallery.selectWallpaper("pair", 0);
+        QCOMPARE(selectedChips(), QList<bool>({true, false}));
+        QCOMPARE(hero.dots(), HeroDots::None);
+        hero.showStage(1);
+        QCOMPARE(gallery.previewStageIndex(), 1);
+        QCOMPARE(selectedChips(), QList<bool>({false, true}));
+        QCOMPARE(hero.stageLabel(), WallpaperLocalization::stageLabelEn(pair.stages[1]));
+
+        gallery.selectWallpaper("solar", 2);
+        QCOMPARE(hero.dots(), HeroDots::Stages);
+        QCOMPARE(hero.dotCount(), 3);
+        QCOMPARE(hero.currentDot(), 2);
+        QVERIFY(hero.chips().isEmpty());
     }
 
     // --- The window offscreen ------------------------------------------------------
