@@ -5,9 +5,9 @@
 // (the third tick's featured step, paused passes, one featured wallpaper, a
 // late prefetch of an earlier wallpaper, a host that never answers), its
 // view model over a real store (chips and dots by position, a display gone
-// before its entry is chosen),
-// and the window offscreen (Set Wallpaper, the right arrow, the preview
-// bar's confirm with the floating panel up).
+// before its entry is chosen), and the window offscreen (Set Wallpaper, the
+// right arrow, the preview bar's confirm with the floating panel up). With
+// QIRO_HERO_GRABS set to a folder it also saves pictures to look at.
 #include "core/AppLocalization.h"
 #include "core/BuiltInResources.h"
 #include "core/Settings.h"
