@@ -6,9 +6,9 @@
 // first and of a later wallpaper, ending (a display gone, a second end, a
 // picture that does not go back, during a download that stalls, the active
 // dynamic wallpaper handed back), static and light/dark wallpapers under the
-// app clock, confirming through apply, an apply during a preview, fetching
-// ahead and joining that download, and quitting the application during a
-// preview.
+// app clock, confirming through apply (refused while another apply runs),
+// an apply during a preview, fetching ahead and joining that download, and
+// quitting the application during a preview.
 #include "core/AppLocalization.h"
 #include "core/Settings.h"
 #include "core/WallpaperURLSigner.h"
@@ -683,6 +683,40 @@ private Q_SLOTS:
         QVERIFY(f.end());
         QCOMPARE(f.shown(1), f.file(a));
         QCOMPARE(f.toast(), QString());
+    }
+
+    // A confirm while another apply runs changes nothing: the preview, its
+    // queue and its saved pictures stay (that apply would refuse the kept
+    // wallpaper, and the user's pictures would be lost without a word).
+    void confirmDuringAnApplyKeepsThePreview()
+    {
+        Fixture f;
+        WallpaperManager &store = *f.store;
+        const WallpaperItem a = f.item("a", Kind::staticPhoto);
+        const WallpaperItem slow = f.item("slow", Kind::staticPhoto, true);
+        QVERIFY(f.start(a, {}, {a, slow}));
+        const QUuid token = store.previewSessionToken();
+        f.held = true;
+        auto applying = store.apply(slow, ApplyMode::dynamic, {}, "gallery", {}, false);
+        QTRY_VERIFY(f.servedIDs().contains("slow"));
+        QCOMPARE(store.applyingWallpaperID(), std::optional<QString>("slow"));
+
+        QVERIFY(f.finish(store.confirmPreview(ApplyMode::dynamic), 1000));
+        QCOMPARE(f.previewedID(), QString("a"));
+        QCOMPARE(store.savedDesktopURLs(), f.usersPictures());
+        QCOMPARE(store.previewQueue().size(), 2);
+        QCOMPARE(store.previewSessionToken(), token);
+        QCOMPARE(f.shown(1), f.file(a));
+        QCOMPARE(f.previewPanel.calls, QStringList{"show"});
+
+        // The running apply goes on and ends the preview as any apply does.
+        f.held = false;
+        QVERIFY(f.finish(std::move(applying)));
+        QCOMPARE(f.shown(1), f.file(slow));
+        QVERIFY(!store.isPreviewing());
+        const QList<QJsonObject> applies = f.network.sent("app_wallpaper_apply");
+        QCOMPARE(applies.size(), 1);
+        QCOMPARE(applies[0].value("source").toString(), QString("gallery"));
     }
 
     // An apply during a preview drops the preview without restoring its

@@ -134,6 +134,18 @@ QVariantMap requiredProperties(const QString &type, Services &services, std::vec
     if (type == QLatin1String("GalleryWindow") || type == QLatin1String("GalleryToolbar")
         || type == QLatin1String("EmptyState"))
         return model(gallery());
+    if (type == QLatin1String("Hero"))
+        return model(gallery());
+    if (type == QLatin1String("HeroActionBar") || type == QLatin1String("HeroStatusPill")) {
+        GalleryViewModel *made = gallery();
+        models.emplace_back(made);
+        return {{"heroModel", QVariant::fromValue(made->hero())}};
+    }
+    if (type == QLatin1String("PreviewBar")) {
+        GalleryViewModel *made = gallery();
+        models.emplace_back(made);
+        return {{"barModel", QVariant::fromValue(made->previewBar())}};
+    }
     if (type == QLatin1String("SheetPlaceholder"))
         return model(new SheetPlaceholderModel(WindowController::settingsID, l10n));
     if (type == QLatin1String("PopoverWindow"))

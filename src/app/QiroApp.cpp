@@ -11,6 +11,7 @@
 #include "platform/SystemEvents.h"
 #include "services/AnalyticsService.h"
 #include "services/CatalogService.h"
+#include "services/DiskImageCache.h"
 #include "services/UpdateController.h"
 #include "views/ViewModules.h"
 #include "views/components/AppServices.h"
@@ -147,9 +148,10 @@ void QiroApp::buildWindows()
     AppLocalization &l10n = AppLocalization::shared();
     m_windows.addWindow(WindowController::galleryID, QUrl(QStringLiteral("qrc:/Qiro/Gallery/GalleryWindow.qml")),
                         [this, &l10n]() -> QObject * {
-                            return new GalleryViewModel({catalogService(), manager(), updateController(), l10n,
-                                                         AnalyticsService::shared(), &m_windows, &m_delegate,
-                                                         AppEnvironment::isDev()});
+                            return new GalleryViewModel(
+                                {catalogService(), manager(), updateController(), l10n, AnalyticsService::shared(),
+                                 &m_windows, &m_delegate, AppEnvironment::isDev(), &Scheduler::system(),
+                                 &DiskImageCache::shared(), &PreviewOverlayController::shared()});
                         });
     AppServices::provide(&AnalyticsService::shared(), &m_platform.appearance);
     m_windows.addWindow(WindowController::settingsID, QUrl(QStringLiteral("qrc:/Qiro/Settings/SettingsWindow.qml")),

@@ -406,6 +406,10 @@ QCoro::Task<> DesktopPreview::confirmPreview(ApplyMode mode)
     const std::optional<WallpaperItem> previewed = m_store.previewingItem();
     if (!previewed)
         co_return;
+    // Another apply runs: the store would refuse the kept wallpaper's apply,
+    // so the preview and its saved pictures stay as they are.
+    if (m_store.applyingWallpaperID())
+        co_return;
     const int stage = m_store.previewingStageIndex();
     m_store.setPreviewSessionToken(QUuid::createUuid());
     m_store.setIsSwitchingPreview(false);

@@ -76,6 +76,8 @@ public:
     // Keeps the previewed wallpaper: clears the preview without restoring
     // anything and applies it (the previewed stage only in the locked mode)
     // with the source "preview". The panel's caller closes the panel.
+    // While another apply runs it returns at once and changes nothing (that
+    // apply would refuse the kept wallpaper).
     QCoro::Task<> confirmPreview(ApplyMode mode);
 
     // An apply has set its picture (in its turn): a running preview ends

@@ -24,4 +24,11 @@ QString sizeText(qint64 bytes)
     return QString::asprintf("%.1f MB", double(bytes) / 1048576.0);
 }
 
+double ringFraction(double progress)
+{
+    if (std::isnan(progress))
+        return 0.04;
+    return std::clamp(progress, 0.04, 1.0);
+}
+
 } // namespace ItemRules

@@ -16,4 +16,9 @@ QString percentText(double progress);
 // ("45.3 MB"), whatever the locale.
 QString sizeText(qint64 bytes);
 
+// The share of a download ring that is drawn: the progress within 0.04 to
+// 1, so a download that has just begun shows a short arc; a value that is
+// not a number draws that short arc too.
+double ringFraction(double progress);
+
 } // namespace ItemRules

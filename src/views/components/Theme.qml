@@ -43,6 +43,9 @@ QtObject {
     // Translucent fills standing in for the system's materials (no blur):
     // the status message, the drop card and other floating capsules.
     readonly property color materialFill: Qt.rgba(0.11, 0.13, 0.17, 0.86)
+    // The thin material of small capsules over pictures (the hero's badges,
+    // status pill and favourite button).
+    readonly property color thinMaterialFill: Qt.rgba(0.12, 0.14, 0.18, 0.5)
 
     // The settings and social sheets follow the desktop's light or dark
     // appearance (dark when it is not known): their text styles, sheet
@@ -130,6 +133,9 @@ QtObject {
     readonly property real toastDamping: 0.53
     readonly property real previewBarSpring: 5.16
     readonly property real previewBarDamping: 0.47
+    // The favourite heart (response 0.24 s, damping fraction 0.7).
+    readonly property real favoriteSpring: 10.97
+    readonly property real favoriteDamping: 0.59
 
     // --- Curves ------------------------------------------------------------
     // easeInOut and easeOut as Bezier curves (Easing.BezierSpline).

@@ -47,11 +47,39 @@ GalleryViewModel::GalleryViewModel(const Services &services, QObject *parent)
             m_showAutoRotateSheet = true;
     }
 
+    // The stage changes with the state; a carousel tick changes it alone.
+    connect(this, &GalleryViewModel::stateChanged, this, &GalleryViewModel::previewStageIndexChanged);
+
     readInputs();
     recompute();
+    m_hero = std::make_unique<HeroModel>(*this);
+    m_previewBar = std::make_unique<PreviewBarModel>(manager, m_services.l10n, m_services.previewOverlay);
+    QQmlEngine::setObjectOwnership(m_hero.get(), QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(m_previewBar.get(), QQmlEngine::CppOwnership);
 }
 
 GalleryViewModel::~GalleryViewModel() = default;
+
+HeroRules::Place GalleryViewModel::heroPlace() const
+{
+    return {m_state.isFeaturedCarouselActive, m_state.featuredIndex, m_previewStageIndex};
+}
+
+void GalleryViewModel::setHeroPlace(const HeroRules::Place &place)
+{
+    const HeroRules::Place before = heroPlace();
+    if (place == before)
+        return;
+    m_previewStageIndex = place.previewStageIndex;
+    if (place.isCarouselActive == before.isCarouselActive && place.featuredIndex == before.featuredIndex) {
+        Q_EMIT previewStageIndexChanged();
+        return;
+    }
+    m_state.isFeaturedCarouselActive = place.isCarouselActive;
+    m_state.featuredIndex = place.featuredIndex;
+    recompute();
+    Q_EMIT stateChanged();
+}
 
 // --- Inputs and lists -------------------------------------------------------------
 

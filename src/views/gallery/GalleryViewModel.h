@@ -4,6 +4,8 @@
 #include "views/components/WallpaperFilterModel.h"
 #include "views/components/WallpaperListModel.h"
 #include "views/gallery/GalleryRules.h"
+#include "views/gallery/HeroModel.h"
+#include "views/gallery/PreviewBarModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,9 +15,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
 class AnalyticsService;
 class AppLocalization;
 class CatalogService;
+class DiskImageCache;
+class PreviewOverlayController;
+class Scheduler;
 class QiroAppDelegate;
 class UpdateController;
 class WallpaperManager;
@@ -70,7 +77,7 @@ class GalleryViewModel : public QObject
     Q_PROPERTY(QString selectedWallpaperID READ selectedWallpaperID NOTIFY stateChanged)
     Q_PROPERTY(bool isFeaturedCarouselActive READ isFeaturedCarouselActive NOTIFY stateChanged)
     Q_PROPERTY(int featuredIndex READ featuredIndex NOTIFY stateChanged)
-    Q_PROPERTY(int previewStageIndex READ previewStageIndex NOTIFY stateChanged)
+    Q_PROPERTY(int previewStageIndex READ previewStageIndex NOTIFY previewStageIndexChanged)
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY stateChanged)
     Q_PROPERTY(bool showAutoRotateSheet READ showAutoRotateSheet WRITE setShowAutoRotateSheet NOTIFY stateChanged)
     Q_PROPERTY(bool showSocialSheet READ showSocialSheet WRITE setShowSocialSheet NOTIFY stateChanged)
@@ -102,6 +109,10 @@ class GalleryViewModel : public QObject
     Q_PROPERTY(bool statusToastIsError READ statusToastIsError NOTIFY toastChanged)
     Q_PROPERTY(bool isPreviewing READ isPreviewing NOTIFY previewChanged)
 
+    // The hero with its action bar and carousel, and the preview bar.
+    Q_PROPERTY(HeroModel *hero READ hero CONSTANT)
+    Q_PROPERTY(PreviewBarModel *previewBar READ previewBar CONSTANT)
+
 public:
     // What the gallery is made with; nothing else is read.
     struct Services
@@ -117,6 +128,13 @@ public:
         // Keeps the open-gallery action (none: nothing is registered).
         QiroAppDelegate *delegate = nullptr;
         bool isDev = false;
+        // The hero's carousel ticks on it (none: only when told) and loads
+        // its pictures into the image cache (none: nothing is loaded).
+        Scheduler *scheduler = nullptr;
+        DiskImageCache *images = nullptr;
+        // The floating preview panel the preview bar's confirm dismisses
+        // (none: the bar confirms through the store alone).
+        PreviewOverlayController *previewOverlay = nullptr;
     };
 
     explicit GalleryViewModel(const Services &services, QObject *parent = nullptr);
@@ -148,7 +166,15 @@ public:
     bool isDropTargeted() const { return m_isDropTargeted; }
     void setIsDropTargeted(bool targeted);
 
+    const Services &services() const { return m_services; }
+    const GalleryRules::Inputs &inputs() const { return m_inputs; }
     const GalleryRules::Lists &lists() const { return m_lists; }
+    HeroModel *hero() { return m_hero.get(); }
+    PreviewBarModel *previewBar() { return m_previewBar.get(); }
+    // The hero's place: the carousel's flag, the featured index and the
+    // stage. Moving only the stage recomputes nothing.
+    HeroRules::Place heroPlace() const;
+    void setHeroPlace(const HeroRules::Place &place);
     GalleryContent::Value content() const;
     bool hasActiveItem() const { return m_lists.activeItem.has_value(); }
     const std::optional<WallpaperItem> &activeItem() const { return m_lists.activeItem; }
@@ -203,6 +229,8 @@ Q_SIGNALS:
     void toolbarChanged();
     void toastChanged();
     void previewChanged();
+    // The hero's stage alone (a carousel tick), or with the state.
+    void previewStageIndexChanged();
 
 private:
     void readInputs();
@@ -234,4 +262,6 @@ private:
     QSizeF m_windowSize{1140, 760};
     bool m_isDropTargeted = false;
     bool m_appeared = false;
+    std::unique_ptr<HeroModel> m_hero;
+    std::unique_ptr<PreviewBarModel> m_previewBar;
 };

@@ -101,42 +101,10 @@ Window {
                     spacing: 14
                     bottomPadding: 14
     
-                    // The hero's place: its wallpaper's picture and title.
-                    RoundedClip {
+                    Hero {
                         objectName: "hero"
                         width: parent.width
-                        height: 410
-                        radius: 18
-    
-                        CachedAsyncImage {
-                            anchors.fill: parent
-                            urlString: window.model.activeItem.thumbURL
-                            bundledThumbID: window.model.activeItem.id
-                            contentMode: PictureLayer.Fill
-                            crossfadeDuration: 0.85
-                        }
-                        Rectangle {
-                            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-                            height: 160
-                            gradient: Gradient {
-                                GradientStop { position: 0; color: "transparent" }
-                                GradientStop { position: 1; color: Theme.tint(Theme.black, 0.76) }
-                            }
-                        }
-                        Text {
-                            anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 18 }
-                            text: window.model.activeTitle
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            color: Theme.white
-                            font: Theme.systemFont(26, Font.Bold)
-                        }
-                        Rectangle {
-                            anchors.fill: parent
-                            radius: 18
-                            color: "transparent"
-                            border.color: Theme.tint(Theme.white, 0.14)
-                        }
+                        model: window.model
                     }
     
                     // The gallery section's title.
@@ -205,10 +173,16 @@ Window {
             Behavior on presence { SpringAnimation { spring: Theme.previewBarSpring; damping: Theme.previewBarDamping } }
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
             anchors { leftMargin: 24; rightMargin: 24; bottomMargin: 20 }
-            height: 64
+            height: previewBarContent.implicitHeight
             visible: presence > 0.01
             opacity: Math.max(0, Math.min(1, presence))
             transform: Translate { y: (1 - previewBar.presence) * (previewBar.height + 20) }
+
+            PreviewBar {
+                id: previewBarContent
+                anchors.fill: parent
+                barModel: window.model.previewBar
+            }
         }
 
         StatusToast {
