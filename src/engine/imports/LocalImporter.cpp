@@ -106,7 +106,7 @@ LocalImporter::LocalImporter(WallpaperManager &store, const WallpaperManager::De
     : m_store(store), m_panel(deps.importPanel), m_analytics(deps.analytics), m_clock(deps.clock)
 {}
 
-QCoro::Task<QList<WallpaperItem>> LocalImporter::openImportPanel(bool autoAddToCustomRotate)
+QCoro::Task<QList<WallpaperItem>> LocalImporter::openImportPanel(bool autoAddToCustomRotate, QWindow *presenter)
 {
     ImportPanel::Request request;
     request.title = localized(QStringLiteral("导入本地壁纸图片"), QStringLiteral("Import Local Wallpaper Images"));
@@ -120,7 +120,7 @@ QCoro::Task<QList<WallpaperItem>> LocalImporter::openImportPanel(bool autoAddToC
                          QStringLiteral("image/*")};
 
     QPointer<WallpaperManager> alive(&m_store);
-    const QList<QUrl> chosen = m_panel.chooseFiles(request);
+    const QList<QUrl> chosen = co_await m_panel.chooseFiles(request, presenter);
     if (!alive || chosen.isEmpty())
         co_return QList<WallpaperItem>();
     co_return co_await importLocalImages(chosen, autoAddToCustomRotate);
