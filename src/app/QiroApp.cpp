@@ -3,6 +3,7 @@
 #include "app/TrayIconArt.h"
 #include "core/AppEnvironment.h"
 #include "core/AppLocalization.h"
+#include "core/Clock.h"
 #include "core/Logging.h"
 #include "core/Settings.h"
 #include "engine/WallpaperManager.h"
@@ -15,6 +16,7 @@
 #include "views/gallery/SheetPlaceholderModel.h"
 #include "views/preview/PreviewOverlayController.h"
 #include "views/preview/PreviewPanelModel.h"
+#include "views/rules/RulesSheetModel.h"
 #include "views/tray/PopoverModel.h"
 
 #include <QAction>
@@ -145,7 +147,12 @@ void QiroApp::buildWindows()
                                                          AnalyticsService::shared(), &m_windows, &m_delegate,
                                                          AppEnvironment::isDev()});
                         });
-    for (const QString &sheet : {WindowController::settingsID, WindowController::rulesID, WindowController::socialID}) {
+    m_windows.addWindow(
+        WindowController::rulesID, QUrl(QStringLiteral("qrc:/Qiro/Rules/RulesSheet.qml")),
+        [this, &l10n]() -> QObject * {
+            return new RulesSheetModel({catalogService(), manager(), l10n, Clock::system(), &m_windows});
+        });
+    for (const QString &sheet : {WindowController::settingsID, WindowController::socialID}) {
         m_windows.addWindow(sheet, QUrl(QStringLiteral("qrc:/Qiro/Gallery/SheetPlaceholder.qml")),
                             [sheet, &l10n]() -> QObject * { return new SheetPlaceholderModel(sheet, l10n); });
     }
@@ -155,6 +162,10 @@ void QiroApp::buildWindows()
                         [this, &l10n]() -> QObject * {
                             return new PreviewPanelModel(PreviewOverlayController::shared(), &manager(), l10n);
                         });
+    // A sheet asked for on the command line comes over the gallery once it
+    // is shown.
+    if (m_options.show == WindowController::rulesID)
+        m_windows.requestRules();
     if (QQuickWindow *gallery = m_windows.present(WindowController::galleryID);
         gallery && m_options.windowSize.isValid())
         gallery->resize(m_options.windowSize);
@@ -246,18 +257,20 @@ void QiroApp::showUpdateResult(const UpdateCheckResult &result)
 
 void QiroApp::scheduleScreenshot()
 {
-    // Once the gallery shows a catalog and has had time to load its
-    // thumbnails, save a picture of it and quit.
+    // Once the gallery (or the window asked for with --show) shows a
+    // catalog and has had time to load its thumbnails, save a picture of it
+    // and quit.
+    const QString id = m_options.show.isEmpty() ? WindowController::galleryID : m_options.show;
     auto *poll = new QTimer(this);
     poll->setInterval(250);
-    connect(poll, &QTimer::timeout, this, [this, poll] {
-        QQuickWindow *gallery = galleryWindow();
-        if (!gallery || !gallery->isExposed() || !catalogService().hasCatalog())
+    connect(poll, &QTimer::timeout, this, [this, poll, id] {
+        QQuickWindow *shown = m_windows.builtWindow(id);
+        if (!shown || !shown->isExposed() || !catalogService().hasCatalog())
             return;
         poll->stop();
-        QTimer::singleShot(2000, this, [this] {
-            QQuickWindow *gallery = galleryWindow();
-            const QImage picture = gallery ? gallery->grabWindow() : QImage();
+        QTimer::singleShot(2000, this, [this, id] {
+            QQuickWindow *shown = m_windows.builtWindow(id);
+            const QImage picture = shown ? shown->grabWindow() : QImage();
             QTextStream err(stderr);
             if (picture.isNull() || !picture.save(m_options.screenshotPath)) {
                 err << "qiro: could not save the screenshot to " << m_options.screenshotPath << Qt::endl;

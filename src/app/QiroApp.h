@@ -37,6 +37,7 @@ public:
         QString screenshotPath; // grab the gallery once its catalog is shown, then quit
         int quitAfterMs = -1;   // quit after this long (test runs)
         QSize windowSize;       // the gallery window's first size (invalid: its own)
+        QString show; // a sheet the gallery opens at start (WindowController::rulesID); the screenshot's window
     };
 
     explicit QiroApp(Options options, QObject *parent = nullptr);

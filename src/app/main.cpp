@@ -3,6 +3,7 @@
 
 #include "core/AppEnvironment.h"
 #include "platform/QuitSignals.h"
+#include "views/components/WindowController.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -33,13 +34,23 @@ int main(int argc, char **argv)
     const QCommandLineOption windowSize(QStringLiteral("window-size"),
                                         QStringLiteral("Open the gallery window at this size (1280x800)."),
                                         QStringLiteral("WxH"));
+    const QCommandLineOption show(QStringLiteral("show"),
+                                  QStringLiteral("Also open this window over the gallery (rules); a screenshot "
+                                                 "then saves that window."),
+                                  QStringLiteral("window"));
     parser.addOption(screenshot);
+    parser.addOption(show);
     parser.addOption(quitAfter);
     parser.addOption(windowSize);
     parser.process(app);
 
     QiroApp::Options options;
     options.screenshotPath = parser.value(screenshot);
+    options.show = parser.value(show);
+    if (!options.show.isEmpty() && options.show != WindowController::rulesID) {
+        qCritical("qiro: --show takes rules");
+        return 2;
+    }
     bool ok = false;
     const int ms = parser.value(quitAfter).toInt(&ok);
     options.quitAfterMs = ok ? ms : -1;

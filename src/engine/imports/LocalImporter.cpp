@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QPointer>
+#include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -120,8 +121,10 @@ QCoro::Task<QList<WallpaperItem>> LocalImporter::openImportPanel(bool autoAddToC
                          QStringLiteral("image/*")};
 
     QPointer<WallpaperManager> alive(&m_store);
+    const QPointer<QWindow> asker(presenter);
     const QList<QUrl> chosen = co_await m_panel.chooseFiles(request, presenter);
-    if (!alive || chosen.isEmpty())
+    // A presenter closed meanwhile (the sheet that asked) imports nothing.
+    if (!alive || chosen.isEmpty() || (presenter && !asker))
         co_return QList<WallpaperItem>();
     co_return co_await importLocalImages(chosen, autoAddToCustomRotate);
 }

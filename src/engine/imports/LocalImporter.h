@@ -43,8 +43,9 @@ public:
 
     // Shows the open panel, window-modal to the presenter (none: to the
     // application), and waits for it without blocking; on confirmation
-    // imports the chosen files as importLocalImages does. Cancelling returns
-    // an empty list, no message.
+    // imports the chosen files as importLocalImages does. Cancelling, or a
+    // presenter destroyed before the panel answers, returns an empty list,
+    // no message.
     QCoro::Task<QList<WallpaperItem>> openImportPanel(bool autoAddToCustomRotate, QWindow *presenter = nullptr);
     // Imports the files in order and returns the new records in that order;
     // files that are not pictures are skipped. Then publishes them, adds
