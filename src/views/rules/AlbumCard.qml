@@ -9,7 +9,7 @@ InteractiveButton {
 
     required property RulesSheetModel rules
     required property string wallpaperID
-    required property string title
+    required property string plainTitle
     required property string location
     required property string thumbURL
     required property bool isImported
@@ -89,7 +89,7 @@ InteractiveButton {
             numberSize: 10.5
             titleSize: 12.5
             vol: card.vol
-            title: card.title
+            title: card.plainTitle
             location: card.location
             isImported: card.isImported
             highlighted: card.inAlbum

@@ -14,6 +14,8 @@ Rectangle {
     required property RulesSheetModel rules
     // The sheet window, which the import panel is modal to.
     required property Window sheetWindow
+    // Shown: its grid holds the picker's cards.
+    property bool active: true
 
     radius: 14
     color: Theme.tint(Theme.black, 0.26)
@@ -96,6 +98,7 @@ Rectangle {
             Layout.fillHeight: true
             Layout.rightMargin: -gap
             rules: pane.rules
+            active: pane.active
             minimumCell: 185
             maximumCell: 245
             gap: 12

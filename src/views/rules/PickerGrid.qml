@@ -12,6 +12,7 @@ GridView {
     required property real minimumCell
     required property real maximumCell
     required property real gap
+    property bool active: true
     // The width the cards share (the grid's own less the gap beyond it).
     readonly property real shared: width - gap
     readonly property int columnCount: rules.gridColumns(shared, minimumCell, maximumCell, gap)
@@ -21,6 +22,6 @@ GridView {
     boundsBehavior: Flickable.StopAtBounds
     leftMargin: Math.max(0, (shared - columnCount * cardWidth - (columnCount - 1) * gap) / 2)
     cellWidth: cardWidth + gap
-    model: rules.picker
+    model: active ? rules.picker : null
     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 }

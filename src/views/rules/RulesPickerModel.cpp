@@ -32,12 +32,15 @@ void RulesPickerModel::setMarks(const QSet<QString> &album, const QHash<QString,
 {
     if (album == m_album && plannedDays == m_plannedDays && focus == m_focus && isEnglish == m_isEnglish)
         return;
+    const bool relabel = isEnglish != m_isEnglish;
     m_album = album;
     m_plannedDays = plannedDays;
     m_focus = focus;
     m_isEnglish = isEnglish;
     if (rowCount() > 0)
-        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), {InAlbumRole, DayListRole, OnFocusDayRole});
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0),
+                           relabel ? QList<int>{InAlbumRole, DayListRole, OnFocusDayRole, PlainTitleRole}
+                                   : QList<int>{InAlbumRole, DayListRole, OnFocusDayRole});
 }
 
 bool RulesPickerModel::filterAcceptsRow(int sourceRow, const QModelIndex &) const
@@ -80,6 +83,8 @@ QVariant RulesPickerModel::data(const QModelIndex &proxyIndex, int role) const
         return RulesSheetRules::dayList(m_plannedDays.value(item.id), m_isEnglish);
     case OnFocusDayRole:
         return m_plannedDays.value(item.id).contains(m_focus);
+    case PlainTitleRole:
+        return item.localizedTitle(m_isEnglish);
     default:
         return {};
     }
@@ -92,5 +97,6 @@ QHash<int, QByteArray> RulesPickerModel::roleNames() const
     names.insert(InAlbumRole, "inAlbum");
     names.insert(DayListRole, "dayList");
     names.insert(OnFocusDayRole, "onFocusDay");
+    names.insert(PlainTitleRole, "plainTitle");
     return names;
 }

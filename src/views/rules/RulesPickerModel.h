@@ -29,6 +29,7 @@ public:
         InAlbumRole,                  // "inAlbum"
         DayListRole,                  // "dayList": "Mon·Wed" ("" when not planned)
         OnFocusDayRole,               // "onFocusDay"
+        PlainTitleRole,               // "plainTitle": the title alone, in the interface language
     };
     Q_ENUM(Role)
 

@@ -163,29 +163,28 @@ Window {
                 }
             }
 
-            Loader {
-                id: pane
+            // The pane of the pool; the other one holds no cards.
+            WeeklyPlanPane {
                 x: 332 + 16
                 width: content.width - x
                 height: content.height
-                active: sheet.model.isSplitPane
+                rules: sheet.model
+                sheetWindow: sheet
+                active: sheet.model.isWeeklyPlan
+                visible: active
                 opacity: active ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 220 } }
-                sourceComponent: sheet.model.isWeeklyPlan ? weeklyPane : albumPane
             }
-            Component {
-                id: weeklyPane
-                WeeklyPlanPane {
-                    rules: sheet.model
-                    sheetWindow: sheet
-                }
-            }
-            Component {
-                id: albumPane
-                CustomAlbumPane {
-                    rules: sheet.model
-                    sheetWindow: sheet
-                }
+            CustomAlbumPane {
+                x: 332 + 16
+                width: content.width - x
+                height: content.height
+                rules: sheet.model
+                sheetWindow: sheet
+                active: sheet.model.isSplitPane && !sheet.model.isWeeklyPlan
+                visible: active
+                opacity: active ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: 220 } }
             }
         }
 

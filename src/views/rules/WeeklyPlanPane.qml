@@ -16,6 +16,8 @@ Rectangle {
     required property RulesSheetModel rules
     // The sheet window, which the import panel is modal to.
     required property Window sheetWindow
+    // Shown: its grid holds the picker's cards.
+    property bool active: true
 
     radius: 14
     color: Theme.tint(Theme.black, 0.26)
@@ -262,6 +264,7 @@ Rectangle {
             Layout.fillHeight: true
             Layout.rightMargin: -gap
             rules: pane.rules
+            active: pane.active
             minimumCell: 168
             maximumCell: 225
             gap: 10
