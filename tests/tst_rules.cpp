@@ -17,6 +17,7 @@
 #include "views/rules/RulesSheetModel.h"
 #include "views/rules/RulesSheetRules.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -551,6 +552,34 @@ private Q_SLOTS:
         QCOMPARE(model.weekdaySlots().at(1).toMap().value("hasWallpaper").toBool(), true);
         // Today (a Wednesday) wears the badge.
         QCOMPARE(model.weekdaySlots().at(2).toMap().value("isToday").toBool(), true);
+    }
+
+    // The picker's rows change only with their ids: marks arrive as
+    // dataChanged, a filter removes and brings back only what it hides.
+    void pickerRowsChangeOnlyWithIDs()
+    {
+        Fixture f({wallpaper("fuji", QStringLiteral("日本 富士")), wallpaper("a"), wallpaper("kyoto", "京都 日本")});
+        RulesSheetModel model(f.services());
+        RulesPickerModel *picker = model.filteredCustomWallpapers();
+        QAbstractItemModelTester tester(picker, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy inserted(picker, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(picker, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(picker, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(picker, &QAbstractItemModel::dataChanged);
+        model.toggleAlbum("a");
+        f.store->setWeekdayWallpaper(QString("fuji"), RotationWeekday::monday);
+        QVERIFY(changed.size() >= 2);
+        QCOMPARE(picker->index(0, 0).data(RulesPickerModel::DayListRole).toString(), QString("Mon"));
+        QCOMPARE(picker->index(0, 0).data(RulesPickerModel::OnFocusDayRole).toBool(), true); // Monday in focus
+        QCOMPARE(picker->index(1, 0).data(RulesPickerModel::InAlbumRole).toBool(), true);
+        QVERIFY(inserted.isEmpty() && removed.isEmpty());
+        model.setRegionFilter(Region::Japan);
+        QCOMPARE(picker->ids(), QStringList({"fuji", "kyoto"}));
+        QCOMPARE(removed.size(), 1);
+        model.setRegionFilter(Region::All);
+        QCOMPARE(picker->ids(), QStringList({"fuji", "a", "kyoto"}));
+        QCOMPARE(inserted.size(), 1);
+        QVERIFY(reset.isEmpty());
     }
 
     // The import into the week reads the focus when the panel answers.

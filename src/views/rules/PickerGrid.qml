@@ -22,6 +22,6 @@ GridView {
     boundsBehavior: Flickable.StopAtBounds
     leftMargin: Math.max(0, (shared - columnCount * cardWidth - (columnCount - 1) * gap) / 2)
     cellWidth: cardWidth + gap
-    model: active ? rules.picker : null
+    model: active ? rules.filteredCustomWallpapers : null
     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 }

@@ -32,7 +32,7 @@ class WindowController;
 // Everything it shows follows the store (settings, favourites, album, plan,
 // imports, the catalog list it was handed, the busy flag, the login item),
 // the catalog service's visible list and the interface language; all of it
-// is announced as changed(). The picker list is a proxy (`picker`) whose
+// is announced as changed(). The picker list is a proxy (`filteredCustomWallpapers`) whose
 // rows change only with their ids.
 class RulesSheetModel : public QObject
 {
@@ -48,7 +48,9 @@ class RulesSheetModel : public QObject
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY changed)
     Q_PROPERTY(Region::Value regionFilter READ regionFilter WRITE setRegionFilter NOTIFY changed)
     Q_PROPERTY(int selectedWeekday READ selectedWeekday NOTIFY changed) // calendar number, Sunday 1
-    Q_PROPERTY(RulesPickerModel *picker READ picker CONSTANT)
+    // The picker list of both panes: the imports and the visible catalog
+    // after the region chip and the search.
+    Q_PROPERTY(RulesPickerModel *filteredCustomWallpapers READ filteredCustomWallpapers CONSTANT)
 
     // Frame.
     Q_PROPERTY(bool isEnglish READ isEnglish NOTIFY changed)
@@ -122,7 +124,7 @@ public:
     void setRegionFilter(Region::Value region);
     int selectedWeekday() const { return RotationWeekdays::calendarNumber(m_focus); }
     RotationWeekday focus() const { return m_focus; }
-    RulesPickerModel *picker() { return &m_picker; }
+    RulesPickerModel *filteredCustomWallpapers() { return &m_picker; }
 
     bool isEnglish() const;
     QSize sheetSize() const;
