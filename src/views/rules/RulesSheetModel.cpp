@@ -9,11 +9,9 @@
 
 #include <QScreen>
 
-using namespace RulesSheetRules;
-
 namespace {
 
-QString pickText(bool isEnglish, const QString &zh, const QString &en)
+QString rulesSheetText(bool isEnglish, const QString &zh, const QString &en)
 {
     return isEnglish ? en : zh;
 }
@@ -125,17 +123,17 @@ QPoint RulesSheetModel::placement() const
     std::optional<QRect> area;
     if (QScreen *screen = presenter->screen())
         area = screen->availableGeometry();
-    return sheetPosition(presenter->geometry(), sheetSize(), area);
+    return RulesSheetRules::sheetPosition(presenter->geometry(), sheetSize(), area);
 }
 
 int RulesSheetModel::gridColumns(qreal width, qreal minimum, qreal maximum, qreal spacing) const
 {
-    return adaptiveColumns(width, minimum, maximum, spacing).count;
+    return RulesSheetRules::adaptiveColumns(width, minimum, maximum, spacing).count;
 }
 
 qreal RulesSheetModel::gridCellWidth(qreal width, qreal minimum, qreal maximum, qreal spacing) const
 {
-    return adaptiveColumns(width, minimum, maximum, spacing).cellWidth;
+    return RulesSheetRules::adaptiveColumns(width, minimum, maximum, spacing).cellWidth;
 }
 
 QString RulesSheetModel::poolRawValue() const
@@ -161,9 +159,9 @@ bool RulesSheetModel::autoRotateEnabled() const
 bool RulesSheetModel::showsEnableCapsule() const
 {
     const WallpaperManager &manager = m_services.manager;
-    return headerStatus(manager.autoRotateEnabled(), manager.autoRotatePool(), manager.assignedWeekdayCount(),
-                        int(manager.customRotateIDs().size()))
-           == HeaderStatus::enableCapsule;
+    return RulesSheetRules::headerStatus(manager.autoRotateEnabled(), manager.autoRotatePool(),
+                                         manager.assignedWeekdayCount(), int(manager.customRotateIDs().size()))
+           == RulesSheetRules::HeaderStatus::enableCapsule;
 }
 
 QString RulesSheetModel::summaryText() const
@@ -181,10 +179,10 @@ bool RulesSheetModel::isBusySwitching() const
     return m_services.manager.isBusySwitching();
 }
 
-PoolCounts RulesSheetModel::poolCounts() const
+RulesSheetRules::PoolCounts RulesSheetModel::poolCounts() const
 {
     const WallpaperManager &manager = m_services.manager;
-    PoolCounts counts;
+    RulesSheetRules::PoolCounts counts;
     counts.total = m_services.catalog.visibleWallpapers().size() + manager.importedWallpapers().size();
     counts.favorites = manager.favoriteIDs().size();
     counts.custom = manager.customRotateIDs().size();
@@ -195,37 +193,38 @@ PoolCounts RulesSheetModel::poolCounts() const
 QVariantList RulesSheetModel::poolCards() const
 {
     const bool english = isEnglish();
-    const PoolCounts counts = poolCounts();
+    const RulesSheetRules::PoolCounts counts = poolCounts();
     QVariantList cards;
     for (AutoRotatePool pool : allCases<AutoRotatePool>()) {
         cards.append(QVariantMap{{QStringLiteral("pool"), rawValue(pool)},
-                                 {QStringLiteral("symbol"), poolSymbol(pool)},
+                                 {QStringLiteral("symbol"), RulesSheetRules::poolSymbol(pool)},
                                  {QStringLiteral("title"), localizedTitle(pool, english)},
-                                 {QStringLiteral("subtitle"), poolSubtitle(pool, english, counts)},
+                                 {QStringLiteral("subtitle"), RulesSheetRules::poolSubtitle(pool, english, counts)},
                                  {QStringLiteral("selected"), pool == m_services.manager.autoRotatePool()}});
     }
     return cards;
 }
 
-PoolHint RulesSheetModel::hint() const
+RulesSheetRules::PoolHint RulesSheetModel::hint() const
 {
-    const PoolCounts counts = poolCounts();
-    return poolHint(m_services.manager.autoRotatePool(), int(counts.favorites), int(counts.custom), int(counts.weekly));
+    const RulesSheetRules::PoolCounts counts = poolCounts();
+    return RulesSheetRules::poolHint(m_services.manager.autoRotatePool(), int(counts.favorites), int(counts.custom),
+                                     int(counts.weekly));
 }
 
 QString RulesSheetModel::hintText() const
 {
-    return poolHintText(hint(), isEnglish());
+    return RulesSheetRules::poolHintText(hint(), isEnglish());
 }
 
 QString RulesSheetModel::hintSymbol() const
 {
-    return poolHintSymbol(hint());
+    return RulesSheetRules::poolHintSymbol(hint());
 }
 
 bool RulesSheetModel::hintIsOrange() const
 {
-    return hint() == PoolHint::favorites || hint() == PoolHint::custom;
+    return hint() == RulesSheetRules::PoolHint::favorites || hint() == RulesSheetRules::PoolHint::custom;
 }
 
 QVariantList RulesSheetModel::schedulePills() const
@@ -254,10 +253,11 @@ QVariantList RulesSheetModel::hourChips() const
 {
     QVariantList chips;
     for (int hour : RulesSheetRules::hourChips(m_services.manager.autoRotatePool())) {
-        chips.append(QVariantMap{{QStringLiteral("hour"), hour},
-                                 {QStringLiteral("text"), hourChipText(hour)},
-                                 {QStringLiteral("selected"), isHourChipSelected(hour, m_services.manager.rotateHour(),
-                                                                                 m_services.manager.rotateMinute())}});
+        chips.append(QVariantMap{
+            {QStringLiteral("hour"), hour},
+            {QStringLiteral("text"), RulesSheetRules::hourChipText(hour)},
+            {QStringLiteral("selected"), RulesSheetRules::isHourChipSelected(hour, m_services.manager.rotateHour(),
+                                                                             m_services.manager.rotateMinute())}});
     }
     return chips;
 }
@@ -265,11 +265,11 @@ QVariantList RulesSheetModel::hourChips() const
 QVariantList RulesSheetModel::quickChips() const
 {
     QVariantList chips;
-    for (const QuickChip &chip : RulesSheetRules::quickChips()) {
-        chips.append(
-            QVariantMap{{QStringLiteral("text"), pickText(isEnglish(), chip.chinese, chip.english)},
-                        {QStringLiteral("selected"), isQuickChipSelected(chip, m_services.manager.customRotateValue(),
-                                                                         m_services.manager.customRotateUnit())}});
+    for (const RulesSheetRules::QuickChip &chip : RulesSheetRules::quickChips()) {
+        chips.append(QVariantMap{{QStringLiteral("text"), rulesSheetText(isEnglish(), chip.chinese, chip.english)},
+                                 {QStringLiteral("selected"),
+                                  RulesSheetRules::isQuickChipSelected(chip, m_services.manager.customRotateValue(),
+                                                                       m_services.manager.customRotateUnit())}});
     }
     return chips;
 }
@@ -288,7 +288,7 @@ RotationWeekday RulesSheetModel::today() const
 {
     const QDate date = m_services.clock.now().toTimeZone(m_services.clock.timeZone()).date();
     const std::optional<RotationWeekday> day = RotationWeekdays::of(date);
-    return todayOf(day ? RotationWeekdays::calendarNumber(*day) : 0);
+    return RulesSheetRules::todayOf(day ? RotationWeekdays::calendarNumber(*day) : 0);
 }
 
 QSet<QString> RulesSheetModel::knownIDs() const
@@ -315,22 +315,22 @@ QVariantList RulesSheetModel::weekdaySlots() const
     const bool english = isEnglish();
     const RotationWeekday now = today();
     const QSet<QString> known = knownIDs();
-    const WeekPlan plan = m_services.manager.weekdayAssignments();
+    const RulesSheetRules::WeekPlan plan = m_services.manager.weekdayAssignments();
     QVariantList days;
     for (RotationWeekday day : RotationWeekdays::orderedCases()) {
         std::optional<WallpaperItem> item;
-        if (resolves(plan, day, known))
+        if (RulesSheetRules::resolves(plan, day, known))
             item = m_services.manager.findKnownWallpaper(plan.value(day));
-        days.append(QVariantMap{
-            {QStringLiteral("day"), RotationWeekdays::calendarNumber(day)},
-            {QStringLiteral("label"), shortLabel(day, english)},
-            {QStringLiteral("isEditing"), day == m_focus},
-            {QStringLiteral("isToday"), day == now},
-            {QStringLiteral("hasWallpaper"), item.has_value()},
-            {QStringLiteral("title"), item ? item->localizedTitle(english)
-                                           : pickText(english, QStringLiteral("待指定"), QStringLiteral("Not set"))},
-            {QStringLiteral("thumbURL"), item ? item->thumbURL : QString()},
-            {QStringLiteral("wallpaperID"), item ? item->id : QString()}});
+        days.append(QVariantMap{{QStringLiteral("day"), RotationWeekdays::calendarNumber(day)},
+                                {QStringLiteral("label"), shortLabel(day, english)},
+                                {QStringLiteral("isEditing"), day == m_focus},
+                                {QStringLiteral("isToday"), day == now},
+                                {QStringLiteral("hasWallpaper"), item.has_value()},
+                                {QStringLiteral("title"),
+                                 item ? item->localizedTitle(english)
+                                      : rulesSheetText(english, QStringLiteral("待指定"), QStringLiteral("Not set"))},
+                                {QStringLiteral("thumbURL"), item ? item->thumbURL : QString()},
+                                {QStringLiteral("wallpaperID"), item ? item->id : QString()}});
     }
     return days;
 }
@@ -349,8 +349,8 @@ QString RulesSheetModel::weeklyCountText() const
 QString RulesSheetModel::autoFillText() const
 {
     if (assignedWeekdayCount() == 7)
-        return pickText(isEnglish(), QStringLiteral("随机换一批"), QStringLiteral("Reroll 7"));
-    return pickText(isEnglish(), QStringLiteral("随机填满"), QStringLiteral("Auto-Fill"));
+        return rulesSheetText(isEnglish(), QStringLiteral("随机换一批"), QStringLiteral("Reroll 7"));
+    return rulesSheetText(isEnglish(), QStringLiteral("随机填满"), QStringLiteral("Auto-Fill"));
 }
 
 bool RulesSheetModel::canAutoFill() const
@@ -380,9 +380,9 @@ QString RulesSheetModel::albumCountText() const
 
 QString RulesSheetModel::selectText() const
 {
-    if (isFilterActive(WallpaperRegion(m_region), m_searchText))
-        return pickText(isEnglish(), QStringLiteral("全选当前"), QStringLiteral("Select Shown"));
-    return pickText(isEnglish(), QStringLiteral("全选"), QStringLiteral("All"));
+    if (RulesSheetRules::isFilterActive(WallpaperRegion(m_region), m_searchText))
+        return rulesSheetText(isEnglish(), QStringLiteral("全选当前"), QStringLiteral("Select Shown"));
+    return rulesSheetText(isEnglish(), QStringLiteral("全选"), QStringLiteral("All"));
 }
 
 bool RulesSheetModel::showsFavs() const
@@ -433,7 +433,7 @@ void RulesSheetModel::chooseHour(int hour)
 
 bool RulesSheetModel::setTimeText(const QString &text)
 {
-    const std::optional<std::pair<int, int>> time = parseTime(text);
+    const std::optional<std::pair<int, int>> time = RulesSheetRules::parseTime(text);
     if (!time)
         return false;
     m_services.manager.setRotateHour(time->first);
@@ -461,7 +461,7 @@ void RulesSheetModel::setIntervalInDays(bool days)
 
 void RulesSheetModel::chooseQuickChip(int index)
 {
-    const QList<QuickChip> &chips = RulesSheetRules::quickChips();
+    const QList<RulesSheetRules::QuickChip> &chips = RulesSheetRules::quickChips();
     if (index < 0 || index >= chips.size())
         return;
     m_services.manager.setCustomRotateValue(chips.at(index).value);
@@ -505,13 +505,15 @@ void RulesSheetModel::clearWeek()
 
 void RulesSheetModel::syncSelectedWeekdayFocus()
 {
-    const RotationWeekday focus = syncedFocus(m_services.manager.weekdayAssignments(), knownIDs(), today());
+    const RotationWeekday focus =
+        RulesSheetRules::syncedFocus(m_services.manager.weekdayAssignments(), knownIDs(), today());
     selectWeekday(RotationWeekdays::calendarNumber(focus));
 }
 
 void RulesSheetModel::advanceSelectedWeekdayIfNeeded()
 {
-    const RotationWeekday focus = advancedFocus(m_focus, m_services.manager.weekdayAssignments(), knownIDs());
+    const RotationWeekday focus =
+        RulesSheetRules::advancedFocus(m_focus, m_services.manager.weekdayAssignments(), knownIDs());
     selectWeekday(RotationWeekdays::calendarNumber(focus));
 }
 
@@ -533,7 +535,7 @@ QCoro::Task<> RulesSheetModel::importIntoWeekTask(QPointer<RulesSheetModel> self
     for (const WallpaperItem &item : items)
         ids.append(item.id);
     // The focus of the moment the panel answered.
-    for (const auto &[day, id] : weekAssignments(self->m_focus, ids))
+    for (const auto &[day, id] : RulesSheetRules::weekAssignments(self->m_focus, ids))
         manager->setWeekdayWallpaper(id, day);
     self->advanceSelectedWeekdayIfNeeded();
 }
@@ -545,12 +547,13 @@ void RulesSheetModel::toggleAlbum(const QString &id)
 
 void RulesSheetModel::selectShown()
 {
-    m_services.manager.setCustomRotateIDs(albumWithShown(m_services.manager.customRotateIDs(), m_picker.ids()));
+    m_services.manager.setCustomRotateIDs(
+        RulesSheetRules::albumWithShown(m_services.manager.customRotateIDs(), m_picker.ids()));
 }
 
 void RulesSheetModel::addFavorites()
 {
-    m_services.manager.setCustomRotateIDs(albumWithFavorites(
+    m_services.manager.setCustomRotateIDs(RulesSheetRules::albumWithFavorites(
         m_services.manager.customRotateIDs(), m_services.manager.favoriteIDs(), visibleAndImportedIDs()));
 }
 
