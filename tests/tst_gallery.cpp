@@ -874,6 +874,38 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.catalog->isLoading());
     }
 
+    // The tray's rules request while the settings sheet is open: the rules
+    // come over that sheet, modal to it.
+    void rulesOverTheSettingsSheet()
+    {
+        Fixture f;
+        QQmlEngine engine;
+        engine.addImportPath(viewModulesImportPath);
+        WindowController windows(engine);
+        windows.addWindow(WindowController::galleryID, QUrl("qrc:/Qiro/Gallery/GalleryWindow.qml"),
+                          [&]() -> QObject * { return new GalleryViewModel(f.services(&windows)); });
+        for (const QString &id : {WindowController::settingsID, WindowController::rulesID})
+            windows.addWindow(id, QUrl("qrc:/Qiro/Gallery/SheetPlaceholder.qml"),
+                              [&, id]() -> QObject * { return new SheetPlaceholderModel(id, *f.l10n); });
+        QQuickWindow *gallery = windows.present(WindowController::galleryID);
+        QVERIFY(gallery);
+        QVERIFY(QTest::qWaitForWindowExposed(gallery));
+        auto *model = qobject_cast<GalleryViewModel *>(windows.model(WindowController::galleryID));
+        model->setShowSettings(true);
+        QQuickWindow *settings = windows.builtWindow(WindowController::settingsID);
+        QVERIFY(settings && settings->isVisible());
+        windows.requestRules();
+        QPointer<QQuickWindow> rules = windows.builtWindow(WindowController::rulesID);
+        QVERIFY(rules && rules->isVisible());
+        QCOMPARE(rules->transientParent(), settings);
+        QCOMPARE(rules->modality(), Qt::WindowModal);
+        rules->close();
+        QTRY_VERIFY(!rules);
+        QVERIFY(!model->showAutoRotateSheet());
+        QVERIFY(settings->isVisible());
+        QTRY_VERIFY(!f.catalog->isLoading());
+    }
+
     // A recompute of 400 wallpapers with a search takes well under the
     // 5 ms the gallery is allowed (bench_gallery measures it); this only
     // catches a gross slowdown.

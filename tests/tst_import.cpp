@@ -43,6 +43,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWindow>
 
 #include <qcoro/qcorotask.h>
 
@@ -653,12 +654,49 @@ private Q_SLOTS:
             dialog->selectFile("a.jpg");
             QMetaObject::invokeMethod(dialog, "accept");
         });
-        QCOMPARE(panel.chooseFiles(request), QList<QUrl>{QUrl::fromLocalFile(picture)});
+        QCOMPARE(QCoro::waitFor(panel.chooseFiles(request, nullptr)), QList<QUrl>{QUrl::fromLocalFile(picture)});
         QVERIFY2(seen.startsWith("Import Local Wallpaper Images|Import|*.jpg *.jpeg *.jpe"), qPrintable(seen));
         QVERIFY2(seen.endsWith("*.png"), qPrintable(seen));
 
         QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-        QVERIFY(panel.chooseFiles(request).isEmpty());
+        QVERIFY(QCoro::waitFor(panel.chooseFiles(request, nullptr)).isEmpty());
+
+        // Over a presenter: modal to that window, and cancelled when it goes
+        // away while the panel is open.
+        auto presenter = std::make_unique<QWindow>();
+        presenter->resize(400, 300);
+        presenter->show();
+        QWindow *transientParent = nullptr;
+        Qt::WindowModality modality = Qt::NonModal;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            transientParent = dialog->windowHandle()->transientParent();
+            modality = dialog->windowModality();
+            dialog->setDirectory(home.path());
+            dialog->selectFile("a.jpg");
+            presenter.reset();
+        });
+        QVERIFY(QCoro::waitFor(panel.chooseFiles(request, presenter.get())).isEmpty());
+        QVERIFY(transientParent != nullptr);
+        QCOMPARE(modality, Qt::WindowModal);
+    }
+
+    // The store waits for a panel left open without blocking the program
+    // and imports what it answers, for the presenter it was given.
+    void panelAnsweringLater()
+    {
+        Fixture f;
+        f.panel.answerLater = true;
+        QWindow presenter;
+        auto opening = f.store->openImportPanel(false, &presenter);
+        QVERIFY(!opening.isReady());
+        QCOMPARE(f.panel.openCount(), 1);
+        QCOMPARE(f.panel.presenters.value(0), QPointer<QWindow>(&presenter));
+        f.panel.answer(urls({makeJpeg(f.file("later.jpg"))}));
+        const QList<WallpaperItem> imported = QCoro::waitFor(opening);
+        QCOMPARE(imported.size(), 1);
+        QCOMPARE(f.store->importedWallpapers().first().id, imported.first().id);
     }
 
     // ---- removal

@@ -18,11 +18,11 @@
 #include "views/components/WallpaperListModel.h"
 #include "views/components/WindowController.h"
 #include "views/gallery/GalleryViewModel.h"
-#include "views/gallery/SheetPlaceholderModel.h"
 #include "views/preview/PreviewOverlayController.h"
 #include "views/preview/PreviewPanelModel.h"
 #include "views/settings/SettingsModel.h"
 #include "views/settings/SocialModel.h"
+#include "views/rules/RulesSheetModel.h"
 #include "views/tray/PopoverModel.h"
 
 #include <QAbstractItemModelTester>
@@ -146,8 +146,6 @@ QVariantMap requiredProperties(const QString &type, Services &services, std::vec
         models.emplace_back(made);
         return {{"barModel", QVariant::fromValue(made->previewBar())}};
     }
-    if (type == QLatin1String("SheetPlaceholder"))
-        return model(new SheetPlaceholderModel(WindowController::settingsID, l10n));
     if (type == QLatin1String("PopoverWindow"))
         return model(new PopoverModel({services.catalog, services.manager, services.updates, l10n, services.analytics,
                                        services.urls, Scheduler::system(), nullptr, nullptr, true}));
@@ -160,6 +158,40 @@ QVariantMap requiredProperties(const QString &type, Services &services, std::vec
             {l10n, services.platform.appearance, services.pasteboard, services.urls, Scheduler::system()}));
     if (type == QLatin1String("PreviewPanelWindow"))
         return model(new PreviewPanelModel(PreviewOverlayController::shared(), &services.manager, l10n));
+    // The rules sheet and its parts share one model.
+    auto rules = [&] {
+        auto *made = new RulesSheetModel({services.catalog, services.manager, l10n, Clock::system()});
+        models.emplace_back(made);
+        return QVariant::fromValue(made);
+    };
+    if (type == QLatin1String("RulesSheet"))
+        return model(new RulesSheetModel({services.catalog, services.manager, l10n, Clock::system()}));
+    if (type == QLatin1String("RulesSettings") || type == QLatin1String("ScheduleSection")
+        || type == QLatin1String("PickerSearchField") || type == QLatin1String("RegionStrip"))
+        return {{"rules", rules()}};
+    if (type == QLatin1String("WeeklyPlanPane") || type == QLatin1String("CustomAlbumPane")) {
+        auto *window = new QQuickWindow;
+        models.emplace_back(window);
+        return {{"rules", rules()}, {"sheetWindow", QVariant::fromValue(window)}};
+    }
+    if (type == QLatin1String("PickerGrid"))
+        return {{"rules", rules()}, {"minimumCell", 185}, {"maximumCell", 245}, {"gap", 12}};
+    const QVariantMap card{{"wallpaperID", "a"},    {"plainTitle", "Lake"}, {"location", "Somewhere"},
+                           {"thumbURL", QString()}, {"isImported", true},   {"vol", "VOL.01"}};
+    if (type == QLatin1String("WeeklyPickerCard")) {
+        QVariantMap values = card;
+        values.insert({{"rules", rules()}, {"dayList", "Mon·Wed"}, {"onFocusDay", true}});
+        return values;
+    }
+    if (type == QLatin1String("AlbumCard")) {
+        QVariantMap values = card;
+        values.insert({{"rules", rules()}, {"inAlbum", true}});
+        return values;
+    }
+    if (type == QLatin1String("CardCaption"))
+        return {{"vol", "VOL.01"}, {"title", "Lake"}, {"location", "Somewhere"}, {"isImported", false}};
+    if (type == QLatin1String("ImportedMark"))
+        return {{"isEnglish", true}};
     return {};
 }
 
@@ -233,8 +265,9 @@ private Q_SLOTS:
                 ++loaded;
             }
         }
-        // The components, the gallery window and its parts, the popover, the preview panel
-        QVERIFY(loaded >= 20);
+        // The components, the gallery window and its parts, the popover, the
+        // preview panel, the rules sheet and its parts
+        QVERIFY2(loaded >= 34, qPrintable(QString::number(loaded)));
     }
 
     void listRowsChangeOnlyWhenIDsChange()

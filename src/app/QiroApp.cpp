@@ -3,6 +3,7 @@
 #include "app/TrayIconArt.h"
 #include "core/AppEnvironment.h"
 #include "core/AppLocalization.h"
+#include "core/Clock.h"
 #include "core/Logging.h"
 #include "core/Scheduler.h"
 #include "core/Settings.h"
@@ -16,11 +17,11 @@
 #include "views/ViewModules.h"
 #include "views/components/AppServices.h"
 #include "views/gallery/GalleryViewModel.h"
-#include "views/gallery/SheetPlaceholderModel.h"
 #include "views/preview/PreviewOverlayController.h"
 #include "views/preview/PreviewPanelModel.h"
 #include "views/settings/SettingsModel.h"
 #include "views/settings/SocialModel.h"
+#include "views/rules/RulesSheetModel.h"
 #include "views/tray/PopoverModel.h"
 #include "views/tray/PopoverRules.h"
 
@@ -166,8 +167,11 @@ void QiroApp::buildWindows()
         [this, &l10n]() -> QObject * {
             return new SocialModel({l10n, m_platform.appearance, m_pasteboard, m_urlOpener, Scheduler::system()});
         });
-    m_windows.addWindow(WindowController::rulesID, QUrl(QStringLiteral("qrc:/Qiro/Gallery/SheetPlaceholder.qml")),
-                        [&l10n]() -> QObject * { return new SheetPlaceholderModel(WindowController::rulesID, l10n); });
+    m_windows.addWindow(
+        WindowController::rulesID, QUrl(QStringLiteral("qrc:/Qiro/Rules/RulesSheet.qml")),
+        [this, &l10n]() -> QObject * {
+            return new RulesSheetModel({catalogService(), manager(), l10n, Clock::system(), &m_windows});
+        });
     m_windows.addWindow(WindowController::popoverID, QUrl(QStringLiteral("qrc:/Qiro/Tray/PopoverWindow.qml")),
                         [this, &l10n]() -> QObject * {
                             return new PopoverModel({catalogService(), manager(), updateController(), l10n,
@@ -178,6 +182,10 @@ void QiroApp::buildWindows()
                         [this, &l10n]() -> QObject * {
                             return new PreviewPanelModel(PreviewOverlayController::shared(), &manager(), l10n);
                         });
+    // A sheet asked for on the command line comes over the gallery once it
+    // is shown.
+    if (m_options.show == WindowController::rulesID)
+        m_windows.requestRules();
     QQuickWindow *gallery = m_windows.present(WindowController::galleryID);
     const bool showsSheet =
         m_options.show == WindowController::settingsID || m_options.show == WindowController::socialID;
@@ -200,7 +208,8 @@ void QiroApp::buildWindows()
 
 QQuickWindow *QiroApp::shownWindow() const
 {
-    if (m_options.show == WindowController::settingsID || m_options.show == WindowController::socialID)
+    if (m_options.show == WindowController::settingsID || m_options.show == WindowController::socialID
+        || m_options.show == WindowController::rulesID)
         return m_windows.builtWindow(m_options.show);
     return galleryWindow();
 }

@@ -3,6 +3,7 @@
 
 #include "core/AppEnvironment.h"
 #include "platform/QuitSignals.h"
+#include "views/components/WindowController.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -41,8 +42,8 @@ int main(int argc, char **argv)
     const QCommandLineOption show(
         QStringLiteral("show"),
         QStringLiteral("The window --screenshot saves: gallery (the default), popover (opened as by a tray click), "
-                       "preview (the panel of a preview of the first visible wallpaper), or the settings or social "
-                       "sheet, opened over the gallery at start."),
+                       "preview (the panel of a preview of the first visible wallpaper), or the settings, social or "
+                       "rules sheet, opened over the gallery at start."),
         QStringLiteral("window"));
     parser.addOption(screenshot);
     parser.addOption(show);
@@ -52,15 +53,20 @@ int main(int argc, char **argv)
 
     QiroApp::Options options;
     options.screenshotPath = parser.value(screenshot);
+    options.show = parser.value(show);
+    if (!options.show.isEmpty() && options.show != WindowController::rulesID) {
+        qCritical("qiro: --show takes rules");
+        return 2;
+    }
     bool ok = false;
     const int ms = parser.value(quitAfter).toInt(&ok);
     options.quitAfterMs = ok ? ms : -1;
     if (parser.isSet(show)) {
         options.show = parser.value(show);
         if (!QStringList{QStringLiteral("gallery"), QStringLiteral("popover"), QStringLiteral("preview"),
-                         QStringLiteral("settings"), QStringLiteral("social")}
+                         QStringLiteral("settings"), QStringLiteral("social"), QStringLiteral("rules")}
                  .contains(options.show)) {
-            qCritical("qiro: --show takes gallery, popover, preview, settings or social");
+            qCritical("qiro: --show takes gallery, popover, preview, settings, social or rules");
             return 2;
         }
     }

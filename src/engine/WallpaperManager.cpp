@@ -69,6 +69,11 @@ WallpaperManager::WallpaperManager(const Dependencies &dependencies, QObject *pa
     // A mirror of the system's status, read once here: no key, no handler.
     m_launchAtLogin = m_deps.loginItem.status() == LoginItemStatus::enabled;
     m_didFinishInit = true;
+    // The count of planned weekdays depends on the plan and on what the
+    // store knows.
+    for (auto signal : {&WallpaperManager::weekdayAssignmentsChanged, &WallpaperManager::importedWallpapersChanged,
+                        &WallpaperManager::currentCatalogChanged})
+        connect(this, signal, this, &WallpaperManager::assignedWeekdayCountChanged);
 
     loadImportedWallpapers();
     refreshConnectedScreens();
@@ -108,6 +113,7 @@ void WallpaperManager::setupObservers()
 void WallpaperManager::setCurrentCatalog(const QList<WallpaperItem> &catalog)
 {
     m_currentCatalog = catalog;
+    Q_EMIT currentCatalogChanged();
     Q_EMIT rotationTextsChanged();
 }
 
@@ -333,9 +339,9 @@ void WallpaperManager::setLaunchAtLogin(bool enabled)
 // ---------------------------------------------------------------------------
 // Local import
 
-QCoro::Task<QList<WallpaperItem>> WallpaperManager::openImportPanel(bool autoAddToCustomRotate)
+QCoro::Task<QList<WallpaperItem>> WallpaperManager::openImportPanel(bool autoAddToCustomRotate, QWindow *presenter)
 {
-    return m_importer->openImportPanel(autoAddToCustomRotate);
+    return m_importer->openImportPanel(autoAddToCustomRotate, presenter);
 }
 
 QCoro::Task<QList<WallpaperItem>> WallpaperManager::importLocalImages(const QList<QUrl> &urls,

@@ -25,6 +25,7 @@
 class AnalyticsService;
 class Appearance;
 class Clock;
+class QWindow;
 class DesktopEngine;
 class DesktopPreview;
 class DesktopPictures;
@@ -115,6 +116,9 @@ class WallpaperManager : public QObject
     // Derived values.
     Q_PROPERTY(bool isPreviewing READ isPreviewing NOTIFY previewingItemChanged)
     Q_PROPERTY(bool isBusySwitching READ isBusySwitching NOTIFY isBusySwitchingChanged)
+    // The weekdays of the plan whose wallpaper the store knows; announced
+    // when the plan, the imports or the catalog list change.
+    Q_PROPERTY(int assignedWeekdayCount READ assignedWeekdayCount NOTIFY assignedWeekdayCountChanged)
     // The rotation texts in the interface language of the moment: the badge
     // ("Daily 08:00"), the rule summary ("Daily 08:00 · Favorites") and the
     // next-rotation line ("Next: Today 08:00"). Announced when a rotation
@@ -271,7 +275,7 @@ public:
 
     // The catalog list the gallery handed over last; with the imports it is
     // what the app clock, the re-synchronisation, rotation and assignments
-    // search.
+    // search. Each assignment emits currentCatalogChanged().
     QList<WallpaperItem> currentCatalog() const { return m_currentCatalog; }
     void setCurrentCatalog(const QList<WallpaperItem> &catalog);
     // The first wallpaper with that id in the catalog list, else the imports.
@@ -312,7 +316,7 @@ public:
     // (a multi-frame HEIC becomes up to 5 stages; the new records come back
     // in the order of the files), removing an import, and the copied picture
     // of one of the imports.
-    QCoro::Task<QList<WallpaperItem>> openImportPanel(bool autoAddToCustomRotate);
+    QCoro::Task<QList<WallpaperItem>> openImportPanel(bool autoAddToCustomRotate, QWindow *presenter = nullptr);
     QCoro::Task<QList<WallpaperItem>> importLocalImages(const QList<QUrl> &urls, bool autoAddToCustomRotate);
     void removeImportedWallpaper(const WallpaperItem &item);
     std::optional<QString> importedPicturePath(const WallpaperItem &item) const;
@@ -458,6 +462,9 @@ Q_SIGNALS:
     // Emitted with applyingWallpaperIDChanged and downloadingIDChanged.
     void isBusySwitchingChanged();
     void rotationTextsChanged();
+    // setCurrentCatalog() was called (every call, also with an equal list).
+    void currentCatalogChanged();
+    void assignedWeekdayCountChanged();
 
 private:
     // Published properties that only the store's own operations assign.

@@ -7,6 +7,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMimeDatabase>
+#include <QPointer>
+#include <QWindow>
+
+#include <qcoro/qcorosignal.h>
 
 QStringList LinuxImportPanel::filePatterns(const QStringList &mimeTypes)
 {
@@ -31,28 +35,45 @@ QStringList LinuxImportPanel::filePatterns(const QStringList &mimeTypes)
     return patterns;
 }
 
-QList<QUrl> LinuxImportPanel::chooseFiles(const Request &request)
+QCoro::Task<QList<QUrl>> LinuxImportPanel::chooseFiles(Request request, QWindow *presenter)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         qCWarning(lcPlatform) << "the import panel needs a QApplication";
-        return {};
+        co_return QList<QUrl>();
     }
-    QFileDialog dialog;
+    QPointer<QFileDialog> dialog = new QFileDialog;
     // Qt's own dialog: the desktop's native panels cannot show a message.
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setWindowTitle(request.title);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setLabelText(QFileDialog::Accept, request.prompt);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setWindowTitle(request.title);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setLabelText(QFileDialog::Accept, request.prompt);
     // One filter holding every offered type, as the panel offers them together.
-    dialog.setNameFilter(filePatterns(request.mimeTypes).join(u' '));
-    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {
-        auto *message = new QLabel(request.message, &dialog);
+    dialog->setNameFilter(filePatterns(request.mimeTypes).join(u' '));
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog->layout())) {
+        auto *message = new QLabel(request.message, dialog);
         message->setWordWrap(true);
         message->setTextFormat(Qt::PlainText);
         grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
     }
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.selectedUrls();
+    if (presenter) {
+        // A window of its own, attached to the presenter's (the sheet or
+        // gallery that asked), which it blocks while open.
+        dialog->winId();
+        dialog->windowHandle()->setTransientParent(presenter);
+        const QRect over = presenter->geometry();
+        const QSize size = dialog->sizeHint();
+        dialog->move(over.x() + (over.width() - size.width()) / 2, over.y() + (over.height() - size.height()) / 2);
+        QObject::connect(presenter, &QObject::destroyed, dialog, &QDialog::reject);
+    }
+    // open() makes it window-modal and returns at once.
+    dialog->open();
+    // The dialog has no parent, so only this coroutine deletes it.
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    QList<QUrl> chosen;
+    if (dialog && result == QDialog::Accepted)
+        chosen = dialog->selectedUrls();
+    if (dialog)
+        dialog->deleteLater();
+    co_return chosen;
 }

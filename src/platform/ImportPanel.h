@@ -5,6 +5,10 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <qcoro/qcorotask.h>
+
+class QWindow;
+
 // The open panel that picture import shows: several files at once, no
 // folders, pictures only.
 class ImportPanel
@@ -22,17 +26,22 @@ public:
 
     virtual ~ImportPanel() = default;
 
-    // Shows the panel modally and returns the chosen files; an empty list
-    // when it was cancelled.
-    virtual QList<QUrl> chooseFiles(const Request &request) = 0;
+    // Shows the panel, modal to the presenter's window (none: to the
+    // application), and answers with the chosen files once it closes; an
+    // empty list when it was cancelled, or when the presenter went away
+    // meanwhile. The caller's event loop keeps running while it waits.
+    virtual QCoro::Task<QList<QUrl>> chooseFiles(Request request, QWindow *presenter) = 0;
 };
 
-// A QFileDialog (Qt's own, so the message shows on every desktop). Needs a
+// A QFileDialog (Qt's own, so the message shows on every desktop), opened
+// with open(), never exec(): no nested event loop runs inside the caller's
+// handler. Window-modal to the presenter (its transient parent) and centred
+// on it; closed as cancelled when the presenter is destroyed. Needs a
 // QApplication; without one nothing is shown and nothing is chosen.
 class LinuxImportPanel final : public ImportPanel
 {
 public:
-    QList<QUrl> chooseFiles(const Request &request) override;
+    QCoro::Task<QList<QUrl>> chooseFiles(Request request, QWindow *presenter) override;
 
     // The name-filter patterns of the MIME types, in order, without repeats
     // ("*.jpg *.jpeg *.jpe ...").

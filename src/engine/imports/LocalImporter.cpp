@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QPointer>
+#include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -106,7 +107,7 @@ LocalImporter::LocalImporter(WallpaperManager &store, const WallpaperManager::De
     : m_store(store), m_panel(deps.importPanel), m_analytics(deps.analytics), m_clock(deps.clock)
 {}
 
-QCoro::Task<QList<WallpaperItem>> LocalImporter::openImportPanel(bool autoAddToCustomRotate)
+QCoro::Task<QList<WallpaperItem>> LocalImporter::openImportPanel(bool autoAddToCustomRotate, QWindow *presenter)
 {
     ImportPanel::Request request;
     request.title = localized(QStringLiteral("导入本地壁纸图片"), QStringLiteral("Import Local Wallpaper Images"));
@@ -120,8 +121,10 @@ QCoro::Task<QList<WallpaperItem>> LocalImporter::openImportPanel(bool autoAddToC
                          QStringLiteral("image/*")};
 
     QPointer<WallpaperManager> alive(&m_store);
-    const QList<QUrl> chosen = m_panel.chooseFiles(request);
-    if (!alive || chosen.isEmpty())
+    const QPointer<QWindow> asker(presenter);
+    const QList<QUrl> chosen = co_await m_panel.chooseFiles(request, presenter);
+    // A presenter closed meanwhile (the sheet that asked) imports nothing.
+    if (!alive || chosen.isEmpty() || (presenter && !asker))
         co_return QList<WallpaperItem>();
     co_return co_await importLocalImages(chosen, autoAddToCustomRotate);
 }

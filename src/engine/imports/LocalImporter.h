@@ -15,6 +15,7 @@ class AnalyticsService;
 class ImportsIndex;
 class Clock;
 class ImportPanel;
+class QWindow;
 
 // Local import: picture files chosen by the user become wallpapers of the
 // store. Each file is copied into its own folder under the imports folder
@@ -40,9 +41,12 @@ class LocalImporter
 public:
     LocalImporter(WallpaperManager &store, const WallpaperManager::Dependencies &deps);
 
-    // Shows the open panel; on confirmation imports the chosen files as
-    // importLocalImages does. Cancelling returns an empty list, no message.
-    QCoro::Task<QList<WallpaperItem>> openImportPanel(bool autoAddToCustomRotate);
+    // Shows the open panel, window-modal to the presenter (none: to the
+    // application), and waits for it without blocking; on confirmation
+    // imports the chosen files as importLocalImages does. Cancelling, or a
+    // presenter destroyed before the panel answers, returns an empty list,
+    // no message.
+    QCoro::Task<QList<WallpaperItem>> openImportPanel(bool autoAddToCustomRotate, QWindow *presenter = nullptr);
     // Imports the files in order and returns the new records in that order;
     // files that are not pictures are skipped. Then publishes them, adds
     // their ids to the custom album when asked, saves the index, counts the

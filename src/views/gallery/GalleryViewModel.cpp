@@ -257,8 +257,15 @@ void GalleryViewModel::syncSheet(const QString &id, bool show)
         return;
     }
     // Over the gallery window; before it is built the sheet waits for
-    // viewShown().
-    if (QQuickWindow *gallery = windows->builtWindow(WindowController::galleryID))
+    // viewShown(). The rules asked for while the settings sheet is open
+    // come over that sheet.
+    QQuickWindow *gallery = windows->builtWindow(WindowController::galleryID);
+    if (!gallery)
+        return;
+    QQuickWindow *settings = windows->builtWindow(WindowController::settingsID);
+    if (id == WindowController::rulesID && settings && settings->isVisible())
+        windows->present(id, settings);
+    else
         windows->present(id, gallery);
 }
 
