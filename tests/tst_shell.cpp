@@ -24,7 +24,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtConcurrent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/types.h>
 #include <sys/un.h>

@@ -17,7 +17,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QTime>
-#include <QtConcurrent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
