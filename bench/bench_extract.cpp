@@ -9,9 +9,10 @@
 // image of the file and writes each as a JPEG. Its time divided by the four
 // frames is the reference for one frame (decode + JPEG at the same quality,
 // process start shared out). libheif's bare decode of one frame in this
-// process (no JPEG, no process) is printed as the floor.
+// process to RGB (no JPEG, no process) is printed beside them; the still,
+// which skips libheif's conversion to RGB, takes less than that.
 //
-// Target: ours / reference at most 1.05.
+// Target: ours / reference at most 0.8.
 #include "BenchSupport.h"
 
 #include <QCoreApplication>
@@ -165,7 +166,7 @@ int main(int argc, char **argv)
     std::printf("heif-convert -q 94, all %d frames:          %lld ms, cpu %lld ms -> per frame %.0f ms, cpu %.0f ms\n",
                 frameCount, convertMs, median(convertCpu), referenceMs, referenceCpuMs);
     std::printf("libheif, bare decode of the stage's frame: %lld ms (no JPEG, no process)\n", median(decode));
-    std::printf("ratio ours / heif-convert per frame: %.2f wall, %.2f cpu (target: at most 1.05)\n",
+    std::printf("ratio ours / heif-convert per frame: %.2f wall, %.2f cpu (target: at most 0.8)\n",
                 double(oursMs) / qMax(referenceMs, 1.0), double(median(oursCpu)) / qMax(referenceCpuMs, 1.0));
     return 0;
 }

@@ -524,8 +524,14 @@ private Q_SLOTS:
                                     << "http://x.example/a b.jpg";
         QTest::newRow("file stays") << QString() << cat << "file:///pics/a.jpg"
                                     << "file:///pics/a.jpg";
-        QTest::newRow("prefix is case-sensitive") << QString() << cat << "HTTPS://x.example/a.jpg"
-                                                  << "https://x.example/a.jpg";
+        // As written: rules that read the scheme later see the same spelling.
+        QTest::newRow("HTTPS in capitals stays") << QString() << cat << "HTTPS://x.example/a.jpg"
+                                                 << "HTTPS://x.example/a.jpg";
+        QTest::newRow("Http in mixed case stays") << QString() << cat << "Http://x.example/a.jpg"
+                                                  << "Http://x.example/a.jpg";
+        QTest::newRow("FILE in capitals stays") << QString() << "file:///srv/qiro/cat.json"
+                                                << "FILE:///pics/a.jpg"
+                                                << "FILE:///pics/a.jpg";
         QTest::newRow("does not parse stays") << QString() << cat << "a b.jpg"
                                               << "a b.jpg";
         QTest::newRow("file catalog") << QString() << "file:///srv/qiro/cat.json"

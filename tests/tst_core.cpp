@@ -2,11 +2,15 @@
 #include "core/AppLocalization.h"
 #include "core/AppPaths.h"
 #include "core/AppVersion.h"
+#include "core/FileLock.h"
+#include "core/RegularFile.h"
 #include "core/Settings.h"
 #include "support/FileWriteCounter.h"
 #include "support/TempHome.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -482,6 +487,160 @@ private Q_SLOTS:
         QCOMPARE(AppVersion::comparable("-rc-1"), QString("rc"));
         QCOMPARE(AppVersion::comparable("---"), QString("---"));
         QCOMPARE(AppVersion::current(), QString(QIRO_VERSION));
+    }
+
+    // Only a regular file of at most the limit is read; whatever else is at
+    // the path (a pipe without a writer, a link to an endless device, a
+    // folder) fails at once with the reason, both languages.
+    void regularFileRead_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<int>("code"); // 0: read
+        QTest::newRow("a file") << "file" << qint64(11) << 0;
+        QTest::newRow("a link to a file") << "link" << qint64(11) << 0;
+        QTest::newRow("an empty file") << "empty" << qint64(0) << 0;
+        QTest::newRow("one byte too many") << "file" << qint64(10) << int(RegularFile::tooLarge);
+        QTest::newRow("nothing there") << "absent" << qint64(11) << int(RegularFile::absent);
+        QTest::newRow("a folder") << "folder" << qint64(11) << int(RegularFile::unreadable);
+        QTest::newRow("a pipe") << "fifo" << qint64(11) << int(RegularFile::unreadable);
+        QTest::newRow("a link to /dev/zero") << "zero" << qint64(1 << 30) << int(RegularFile::unreadable);
+        if (geteuid() != 0) // permissions do not bind the superuser
+            QTest::newRow("no permission") << "unreadable" << qint64(11) << int(RegularFile::noPermission);
+    }
+    void regularFileRead()
+    {
+        QFETCH(QString, form);
+        QFETCH(qint64, limit);
+        QFETCH(int, code);
+        TempHome home;
+        const QString path = home.filePath("record.json");
+        const QString target = home.filePath("target.json");
+        if (form == "file" || form == "unreadable")
+            writeRaw(path, "{\"k\": true}");
+        if (form == "empty")
+            writeRaw(path, {});
+        if (form == "link") {
+            writeRaw(target, "{\"k\": true}");
+            QVERIFY(QFile::link(target, path));
+        }
+        if (form == "folder")
+            QVERIFY(QDir().mkpath(path));
+        if (form == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        if (form == "zero")
+            QVERIFY(QFile::link("/dev/zero", path));
+        if (form == "unreadable")
+            QFile::setPermissions(path, QFile::WriteOwner);
+
+        QElapsedTimer clock;
+        clock.start();
+        const Result<QByteArray> read = readRegularFile(path, limit);
+        QVERIFY(clock.elapsed() < 5000);
+        if (code == 0) {
+            QVERIFY2(read.ok(), read.ok() ? "" : qPrintable(read.error().description));
+            QCOMPARE(*read, form == "empty" ? QByteArray() : QByteArray("{\"k\": true}"));
+            return;
+        }
+        QVERIFY(!read.ok());
+        QCOMPARE(read.error().domain, QString("NSCocoaErrorDomain"));
+        QCOMPARE(read.error().code, code);
+        QCOMPARE(RegularFile::isAbsent(read.error()), code == RegularFile::absent);
+        if (form == "fifo" || form == "zero" || form == "folder")
+            QCOMPARE(read.error().description, QString("The file couldn't be opened because it is not a regular "
+                                                       "file (it is a folder, a pipe or a device)."));
+        AppLocalization::setPreferredLanguagesProvider([] { return QStringList{"zh-CN"}; });
+        QVERIFY(readRegularFile(path, limit).error().description.startsWith("未能"));
+    }
+
+    // A relative XDG folder is ignored, as the XDG rules say: the default
+    // under the home folder is used, so Qiro's folders never depend on the
+    // current folder.
+    void xdgFoldersIgnoreRelativeValues_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QString>("fallback");
+        QTest::newRow("data") << QByteArray("XDG_DATA_HOME") << "/.local/share";
+        QTest::newRow("cache") << QByteArray("XDG_CACHE_HOME") << "/.cache";
+        QTest::newRow("config") << QByteArray("XDG_CONFIG_HOME") << "/.config";
+        QTest::newRow("state") << QByteArray("XDG_STATE_HOME") << "/.local/state";
+    }
+    void xdgFoldersIgnoreRelativeValues()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QString, fallback);
+        TempHome home;
+        const auto folder = [&variable] {
+            if (variable == "XDG_DATA_HOME")
+                return AppPaths::dataHome();
+            if (variable == "XDG_CACHE_HOME")
+                return AppPaths::cacheHome();
+            if (variable == "XDG_CONFIG_HOME")
+                return AppPaths::configHome();
+            return AppPaths::stateHome();
+        };
+        qputenv(variable.constData(), home.filePath("elsewhere").toUtf8());
+        QCOMPARE(folder(), home.filePath("elsewhere"));
+        for (const char *ignored : {"relative/dir", "./here", "", "~/x"}) {
+            qputenv(variable.constData(), ignored);
+            QCOMPARE(folder(), home.path() + fallback);
+        }
+        qunsetenv(variable.constData());
+        QCOMPARE(folder(), home.path() + fallback);
+
+        qputenv("XDG_DATA_HOME", "relative");
+        qputenv("XDG_CACHE_HOME", "relative");
+        qputenv("XDG_CONFIG_HOME", "relative");
+        QCOMPARE(AppPaths::appSupportFolder(), home.path() + "/.local/share/Qiro");
+        QCOMPARE(AppPaths::imageCacheFolder(), home.path() + "/.cache/" + AppEnvironment::imageCacheSubpath());
+        QVERIFY(Settings::filePath().startsWith(home.path() + "/.config/qiro/"));
+    }
+
+    // What a write cut short leaves beside its file is removed: only the
+    // temporary names of that file, once old enough (or at once by a caller
+    // holding the file's lock).
+    void saveLeftoversAreRemoved()
+    {
+        TempHome home;
+        const QString folder = home.filePath("state");
+        const QString path = folder + "/record.json";
+        const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        const QStringList leftovers{"record.json.AbCdEf", "record.json.x1Y2z3"};
+        const QStringList others{"record.json",        "record.json.lock",   "record.json.bad-20240506-093000",
+                                 "other.json.AbCdEf",  "record.json.Ab-dEf", "record.json.AbCdEfG",
+                                 "record.jsonx.AbCdEf"};
+        for (const QString &name : leftovers + others) {
+            writeRaw(folder + "/" + name, "x");
+            QFile file(folder + "/" + name);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        writeRaw(folder + "/record.json.Young1", "being written");
+        QVERIFY(QFile::link(folder + "/record.json", folder + "/record.json.LinkAa"));
+
+        QCOMPARE(AppPaths::removeSaveLeftovers(path, 600), 2);
+        QStringList expected = others + QStringList{"record.json.Young1", "record.json.LinkAa"};
+        expected.sort();
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::System, QDir::Name), expected);
+        QCOMPARE(AppPaths::removeSaveLeftovers(path, 0), 1); // the young one, for a lock holder
+        QVERIFY(!QFile::exists(folder + "/record.json.Young1"));
+
+        // The settings file's: removed by the first program to use it,
+        // unless another one holds the lock (it may be writing).
+        const QString settings = Settings::filePath();
+        writeRaw(settings + ".QwErTy", "{\"cut\": ");
+        {
+            const FileLock held(settings + ".lock");
+            QVERIFY(held.isLocked());
+            QVERIFY(!Settings().contains("cut"));
+            QVERIFY(QFile::exists(settings + ".QwErTy"));
+        }
+        {
+            TempHome other; // the process's settings move to another file
+            QVERIFY(!Settings().contains("cut"));
+        }
+        QVERIFY(!Settings().contains("cut")); // back: this file is taken up afresh
+        QVERIFY(!QFile::exists(settings + ".QwErTy"));
     }
 
     void atomicWrite()

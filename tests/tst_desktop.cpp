@@ -19,10 +19,13 @@
 #include "engine/desktop/StageFrames.h"
 #include "engine/desktop/StageRules.h"
 #include "imaging/HeicWriter.h"
+#include "platform/DesktopRules.h"
+#include "platform/LinuxDesktopPictures.h"
 #include "services/AnalyticsService.h"
 #include "services/WallpaperErrors.h"
 #include "support/CaptureServer.h"
 #include "support/FileWriteCounter.h"
+#include "support/GnomeSession.h"
 #include "support/PrivateBus.h"
 #include "support/RecordingNetwork.h"
 #include "support/StoreDoubles.h"
@@ -40,6 +43,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -548,7 +552,7 @@ private Q_SLOTS:
             QCOMPARE(call.dynamic->stills[i].hour, kHours[i]);
             VERIFY_COLOUR(centreOf(call.dynamic->stills[i].file), testFrameColor(i));
         }
-        QCOMPARE(f.toast(), QStringLiteral("Set as macOS Dynamic Wallpaper: Lake"));
+        QCOMPARE(f.toast(), QStringLiteral("Set as Dynamic Wallpaper: Lake"));
         QCOMPARE(store.currentAppliedStageIndex(), std::optional<int>(0));
         QCOMPARE(f.shown(1), store.localHEICURL(item));
 
@@ -568,7 +572,7 @@ private Q_SLOTS:
         QCOMPARE(f.apply(item), 0);
         QCOMPARE(f.desktopPictures.calls.last().kind, FakeDesktopPictures::Call::Kind::set);
         QCOMPARE(f.desktopPictures.calls.last().file, f.still("lake", 0));
-        QCOMPARE(f.toast(), QStringLiteral("Set as macOS Dynamic Wallpaper: Lake"));
+        QCOMPARE(f.toast(), QStringLiteral("Set as Dynamic Wallpaper: Lake"));
 
         f.clock.set(QDateTime(kStart.date(), QTime(12, 0), QTimeZone::utc()));
         f.run(store.evaluateClockSwitchIfNeeded(false));
@@ -668,6 +672,7 @@ private Q_SLOTS:
         f.apply(missing);
         QCOMPARE(f.toast(),
                  QStringLiteral("Apply failed: Imported local wallpaper file is missing. Please re-import."));
+        QVERIFY(store.statusToastIsError());
         AppLocalization::shared().setLanguage(AppLanguage::zh);
         f.apply(missing);
         QCOMPARE(f.toast(), QStringLiteral("应用失败：本地导入的壁纸文件不存在，请重新导入"));
@@ -904,6 +909,200 @@ private Q_SLOTS:
         QCOMPARE(f.shown(1), store.localHEICURL(f.item("dunes", Kind::staticPhoto)));
     }
 
+    // Each display keeps its own wallpaper at the stage of now, not only the
+    // active one's displays: a solar wallpaper on two displays and a static
+    // one applied to the third (the active one since) - a new stage changes
+    // the first two, in one call, and not the third. Under the native
+    // engine on a desktop that cannot follow the day, the same.
+    void appClockKeepsEveryDisplaysWallpaper_data()
+    {
+        QTest::addColumn<SwitchEngineMode>("engine");
+        QTest::newRow("app clock") << SwitchEngineMode::appClock;
+        QTest::newRow("native, desktop does not follow") << SwitchEngineMode::macOSNative;
+    }
+    void appClockKeepsEveryDisplaysWallpaper()
+    {
+        QFETCH(SwitchEngineMode, engine);
+        Fixture f(3);
+        WallpaperManager &store = f.build();
+        f.desktopPictures.setCapabilities(following(false, false));
+        store.setEngineMode(engine);
+        const WallpaperItem lake = f.item("lake", Kind::solar);
+        const WallpaperItem dunes = f.item("dunes", Kind::staticPhoto);
+        store.setCurrentCatalog({lake, dunes});
+        const QList<DisplayTarget> screens = store.connectedScreens();
+        f.apply(lake, ApplyMode::dynamic, {}, "gallery_single_display", screens[0]);
+        f.apply(lake, ApplyMode::dynamic, {}, "gallery_single_display", screens[1]);
+        f.apply(dunes, ApplyMode::dynamic, {}, "gallery_single_display", screens[2]);
+        QCOMPARE(store.activeWallpaperID(), std::optional<QString>("dunes"));
+        QCOMPARE(f.shown(1), f.still("lake", 0));
+        const QString dunesFile = store.localHEICURL(dunes);
+        QCOMPARE(f.shown(3), dunesFile);
+
+        // The same stage: nothing to do.
+        qsizetype calls = f.desktopPictures.calls.size();
+        f.run(store.evaluateClockSwitchIfNeeded(false));
+        QCOMPARE(f.desktopPictures.calls.size(), calls);
+
+        f.clock.set(QDateTime(kStart.date(), QTime(12, 30), QTimeZone::utc()));
+        f.run(store.evaluateClockSwitchIfNeeded(false));
+        QCOMPARE(f.desktopPictures.calls.size(), calls + 1);
+        QCOMPARE(f.desktopPictures.calls.last().connectors, QStringList({"FAKE-1", "FAKE-2"}));
+        QCOMPARE(f.shown(1), f.still("lake", 1));
+        QCOMPARE(f.shown(2), f.still("lake", 1));
+        QCOMPARE(f.shown(3), dunesFile);
+
+        // A wake sets every display's still again; the static picture stays.
+        calls = f.desktopPictures.calls.size();
+        f.run(store.evaluateClockSwitchIfNeeded(true));
+        QCOMPARE(f.desktopPictures.calls.size(), calls + 1);
+        QCOMPARE(f.shown(3), dunesFile);
+    }
+
+    // The same on GNOME's real settings store (dconf on a bus of the test's
+    // own): with a solar wallpaper on two displays and a still on the
+    // third, the desktop shows one composed picture; a new stage composes it
+    // anew with the new still on the first two and the same picture on the
+    // third; once the solar wallpaper is on every display, the timed
+    // background is back.
+    void gnomeComposesEveryDisplaysStage()
+    {
+        if (!gnomeSettingsAvailable())
+            QSKIP("gsettings or the GNOME background schema is not installed");
+        Fixture f(3);
+        GnomeSession session(f.home.filePath("session"));
+        QVERIFY(session.start());
+        LinuxDesktopPictures::Environment environment;
+        environment.processes = session.environment();
+        LinuxDesktopPictures gnome(f.displays, DesktopBackendKind::gnome, environment);
+        WallpaperManager::Dependencies deps{f.clock,        f.scheduler,   f.loginItem, *f.analytics, f.displays,
+                                            f.systemEvents, f.importPanel, gnome,       f.siblings,   f.appearance};
+        deps.localWallpaperFilesAllowed = [] { return true; };
+        f.store = std::make_unique<WallpaperManager>(deps);
+        WallpaperManager &store = *f.store;
+        const WallpaperItem lake = f.item("lake", Kind::solar);
+        const WallpaperItem dunes = f.item("dunes", Kind::staticPhoto);
+        store.setCurrentCatalog({lake, dunes});
+        const QList<DisplayTarget> screens = store.connectedScreens();
+        QVERIFY(f.apply(lake, ApplyMode::dynamic, {}, "gallery_single_display", screens[0]) >= 0);
+        QVERIFY(f.apply(lake, ApplyMode::dynamic, {}, "gallery_single_display", screens[1]) >= 0);
+        QVERIFY(f.apply(dunes, ApplyMode::dynamic, {}, "gallery_single_display", screens[2]) >= 0);
+        QCOMPARE(f.toast(), QString("Set on Display 3: Lake"));
+
+        // The colour at the middle of each display's third of the picture.
+        const auto thirds = [&session] {
+            const QString uri = session.get("picture-uri");
+            const QImage picture(DesktopRules::localPathOf(uri).value_or(QString()));
+            QList<QColor> colours;
+            for (int i = 0; i < 3; ++i)
+                colours.append(picture.isNull()
+                                   ? QColor()
+                                   : picture.pixelColor(picture.width() * (2 * i + 1) / 6, picture.height() / 2));
+            return std::pair(uri, colours);
+        };
+        const auto [before, early] = thirds();
+        VERIFY_COLOUR(early[0], testFrameColor(0));
+        VERIFY_COLOUR(early[1], testFrameColor(0));
+
+        f.clock.set(QDateTime(kStart.date(), QTime(12, 30), QTimeZone::utc()));
+        f.run(store.evaluateClockSwitchIfNeeded(false));
+        const auto [after, noon] = thirds();
+        QVERIFY(after != before);
+        VERIFY_COLOUR(noon[0], testFrameColor(1));
+        VERIFY_COLOUR(noon[1], testFrameColor(1));
+        VERIFY_COLOUR(noon[2], early[2]);
+
+        store.setApplyToAllScreens(true);
+        QVERIFY(f.apply(lake) >= 0);
+        QVERIFY2(session.get("picture-uri").endsWith(".xml"), qPrintable(session.get("picture-uri")));
+    }
+
+    // Displays that show one wallpaper's stills one by one share its
+    // dynamic picture again where the desktop can follow it for them all.
+    void displaysSharingAWallpaperGetItsDynamicPicture()
+    {
+        Fixture f(2);
+        WallpaperManager &store = f.build();
+        const WallpaperItem lake = f.item("lake", Kind::solar);
+        store.setCurrentCatalog({lake});
+        // Followed only when every display shows it, as on GNOME.
+        f.desktopPictures.setCapabilities(following(false, false));
+        const QList<DisplayTarget> screens = store.connectedScreens();
+        f.apply(lake, ApplyMode::dynamic, {}, "gallery_single_display", screens[0]);
+        f.apply(lake, ApplyMode::dynamic, {}, "gallery_single_display", screens[1]);
+        QCOMPARE(f.shown(1), f.still("lake", 0));
+        f.desktopPictures.setCapabilities(following(true, true));
+        f.run(store.evaluateClockSwitchIfNeeded(false));
+        const FakeDesktopPictures::Call call = f.desktopPictures.calls.last();
+        QCOMPARE(call.kind, FakeDesktopPictures::Call::Kind::dynamic);
+        QCOMPARE(call.connectors, QStringList({"FAKE-1", "FAKE-2"}));
+        const qsizetype calls = f.desktopPictures.calls.size();
+        f.run(store.evaluateClockSwitchIfNeeded(false));
+        QCOMPARE(f.desktopPictures.calls.size(), calls);
+    }
+
+    // Two programs applying at once (two qiro-tool processes setting the
+    // root window of an Xvfb of the test's own, 8 rounds; one of them waits
+    // for the desktop to take its picture before recording it): whichever
+    // finishes last, the desktop shows the wallpaper the settings name as
+    // active.
+    void twoProgramsApplyingAtOnceAgree()
+    {
+        if (const QString missing = VirtualScreen::missingProgram(); !missing.isEmpty())
+            QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
+        TempHome home;
+        VirtualScreen screen;
+        QVERIFY(screen.start());
+        PrivateBus bus;
+        if (!bus.start())
+            QSKIP("dbus-daemon cannot be started");
+        // "one" follows the day (every stage from midnight: the last one is
+        // shown, frame 3) and pauses before recording; "two" is a still
+        // (frame 0).
+        WallpaperItem one = wallpaper("one", Kind::solar, home.path());
+        for (WallpaperStage &stage : one.stages)
+            stage.hour = 0;
+        const QHash<QString, int> frame{{"one", 3}, {"two", 0}};
+        WallpaperCatalog catalog;
+        catalog.version = 1;
+        catalog.updatedAt = "2024-05-06T00:00:00Z";
+        catalog.wallpapers = {one, wallpaper("two", Kind::staticPhoto, home.path())};
+        const QString catalogFile = home.filePath("catalog.json");
+        QFile file(catalogFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(WallpaperCoding::toJson(catalog)).toJson());
+        file.close();
+        const QHash<QString, QString> session{
+            {"DISPLAY", screen.display()}, {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+            {"QT_QPA_PLATFORM", "xcb"},    {"XDG_CURRENT_DESKTOP", ""},
+            {"WAYLAND_DISPLAY", ""},       {"SWAYSOCK", ""}};
+        for (const QString id : {"one", "two"}) {
+            const ToolRun warm = runTool({"apply", id, "--catalog", catalogFile}, session);
+            QVERIFY2(warm.status == 0, qPrintable(warm.err));
+        }
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (auto it = session.begin(); it != session.end(); ++it)
+            environment.insert(it.key(), it.value());
+        for (int round = 0; round < 8; ++round) {
+            QProcess first;
+            QProcess second;
+            for (QProcess *process : {&first, &second})
+                process->setProcessEnvironment(environment);
+            first.start(QStringLiteral(QIRO_TOOL_PATH), {"apply", "one", "--catalog", catalogFile});
+            QTest::qWait(round * 15); // the second one starts a little later each round
+            second.start(QStringLiteral(QIRO_TOOL_PATH), {"apply", "two", "--catalog", catalogFile});
+            QVERIFY(first.waitForFinished(60000) && second.waitForFinished(60000));
+            QCOMPARE(first.exitCode() + second.exitCode(), 0);
+            const QString active = runTool({"settings", "get", "activeWallpaperID"}).out.trimmed().remove('"');
+            QVERIFY(frame.contains(active));
+            const QColor shown = screen.grab().pixelColor(320, 240);
+            QVERIFY2(
+                near(shown, testFrameColor(frame[active])),
+                qPrintable(QStringLiteral("round %1: %2 is active, %3 is shown").arg(round).arg(active, shown.name())));
+        }
+    }
+
     void resyncPutsTheExpectedPicturesBack()
     {
         Fixture f(3);
@@ -1059,7 +1258,7 @@ private Q_SLOTS:
         const ToolRun applied = runTool({"apply", "lake", "--catalog", catalogFile}, session);
         QVERIFY2(applied.status == 0, qPrintable(applied.err));
         QCOMPARE(applied.out,
-                 QStringLiteral("已设为 macOS 原生动态壁纸：湖（如未随时间变化，可在偏好设置切时钟模式）\n"));
+                 QStringLiteral("已设为动态壁纸：湖（如未随时间变化，可在设置中切换为 App 精准时钟驱动）\n"));
         const QString cached = runTool({"download", "lake", "--catalog", catalogFile}).out.trimmed();
         QVERIFY(cached.endsWith(".heic"));
         QVERIFY(runTool({"desktop", "get"}).out.endsWith("\t" + cached + "\n"));
@@ -1076,10 +1275,8 @@ private Q_SLOTS:
     // Xvfb of the test's own changes the root window.
     void toolAppliesToTheX11RootWindow()
     {
-        for (const char *program : {"Xvfb", "xwallpaper", "xrandr", "import"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(program))));
-        }
+        if (const QString missing = VirtualScreen::missingProgram(); !missing.isEmpty())
+            QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
         TempHome home;
         VirtualScreen screen;
         QVERIFY(screen.start());

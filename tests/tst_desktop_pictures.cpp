@@ -9,7 +9,10 @@
 #include "imaging/JpegWriter.h"
 #include "platform/DesktopRules.h"
 #include "platform/LinuxDesktopPictures.h"
+#include "support/GnomeSession.h"
+#include "support/PrivateBus.h"
 #include "support/TempHome.h"
+#include "support/TestWallpapers.h"
 #include "support/ToolRun.h"
 #include "support/VirtualScreen.h"
 
@@ -21,9 +24,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJSEngine>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
+#include <QUrl>
 #include <QXmlStreamReader>
 
 #include <qcoro/qcorotask.h>
@@ -89,78 +97,19 @@ ProgramResult runIn(const QProcessEnvironment &environment, const QString &progr
     return QCoro::waitFor(ProgramRunner(environment).run(program, arguments));
 }
 
-// A session bus of the test's own, started with dbus-run-session, with its own
-// configuration and runtime folders: GNOME's settings store (dconf) is started
-// on it and keeps its database in that configuration folder.
-class PrivateSession
+// Splits the X screen's only output ("screen", 640x480) into two monitors of
+// 320x480, LEFT on the output and RIGHT beside it, as `xrandr --setmonitor`
+// makes them for a wide screen.
+bool splitIntoMonitors(const QProcessEnvironment &environment)
 {
-public:
-    explicit PrivateSession(const QString &root) : m_root(root) {}
-    ~PrivateSession()
-    {
-        m_process.closeWriteChannel(); // `cat` ends, and with it the session
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(1000);
-    }
-
-    bool start()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty())
-            return false;
-        QDir().mkpath(m_root + QStringLiteral("/config"));
-        QDir().mkpath(m_root + QStringLiteral("/run"));
-        QFile::setPermissions(m_root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_environment = QProcessEnvironment::systemEnvironment();
-        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root + QStringLiteral("/config"));
-        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root + QStringLiteral("/run"));
-        m_environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
-        m_environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        m_process.setProcessEnvironment(m_environment);
-        m_process.start(QStringLiteral("dbus-run-session"),
-                        {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                         QStringLiteral("echo \"$DBUS_SESSION_BUS_ADDRESS\"; exec cat")});
-        if (!m_process.waitForStarted(5000))
-            return false;
-        QByteArray line;
-        while (!line.contains('\n') && m_process.waitForReadyRead(5000))
-            line += m_process.readAllStandardOutput();
-        const QString address = QString::fromUtf8(line).trimmed();
-        if (address.isEmpty())
-            return false;
-        m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-        return true;
-    }
-
-    QProcessEnvironment environment() const { return m_environment; }
-
-    // `gsettings get` of a background key, as the desktop would read it.
-    QString get(const QString &key) const
-    {
-        const ProgramResult result =
-            runIn(m_environment, QStringLiteral("gsettings"),
-                  {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"), key});
-        return DesktopRules::parseGVariantString(QString::fromUtf8(result.out))
-            .value_or(QStringLiteral("<unreadable>"));
-    }
-    bool set(const QString &key, const QString &value) const
-    {
-        return runIn(m_environment, QStringLiteral("gsettings"),
-                     {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"), key,
-                      DesktopRules::gvariantString(value)})
-            .succeeded();
-    }
-
-private:
-    QString m_root;
-    QProcess m_process;
-    QProcessEnvironment m_environment;
-};
-
-bool gnomeSettingsAvailable()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty()
-           && QFileInfo::exists(QStringLiteral("/usr/share/glib-2.0/schemas/org.gnome.desktop.background.gschema.xml"));
+    return runIn(environment, QStringLiteral("xrandr"),
+                 {QStringLiteral("--setmonitor"), QStringLiteral("LEFT"), QStringLiteral("320/100x480/100+0+0"),
+                  QStringLiteral("screen")})
+               .succeeded()
+           && runIn(environment, QStringLiteral("xrandr"),
+                    {QStringLiteral("--setmonitor"), QStringLiteral("RIGHT"), QStringLiteral("320/100x480/100+320+0"),
+                     QStringLiteral("none")})
+                  .succeeded();
 }
 
 // The scripting interface of Plasma's shell, in JavaScript, as far as the
@@ -217,13 +166,18 @@ public Q_SLOTS:
 };
 
 // A swaymsg that writes each call's arguments to a log (one per line, "--"
-// after each call) and answers like sway: two outputs FAKE-1 and FAKE-2;
+// after each call) and answers like sway: two outputs FAKE-1 and FAKE-2 where
+// FakeDisplays puts its first two displays, and one switched off;
 // commands for the output named in $SWAYFAIL are refused.
 const char *const kSwaymsg = R"sh(#!/bin/sh
 for a in "$@"; do printf '%s\n' "$a" >> "$SWAYLOG"; done
 printf '%s\n' "--" >> "$SWAYLOG"
 case "$*" in
-    *get_outputs*) printf '%s' '[{"name":"FAKE-1","active":true},{"name":"FAKE-2","active":true}]'; exit 0 ;;
+    *get_outputs*)
+        printf '%s' '[{"name":"FAKE-1","active":true,"rect":{"x":0,"y":0,"width":1920,"height":1080}},'
+        printf '%s' '{"name":"FAKE-2","active":true,"rect":{"x":1920,"y":0,"width":1920,"height":1080}},'
+        printf '%s' '{"name":"HDMI-A-9","active":false,"rect":{"x":0,"y":0,"width":0,"height":0}}]'
+        exit 0 ;;
 esac
 if [ -n "$SWAYFAIL" ] && [ "$3" = "$SWAYFAIL" ]; then
     printf '%s' '[{"success":false,"error":"Unable to set the background"}]'
@@ -231,6 +185,26 @@ if [ -n "$SWAYFAIL" ] && [ "$3" = "$SWAYFAIL" ]; then
 fi
 printf '%s' '[{"success":true}]'
 )sh";
+
+// The environment of a session whose swaymsg is the stand-in above, logging
+// to `log`.
+LinuxDesktopPictures::Environment swayStandIn(const TempHome &home, const QString &log)
+{
+    const QString bin = home.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    QFile script(bin + QStringLiteral("/swaymsg"));
+    if (script.open(QIODevice::WriteOnly)) {
+        script.write(kSwaymsg);
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    LinuxDesktopPictures::Environment environment;
+    environment.processes.insert(QStringLiteral("PATH"),
+                                 bin + QLatin1Char(':') + environment.processes.value(QStringLiteral("PATH")));
+    environment.processes.insert(QStringLiteral("SWAYLOG"), log);
+    environment.processes.insert(QStringLiteral("SWAYSOCK"), QStringLiteral("/run/user/0/sway-ipc.0.1.sock"));
+    return environment;
+}
 
 QList<QStringList> loggedCalls(const QString &log)
 {
@@ -490,6 +464,121 @@ private Q_SLOTS:
         hiDpi.devicePixelRatio = 2;
         QCOMPARE(DesktopRules::spanScale({hiDpi, FakeDisplays::makeDisplay(2)}), 2.0);
         QVERIFY(DesktopRules::spanScale({hiDpi}, 1920 * 1080) < 1.001);
+
+        // A part of a picture cut at the canvas: a display that spans two
+        // outputs gives each its half.
+        const QImage half = DesktopRules::composePicture(
+            QRect(100, 0, 100, 100), {{QRect(0, 0, 200, 100), bands(QSize(200, 100), {Qt::green, Qt::blue})}}, 1.0);
+        QCOMPARE(half.size(), QSize(100, 100));
+        VERIFY_COLOUR(half.pixelColor(2, 50), QColor(Qt::blue));
+        VERIFY_COLOUR(half.pixelColor(97, 50), QColor(Qt::blue));
+    }
+
+    // Which of the desktop's outputs a display is: the one of Qt's name for
+    // it, else the one where it is (Qt under Xwayland says XWAYLAND0...; a
+    // scaled display is smaller in Qt's logical pixels).
+    void displayToSwayOutput_data()
+    {
+        QTest::addColumn<QString>("connector");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QString>("output"); // empty: none
+        QTest::newRow("by name") << "HDMI-A-1" << QRect(0, 0, 10, 10) << 1.0 << "HDMI-A-1";
+        QTest::newRow("switched off, by name") << "eDP-1" << QRect(0, 0, 10, 10) << 1.0 << "eDP-1";
+        QTest::newRow("Xwayland, by place") << "XWAYLAND1" << QRect(2560, 0, 1920, 1080) << 1.0 << "HDMI-A-1";
+        QTest::newRow("scaled, corner kept") << "XWAYLAND0" << QRect(0, 0, 1280, 720) << 2.0 << "DP-1";
+        QTest::newRow("scaled, corner scaled") << "XWAYLAND1" << QRect(1280, 0, 960, 540) << 2.0 << "HDMI-A-1";
+        QTest::newRow("no connector, by place") << "" << QRect(0, 0, 2560, 1440) << 1.0 << "DP-1";
+        QTest::newRow("nowhere") << "XWAYLAND2" << QRect(0, 0, 800, 600) << 1.0 << "";
+        QTest::newRow("size alone is not enough") << "XWAYLAND2" << QRect(100, 0, 1920, 1080) << 1.0 << "";
+    }
+
+    void displayToSwayOutput()
+    {
+        QFETCH(QString, connector);
+        QFETCH(QRect, geometry);
+        QFETCH(qreal, ratio);
+        QFETCH(QString, output);
+        const auto outputs = DesktopRules::swayOutputs(
+            R"([{"name":"DP-1","active":true,"rect":{"x":0,"y":0,"width":2560,"height":1440}},
+                {"name":"HDMI-A-1","active":true,"rect":{"x":2560,"y":0,"width":1920,"height":1080}},
+                {"name":"eDP-1","active":false,"rect":{"x":0,"y":0,"width":0,"height":0}}])");
+        QVERIFY(outputs);
+        QCOMPARE(outputs->size(), 3);
+        QCOMPARE(outputs->at(2).geometry, QRect());
+        DisplayInfo display;
+        display.connector = connector;
+        display.position = geometry.topLeft();
+        display.logicalSize = geometry.size();
+        display.devicePixelRatio = ratio;
+        const std::optional<DesktopRules::DesktopOutput> found = DesktopRules::outputFor(display, *outputs);
+        QCOMPARE(found ? found->name : QString(), output);
+        QCOMPARE(DesktopRules::swayOutputs("not json"), std::nullopt);
+    }
+
+    // X11: a display that is a whole output is set through it; a monitor
+    // made with `xrandr --setmonitor` (one output shown as two) is composed.
+    void x11Targets_data()
+    {
+        QTest::addColumn<QString>("connector");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<bool>("monitors");  // false: a server without RandR 1.5 monitors
+        QTest::addColumn<QString>("target"); // "output NAME", "monitor NAME" or "none"
+        QTest::newRow("left half") << "LEFT" << QRect(0, 0, 1720, 1440) << true << "monitor LEFT";
+        QTest::newRow("right half, no output of its own")
+            << "RIGHT" << QRect(1720, 0, 1720, 1440) << true << "monitor RIGHT";
+        QTest::newRow("a monitor by place") << "XWAYLAND0" << QRect(1720, 0, 1720, 1440) << true << "monitor RIGHT";
+        QTest::newRow("whole output") << "HDMI-1" << QRect(3440, 0, 1920, 1080) << true << "output HDMI-1";
+        QTest::newRow("whole output by place") << "XWAYLAND1" << QRect(3440, 0, 1920, 1080) << true << "output HDMI-1";
+        QTest::newRow("left of the first") << "VGA-1" << QRect(-1024, 0, 1024, 768) << true << "output VGA-1";
+        QTest::newRow("the split output itself") << "DP-1" << QRect(0, 0, 3440, 1440) << true << "output DP-1";
+        QTest::newRow("gone") << "DP-3" << QRect(0, 0, 640, 480) << true << "none";
+        QTest::newRow("no monitors: by name") << "HDMI-1" << QRect() << false << "output HDMI-1";
+        QTest::newRow("no monitors: by place") << "XWAYLAND0" << QRect(0, 0, 3440, 1440) << false << "output DP-1";
+    }
+
+    void x11Targets()
+    {
+        QFETCH(QString, connector);
+        QFETCH(QRect, geometry);
+        QFETCH(bool, monitors);
+        QFETCH(QString, target);
+        const QString query = QStringLiteral(
+            "Screen 0: minimum 8 x 8, current 6384 x 1440, maximum 32767 x 32767\n"
+            "DP-1 connected primary 3440x1440+0+0 (normal left inverted right x axis y axis) 800mm x 335mm\n"
+            "   3440x1440     59.97*+\n"
+            "HDMI-1 connected 1920x1080+3440+0 (normal left inverted right x axis y axis) 530mm x 300mm\n"
+            "   1920x1080     60.00*+\n"
+            "VGA-1 connected 1024x768+-1024+0 (normal left inverted right x axis y axis) 0mm x 0mm\n"
+            "DP-2 disconnected (normal left inverted right x axis y axis)\n"
+            "DP-3 connected (normal left inverted right x axis y axis)\n");
+        const QString listing = QStringLiteral("Monitors: 4\n"
+                                               " 0: LEFT 1720/400x1440/335+0+0  DP-1\n"
+                                               " 1: RIGHT 1720/400x1440/335+1720+0 \n"
+                                               " 2: +HDMI-1 1920/530x1080/300+3440+0  HDMI-1\n"
+                                               " 3: +*VGA-1 1024/0x768/0-1024+0  VGA-1\n");
+        const QList<DesktopRules::DesktopOutput> outputs = DesktopRules::xrandrOutputs(query);
+        QCOMPARE(outputs.size(), 3);
+        QCOMPARE(outputs[2].geometry, QRect(-1024, 0, 1024, 768));
+        const QList<DesktopRules::DesktopOutput> parsed = DesktopRules::xrandrMonitors(listing);
+        QCOMPARE(parsed.size(), 4);
+        QCOMPARE(parsed[0].outputs, QStringList{"DP-1"});
+        QCOMPARE(parsed[1].outputs, QStringList{});
+        QCOMPARE(parsed[3].name, QStringLiteral("VGA-1"));
+        QCOMPARE(parsed[3].geometry, QRect(-1024, 0, 1024, 768));
+
+        DisplayInfo display;
+        display.connector = connector;
+        display.position = geometry.topLeft();
+        display.logicalSize = geometry.size();
+        const auto found =
+            DesktopRules::x11Target(display, outputs, monitors ? parsed : QList<DesktopRules::DesktopOutput>());
+        QString got = QStringLiteral("none");
+        if (found && found->monitor)
+            got = QStringLiteral("monitor ") + found->monitor->name;
+        else if (found)
+            got = QStringLiteral("output ") + found->output;
+        QCOMPARE(got, target);
     }
 
     void plasmaScriptQuoting_data()
@@ -520,7 +609,7 @@ private Q_SLOTS:
         if (!gnomeSettingsAvailable())
             QSKIP("gsettings or the GNOME background schema is not installed");
         TempHome home;
-        PrivateSession session(home.filePath(QStringLiteral("session")));
+        GnomeSession session(home.filePath(QStringLiteral("session")));
         QVERIFY(session.start());
 
         // The user's own settings before Qiro.
@@ -598,7 +687,7 @@ private Q_SLOTS:
         if (!gnomeSettingsAvailable())
             QSKIP("gsettings or the GNOME background schema is not installed");
         TempHome home;
-        PrivateSession session(home.filePath(QStringLiteral("session")));
+        GnomeSession session(home.filePath(QStringLiteral("session")));
         QVERIFY(session.start());
         FakeDisplays displays;
         displays.setDisplays(smallDisplays(2));
@@ -783,20 +872,8 @@ private Q_SLOTS:
     void swayThroughSwaymsg()
     {
         TempHome home;
-        const QString bin = home.filePath(QStringLiteral("bin"));
-        QDir().mkpath(bin);
-        QFile script(bin + QStringLiteral("/swaymsg"));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(kSwaymsg);
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QString log = home.filePath(QStringLiteral("swaymsg.log"));
-
-        LinuxDesktopPictures::Environment environment;
-        environment.processes.insert(QStringLiteral("PATH"),
-                                     bin + QLatin1Char(':') + environment.processes.value(QStringLiteral("PATH")));
-        environment.processes.insert(QStringLiteral("SWAYLOG"), log);
-        environment.processes.insert(QStringLiteral("SWAYSOCK"), QStringLiteral("/run/user/0/sway-ipc.0.1.sock"));
+        LinuxDesktopPictures::Environment environment = swayStandIn(home, log);
         FakeDisplays displays(3);
         const QList<DisplayInfo> three = displays.displays();
         const QString made = home.filePath(QStringLiteral("extracted"));
@@ -850,6 +927,16 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(failing.currentPicture(three[0])), std::optional<QString>(blue));
         QCOMPARE(QCoro::waitFor(failing.currentPicture(three[1])), std::optional<QString>(heic));
 
+        // Under Xwayland Qt names the displays XWAYLAND0...: the output is
+        // the one where the display is.
+        QFile::remove(log);
+        DisplayInfo xwayland = three[1];
+        xwayland.connector = QStringLiteral("XWAYLAND1");
+        error = QCoro::waitFor(pictures.setPicture({xwayland}, blue));
+        QVERIFY2(!error, qPrintable(errorText(error)));
+        QCOMPARE(loggedCalls(log).value(1), (QStringList{"-r", "output", "FAKE-2", "bg", blue, "fill"}));
+        QCOMPARE(QCoro::waitFor(pictures.currentPicture(xwayland)), std::optional<QString>(blue));
+
         // Operations run one at a time, in the order asked for.
         QFile::remove(log);
         QCoro::Task<std::optional<QiroError>> first = pictures.setPicture({three[0]}, odd);
@@ -867,14 +954,62 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(later.currentPicture(three[0])), std::nullopt);
     }
 
+    // Links for names sway would re-read go in the runtime folder when the
+    // made-files folder has no plain name itself; a link goes once no
+    // display shows it, also one left from an earlier session.
+    void swayLinksGoWhenNoDisplayShowsThem()
+    {
+        TempHome home;
+        const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+        const QString runtime = home.filePath(QStringLiteral("run"));
+        QDir().mkpath(runtime + QStringLiteral("/qiro"));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", runtimeBefore); });
+        const QString stale = runtime + QStringLiteral("/qiro/desktop-link-0123456789abcdef.png");
+        QVERIFY(QFile::link(home.filePath(QStringLiteral("gone.png")), stale));
+
+        FakeDisplays displays(2);
+        const QList<DisplayInfo> two = displays.displays();
+        LinuxDesktopPictures pictures(displays, DesktopBackendKind::sway,
+                                      swayStandIn(home, home.filePath(QStringLiteral("swaymsg.log"))));
+        const QString made = home.filePath(QStringLiteral("made files"));
+        pictures.setDerivedFilesFolder(made);
+
+        const QString odd = solid(home.filePath(QStringLiteral("my pic.png")), Qt::red);
+        const QString heic = home.filePath(QStringLiteral("w.heic"));
+        QVERIFY(writeTestHeic(heic, 2, QSize(32, 18)));
+        QVERIFY(!QCoro::waitFor(pictures.setPicture({two[0]}, odd)));
+        QVERIFY(!QCoro::waitFor(pictures.setPicture({two[1]}, heic, 1)));
+        const QStringList links = QDir(runtime + QStringLiteral("/qiro")).entryList(QDir::System | QDir::Files);
+        QCOMPARE(links.size(), 2);
+        QVERIFY(!QFileInfo::exists(stale) && !QFileInfo(stale).isSymLink());
+        const QString jpeg = QDir(made).filePath(QDir(made).entryList(QDir::Files).value(0));
+        QVERIFY2(jpeg.endsWith(QLatin1String("-1.jpg")), qPrintable(jpeg));
+
+        // What the desktop uses: each file, the JPEG of the frame and the links.
+        QStringList inUse = pictures.filesInUse();
+        for (const QString &file : {odd, heic, jpeg})
+            QVERIFY2(inUse.contains(file), qPrintable(file));
+        for (const QString &link : links)
+            QVERIFY2(inUse.contains(runtime + QStringLiteral("/qiro/") + link), qPrintable(link));
+
+        // A plain picture on the first display: its link is no longer shown.
+        const QString plain = solid(home.filePath(QStringLiteral("blue.png")), Qt::blue);
+        QVERIFY(!QCoro::waitFor(pictures.setPicture({two[0]}, plain)));
+        const QStringList left = QDir(runtime + QStringLiteral("/qiro")).entryList(QDir::System | QDir::Files);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(QFileInfo(runtime + QStringLiteral("/qiro/") + left.first()).symLinkTarget(), jpeg);
+        inUse = pictures.filesInUse();
+        QVERIFY(inUse.contains(plain));
+        QVERIFY(!inUse.contains(odd));
+    }
+
     // ---- X11 ---------------------------------------------------------------
 
     void x11RootWindow()
     {
-        for (const char *program : {"Xvfb", "xwallpaper", "xrandr", "import"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(program))));
-        }
+        if (const QString missing = VirtualScreen::missingProgram(); !missing.isEmpty())
+            QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
         TempHome home;
         VirtualScreen screen;
         QVERIFY(screen.start());
@@ -899,14 +1034,25 @@ private Q_SLOTS:
             VERIFY_COLOUR(root.pixelColor(p), QColor(Qt::red));
         QCOMPARE(QCoro::waitFor(pictures.currentPicture(output)), std::optional<QString>(wide));
 
-        // An output the server does not have: nothing changes.
+        // A display the server has neither by name nor by place: nothing
+        // changes.
         DisplayInfo gone = output;
         gone.connector = QStringLiteral("HDMI-9");
+        gone.position = QPoint(640, 0);
         const QString blue = solid(home.filePath(QStringLiteral("blue.png")), Qt::blue);
         error = QCoro::waitFor(pictures.setPicture({gone}, blue));
         QVERIFY(error);
         QCOMPARE(error->code, int(DesktopError::displayMissing));
         VERIFY_COLOUR(screen.grab().pixelColor(320, 240), QColor(Qt::red));
+
+        // Another name at the output's place (Qt on Xwayland says
+        // XWAYLAND0): the output there.
+        DisplayInfo renamed = output;
+        renamed.connector = QStringLiteral("XWAYLAND0");
+        error = QCoro::waitFor(pictures.setPicture({renamed}, blue));
+        QVERIFY2(!error, qPrintable(errorText(error)));
+        VERIFY_COLOUR(screen.grab().pixelColor(320, 240), QColor(Qt::blue));
+        QCOMPARE(QCoro::waitFor(pictures.currentPicture(renamed)), std::optional<QString>(blue));
 
         // The program's own path: qiro-tool on the X display chooses the X11
         // back-end from the session, sets a HEIC's frame and reads it back.
@@ -924,6 +1070,187 @@ private Q_SLOTS:
         VERIFY_COLOUR(screen.grab().pixelColor(320, 240), testFrameColor(3));
         const ToolRun get = runTool({"desktop", "get"}, session);
         QCOMPARE(get.out, QStringLiteral("screen\t%1\n").arg(heic));
+    }
+
+    // One output split into two monitors (`xrandr --setmonitor`, as for a
+    // wide screen): xwallpaper knows only the output, so the output gets one
+    // picture of both monitors' pictures.
+    void x11MonitorsOfOneOutput()
+    {
+        if (const QString missing = VirtualScreen::missingProgram(); !missing.isEmpty())
+            QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
+        TempHome home;
+        VirtualScreen screen;
+        QVERIFY(screen.start());
+        LinuxDesktopPictures::Environment environment;
+        environment.processes.insert(QStringLiteral("DISPLAY"), screen.display());
+        if (!splitIntoMonitors(environment.processes))
+            QSKIP("this X server cannot make monitors");
+        DisplayInfo left = FakeDisplays::makeDisplay(1, QStringLiteral("LEFT"));
+        left.connector = QStringLiteral("LEFT");
+        left.logicalSize = QSize(320, 480);
+        DisplayInfo right = FakeDisplays::makeDisplay(2, QStringLiteral("RIGHT"));
+        right.connector = QStringLiteral("RIGHT");
+        right.position = QPoint(320, 0);
+        right.logicalSize = QSize(320, 480);
+        FakeDisplays displays;
+        displays.setDisplays({left, right});
+        LinuxDesktopPictures pictures(displays, DesktopBackendKind::x11, environment);
+        const QString made = home.filePath(QStringLiteral("extracted"));
+        pictures.setDerivedFilesFolder(made);
+
+        // The left monitor; the right one's part is not known yet: black.
+        const QString red = solid(home.filePath(QStringLiteral("red.png")), Qt::red);
+        std::optional<QiroError> error = QCoro::waitFor(pictures.setPicture({left}, red));
+        QVERIFY2(!error, qPrintable(errorText(error)));
+        QImage root = screen.grab();
+        VERIFY_COLOUR(root.pixelColor(5, 5), QColor(Qt::red));
+        VERIFY_COLOUR(root.pixelColor(315, 475), QColor(Qt::red));
+        VERIFY_COLOUR(root.pixelColor(480, 240), QColor(Qt::black));
+
+        // The right monitor: the left one keeps its picture.
+        const QString heic = home.filePath(QStringLiteral("w.heic"));
+        QVERIFY(writeTestHeic(heic, 3, QSize(64, 48)));
+        error = QCoro::waitFor(pictures.setPicture({right}, heic, 2));
+        QVERIFY2(!error, qPrintable(errorText(error)));
+        root = screen.grab();
+        VERIFY_COLOUR(root.pixelColor(160, 240), QColor(Qt::red));
+        VERIFY_COLOUR(root.pixelColor(325, 5), testFrameColor(2));
+        VERIFY_COLOUR(root.pixelColor(635, 475), testFrameColor(2));
+        QCOMPARE(QCoro::waitFor(pictures.currentPicture(left)), std::optional<QString>(red));
+        QCOMPARE(QCoro::waitFor(pictures.currentPicture(right)), std::optional<QString>(heic));
+        // One composed picture is in use; the one it replaced is gone.
+        QStringList composed = QDir(made).entryList({QStringLiteral("desktop-span-*")}, QDir::Files);
+        QCOMPARE(composed.size(), 1);
+        const QStringList inUse = pictures.filesInUse();
+        for (const QString &file : {red, heic, QDir(made).filePath(composed.first())})
+            QVERIFY2(inUse.contains(file), qPrintable(file));
+
+        // Both in one call: one picture for the output.
+        const QString blue = solid(home.filePath(QStringLiteral("blue.png")), Qt::blue);
+        error = QCoro::waitFor(pictures.setPicture({left, right}, blue));
+        QVERIFY2(!error, qPrintable(errorText(error)));
+        root = screen.grab();
+        for (const QPoint p : {QPoint(5, 5), QPoint(320, 240), QPoint(635, 475)})
+            VERIFY_COLOUR(root.pixelColor(p), QColor(Qt::blue));
+        QCOMPARE(QDir(made).entryList({QStringLiteral("desktop-span-*")}, QDir::Files).size(), 1);
+
+        // The program's own path: Qt on the X display lists the monitors,
+        // and qiro-tool sets one of them by its name.
+        const QHash<QString, QString> session{{"DISPLAY", screen.display()},
+                                              {"QT_QPA_PLATFORM", "xcb"},
+                                              {"XDG_CURRENT_DESKTOP", ""},
+                                              {"WAYLAND_DISPLAY", ""},
+                                              {"SWAYSOCK", ""}};
+        const ToolRun listed = runTool({"desktop", "get"}, session);
+        QCOMPARE(listed.out, QStringLiteral("LEFT\t%1\nRIGHT\t%1\n").arg(blue));
+        const ToolRun set = runTool({"desktop", "set", heic, "--frame", "1", "--screen", "RIGHT"}, session);
+        QVERIFY2(set.status == 0, qPrintable(set.err));
+        root = screen.grab();
+        VERIFY_COLOUR(root.pixelColor(160, 240), QColor(Qt::blue));
+        VERIFY_COLOUR(root.pixelColor(480, 240), testFrameColor(1));
+    }
+
+    // Clearing the cache keeps what the desktop shows (here: a still of a
+    // solar wallpaper and a HEIC on the two monitors of one output, composed
+    // into one picture) and removes the rest (another wallpaper, a still no
+    // display shows).
+    void cacheClearKeepsWhatTheDesktopShows()
+    {
+        for (const char *program : {"Xvfb", "xwallpaper", "xrandr"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(program))));
+        }
+        TempHome home;
+        VirtualScreen screen;
+        QVERIFY(screen.start());
+        PrivateBus bus; // the tool's claims go there
+        if (!bus.start())
+            QSKIP("dbus-daemon cannot be started");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), screen.display());
+        if (!splitIntoMonitors(environment))
+            QSKIP("this X server cannot make monitors");
+        const QHash<QString, QString> session{
+            {"DISPLAY", screen.display()}, {"QT_QPA_PLATFORM", "xcb"}, {"DBUS_SESSION_BUS_ADDRESS", bus.address()}};
+        QCOMPARE(runTool({"settings", "set", "config.desktopBackend", "\"x11\""}).status, 0);
+
+        // A local catalog of three wallpapers: a solar one of three stages
+        // (one for any hour), and two static ones.
+        const QString catalog = home.filePath(QStringLiteral("catalog.json"));
+        QJsonArray wallpapers;
+        for (const QString &id : {QStringLiteral("day"), QStringLiteral("still"), QStringLiteral("spare")}) {
+            const bool solar = id == QLatin1String("day");
+            const QString heic = home.filePath(QStringLiteral("source/%1.heic").arg(id));
+            QVERIFY(TestWallpapers::writeHeic(heic, solar ? 3 : 1));
+            QJsonArray stages;
+            for (int i = 0; i < (solar ? 3 : 1); ++i) {
+                stages.append(QJsonObject{{"index", i},
+                                          {"time", QStringLiteral("%1:00").arg(i * 8, 2, 10, QLatin1Char('0'))},
+                                          {"hour", i * 8},
+                                          {"label", QStringLiteral("s%1").arg(i)},
+                                          {"desc", ""},
+                                          {"previewURL", ""}});
+            }
+            wallpapers.append(QJsonObject{{"id", id},
+                                          {"vol", "V1"},
+                                          {"title", id},
+                                          {"subtitle", ""},
+                                          {"location", ""},
+                                          {"heroIndex", 0},
+                                          {"stageCount", stages.size()},
+                                          {"thumbURL", ""},
+                                          {"heicURL", QUrl::fromLocalFile(heic).toString()},
+                                          {"mode", solar ? "solar" : "static"},
+                                          {"stages", stages}});
+        }
+        QFile file(catalog);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{"version", 1}, {"updatedAt", "t"}, {"wallpapers", wallpapers}}).toJson());
+        file.close();
+
+        ToolRun run = runTool({"apply", "day", "--catalog", catalog, "--screen", "RIGHT"}, session);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        run = runTool({"apply", "still", "--catalog", catalog, "--screen", "LEFT"}, session);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        const QString support =
+            runTool({"paths"}).out.section(QLatin1Char('\n'), 0, 0).section(QStringLiteral(": "), 1);
+        const QString extracted = support + QStringLiteral("/extracted");
+        const QString spare = runTool({"download", "spare", "--catalog", catalog}).out.trimmed();
+        QVERIFY(spare.startsWith(support + QStringLiteral("/wallpapers/spare/")));
+        run = runTool({"extract-frame", spare, "--item", "spare", "--stage", "0", "--out", extracted});
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+
+        // What the desktop uses, as the layer of this session says.
+        FakeDisplays displays;
+        LinuxDesktopPictures pictures(displays, DesktopBackendKind::x11, {environment, QDBusConnection::sessionBus()});
+        pictures.setDerivedFilesFolder(extracted);
+        const QStringList inUse = pictures.filesInUse();
+        QStringList kept;
+        for (const QString &path : inUse) {
+            if (path.startsWith(support + QLatin1Char('/')) && QFileInfo::exists(path))
+                kept.append(path);
+        }
+        kept.sort();
+        const QStringList keptInExtracted = kept.filter(extracted + QLatin1Char('/'));
+        QVERIFY2(keptInExtracted.filter(QStringLiteral("/day_stage_")).size() == 1, qPrintable(kept.join(' ')));
+        QVERIFY2(keptInExtracted.filter(QStringLiteral("/desktop-span-")).size() == 1, qPrintable(kept.join(' ')));
+        // The solar wallpaper's display shows its still, the static one's its
+        // HEIC (composed directly from the file).
+        QCOMPARE(kept.filter(QStringLiteral("/wallpapers/")).size(), 1);
+        QVERIFY(kept.filter(QStringLiteral("/wallpapers/still/")).size() == 1);
+
+        run = runTool({"cache", "clear"}, session);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QVERIFY2(run.out.startsWith(QStringLiteral("still\nsize: ")), qPrintable(run.out));
+        for (const QString &path : kept)
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        QStringList left;
+        for (const QFileInfo &entry : QDir(extracted).entryInfoList(QDir::Files | QDir::System, QDir::Name))
+            left.append(entry.absoluteFilePath());
+        QCOMPARE(left, keptInExtracted);
+        QVERIFY(!QFileInfo::exists(spare));
+        QVERIFY(!QFileInfo::exists(QFileInfo(spare).path()));
     }
 
     // ---- recording and the tool --------------------------------------------

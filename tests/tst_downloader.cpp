@@ -19,6 +19,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -81,16 +82,42 @@ private:
     bool m_close;
 };
 
+// Counts the messages, from any thread, that contain a text.
+class MessageCounter
+{
+public:
+    explicit MessageCounter(const char *text)
+    {
+        s_text = text;
+        s_count = 0;
+        s_previous = qInstallMessageHandler(&MessageCounter::handle);
+    }
+    ~MessageCounter() { qInstallMessageHandler(s_previous); }
+    int count() const { return s_count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.contains(QLatin1String(s_text)))
+            ++s_count;
+        s_previous(type, context, message);
+    }
+    static inline const char *s_text = nullptr;
+    static inline std::atomic<int> s_count{0};
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 struct Fixture
 {
     TempHome home;
     std::unique_ptr<NativeFileDownloader> downloader;
 
-    explicit Fixture(int requestTimeoutMs = 30000, int resourceTimeoutMs = 90000)
+    explicit Fixture(int requestTimeoutMs = 30000, int resourceTimeoutMs = 90000, qint64 fixedCeiling = 1 << 30)
     {
         NativeFileDownloader::Options options;
         options.requestTimeoutMs = requestTimeoutMs;
         options.resourceTimeoutMs = resourceTimeoutMs;
+        options.fixedCeilingBytes = fixedCeiling;
         downloader = std::make_unique<NativeFileDownloader>(options);
     }
 
@@ -336,6 +363,115 @@ private Q_SLOTS:
         f.downloader.reset();
         verifyError(waitForResult(std::move(task)), URLError::domain, URLError::cancelled);
         QCOMPARE(QDir(f.home.path() + "/.local/share/Qiro/tmp").entryList(QDir::Files), QStringList());
+    }
+
+    // --- Bodies past their ceiling ------------------------------------------
+
+    void sizeCeiling_data()
+    {
+        QTest::addColumn<qint64>("catalogBytes");
+        QTest::addColumn<qint64>("ceiling");
+        const qint64 mb = 1024 * 1024;
+        QTest::newRow("no size: the fixed ceiling") << qint64(0) << qint64(1000) * mb;
+        QTest::newRow("small: 16 MiB more") << 2 * mb << 18 * mb;
+        QTest::newRow("large: half more") << 100 * mb << 150 * mb;
+    }
+    void sizeCeiling()
+    {
+        QFETCH(qint64, catalogBytes);
+        QFETCH(qint64, ceiling);
+        QCOMPARE(downloadSizeCeiling(catalogBytes, 1000 * 1024 * 1024), ceiling);
+    }
+
+    // A reply far larger than the wallpaper is refused as soon as it shows
+    // (announced or as it streams), and leaves no file; one within its
+    // ceiling passes.
+    void anOversizedReplyIsRefused_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<qint64>("catalogBytes");
+        QTest::addColumn<qint64>("bodyBytes");
+        QTest::addColumn<bool>("refused");
+        const qint64 mb = 1024 * 1024;
+        QTest::newRow("streamed past the catalog's size") << false << qint64(200000) << 64 * mb << true;
+        QTest::newRow("announced past the catalog's size") << true << qint64(200000) << 64 * mb << true;
+        QTest::newRow("streamed past the fixed ceiling") << false << qint64(0) << 8 * mb << true;
+        QTest::newRow("within the catalog's margin") << false << qint64(200000) << 3 * mb << false;
+        QTest::newRow("within the fixed ceiling") << true << qint64(0) << 3 * mb << false;
+    }
+    void anOversizedReplyIsRefused()
+    {
+        QFETCH(bool, announced);
+        QFETCH(qint64, catalogBytes);
+        QFETCH(qint64, bodyBytes);
+        QFETCH(bool, refused);
+        LoopbackServer server;
+        std::atomic<qint64> sent{0};
+        const std::string chunk(64 * 1024, 'x');
+        server.server().Get("/file", [&](const httplib::Request &, httplib::Response &res) {
+            const auto provide = [&](size_t offset, size_t, httplib::DataSink &sink) {
+                if (qint64(offset) >= bodyBytes) {
+                    sink.done();
+                    return true;
+                }
+                sent = qint64(offset);
+                return sink.write(chunk.data(), size_t(std::min<qint64>(qint64(chunk.size()), bodyBytes - offset)));
+            };
+            if (announced)
+                res.set_content_provider(size_t(bodyBytes), "image/heic", provide);
+            else
+                res.set_chunked_content_provider("image/heic", [provide](size_t offset, httplib::DataSink &sink) {
+                    return provide(offset, 0, sink);
+                });
+        });
+        server.start();
+        Fixture f(30000, 90000, 4 * 1024 * 1024);
+        const Result<QString> file = f.fetch(server.url("/file"), catalogBytes);
+        if (!refused) {
+            QVERIFY(file.ok());
+            QCOMPARE(QFileInfo(*file).size(), bodyBytes);
+            return;
+        }
+        verifyError(file, URLError::domain, URLError::dataLengthExceedsMaximum);
+        QCOMPARE(f.leftovers(), QStringList());
+        QCOMPARE(f.downloader->runningCount(), 0);
+        QVERIFY(sent < bodyBytes); // cut off, not read to its end
+    }
+
+    // A download that fails while its reply still arrives lets go of the
+    // reply without ending it twice: the network layer logs no "internal
+    // problem", whichever comes first (its own error status or ours).
+    void failedDownloadsEndQuietly_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<int>("code");
+        QTest::newRow("404 page") << 404 << "text/html" << 404;
+        QTest::newRow("503") << 503 << "image/heic" << 503;
+        QTest::newRow("401") << 401 << "image/heic" << 401;
+        QTest::newRow("JSON") << 200 << "application/json" << int(WallpaperError::nonImageResponse);
+    }
+    void failedDownloadsEndQuietly()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, contentType);
+        QFETCH(int, code);
+        LoopbackServer server;
+        server.server().Get("/file", [&](const httplib::Request &, httplib::Response &res) {
+            res.status = status;
+            res.set_content(std::string(200000, 'x'), contentType.toStdString());
+        });
+        server.start();
+        const MessageCounter problems("Internal problem");
+        for (int round = 0; round < 20; ++round) {
+            Fixture f;
+            const Result<QString> file = f.fetch(server.url("/file"));
+            QVERIFY(!file.ok());
+            QCOMPARE(file.error().code, code);
+            // The reply is let go of in a later turn; give it a few.
+            QTest::qWait(10);
+        }
+        QCOMPARE(problems.count(), 0);
     }
 };
 

@@ -17,7 +17,9 @@
 #include "engine/files/FileRules.h"
 #include "engine/files/WallpaperFiles.h"
 #include "imaging/HeicWriter.h"
+#include "platform/DesktopRecord.h"
 #include "services/AnalyticsService.h"
+#include "services/CatalogAddresses.h"
 #include "services/DownloadURLSigner.h"
 #include "services/NativeFileDownloader.h"
 #include "services/URLErrors.h"
@@ -26,6 +28,7 @@
 #include "support/SigningServer.h"
 #include "support/StoreDoubles.h"
 #include "support/TempHome.h"
+#include "support/TestWallpapers.h"
 
 #include <QDir>
 #include <QFile>
@@ -398,6 +401,42 @@ private Q_SLOTS:
         QCOMPARE(f.store->localHEICURL(catalogItem("none", "")), cached("none"));
     }
 
+    // What a write cut short by a crash left: the temporary files of stills
+    // and desktop pictures are not counted, and go once they are old enough
+    // that no running write can own them; the desktop record's go at its
+    // next write.
+    void leftoversOfCutShortWritesGo()
+    {
+        Fixture f;
+        const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-FileRules::saveLeftoverAgeSeconds - 60);
+        const auto leftover = [&old](const QString &path, bool isOld) {
+            writeFile(path, QByteArray(1000, 'x'));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (isOld)
+                QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        };
+        const QString extracted = f.store->extractedDir();
+        writeFile(extracted + "/lake_stage_0.jpg", QByteArray(5000, 'x'));
+        leftover(extracted + "/lake_stage_1.jpg.AbCdEf", true);
+        leftover(extracted + "/desktop-timed-1.xml.GhIjKl", true);
+        leftover(extracted + "/lake_stage_2.jpg.MnOpQr", false); // being written
+        leftover(extracted + "/notes.txt.StUvWx", true);         // not a made picture's
+        f.store->refreshCacheInventory();
+        QCOMPARE(QDir(extracted).entryList(QDir::Files, QDir::Name),
+                 QStringList({"lake_stage_0.jpg", "lake_stage_2.jpg.MnOpQr", "notes.txt.StUvWx"}));
+        QCOMPARE(f.store->totalCacheBytes(), qint64(5000 + 1000));
+
+        const QString record = DesktopRecord::filePath();
+        leftover(record + ".AbCdEf", true);
+        leftover(record + ".GhIjKl", false);
+        DesktopRecord written;
+        written.session = "recording|test";
+        QVERIFY(written.save());
+        QCOMPARE(QDir(QFileInfo(record).path()).entryList(QDir::Files, QDir::Name),
+                 QStringList({"desktop-pictures.json", "desktop-pictures.json.GhIjKl"}));
+    }
+
     void clearingTheCacheKeepsImports()
     {
         Fixture f;
@@ -422,6 +461,33 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(f.store->extractedDir()).isDir());
         QVERIFY(f.store->isValidWallpaperFile(importPath, true));
         QCOMPARE(f.store->statusToast(), QString("Local wallpaper cache cleared"));
+    }
+
+    // What the desktop shows stays: its picture and what it is made from.
+    void clearingTheCacheKeepsWhatTheDesktopShows()
+    {
+        Fixture f;
+        const QString wallpapers = f.store->wallpapersDir();
+        const QString extracted = f.store->extractedDir();
+        const QString shown = wallpapers + "/a/x.heic";
+        const QString still = extracted + "/b_stage_1.jpg";
+        const QString composed = extracted + "/desktop-span-0123456789abcdef.jpg";
+        for (const QString &path : {shown, wallpapers + "/b/y.heic"})
+            writeFile(path, heicOfSize(200000));
+        for (const QString &path : {still, composed, extracted + "/b_stage_0.jpg", wallpapers + "/a/notes.txt"})
+            writeFile(path, QByteArray(5000, 'x'));
+        f.desktopPictures.setShown("FAKE-1", shown);
+        f.desktopPictures.setShown("FAKE-2", still);
+        f.desktopPictures.setShown("FAKE-3", composed);
+
+        f.store->clearCache();
+        for (const QString &path : {shown, still, composed})
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+        QCOMPARE(QDir(wallpapers).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"a"});
+        QCOMPARE(QDir(wallpapers + "/a").entryList(QDir::Files), QStringList{"x.heic"});
+        QCOMPARE(QDir(extracted).entryList(QDir::Files).size(), 2);
+        QCOMPARE(f.store->cachedIDs(), QSet<QString>{"a"});
+        QCOMPARE(f.store->totalCacheBytes(), qint64(200000 + 5000 + 5000));
     }
 
     void unsafeIdsTouchNothing_data()
@@ -659,6 +725,7 @@ private Q_SLOTS:
         f.run(f.store->downloadOnly(item));
         QCOMPARE(f.store->statusToast(),
                  QString("Download failed: Wallpaper server error (HTTP 401). Please try again."));
+        QVERIFY(f.store->statusToastIsError());
 
         f.serve("lake", {{200, heicOfSize(150000)}});
         f.run(f.store->downloadOnly(item));
@@ -671,6 +738,88 @@ private Q_SLOTS:
         f.run(f.store->downloadOnly(item));
         QVERIFY(!f.store->statusToast());
         QCOMPARE(f.servedNames().size(), 2);
+    }
+
+    // A catalog address whose scheme is written in capitals keeps that
+    // spelling through the catalog's resolution, so it is fetched through a
+    // signed address, never directly.
+    void aSchemeInCapitalsGoesThroughASignedAddress()
+    {
+        Fixture f;
+        QString capitals = f.url("direct-lake");
+        QVERIFY(capitals.startsWith("http://"));
+        capitals.replace(0, 4, "HTTP");
+        const QString resolved = CatalogAddress::resolve(capitals, QUrl("https://cdn.example/qiro/c.json"));
+        QCOMPARE(resolved, capitals);
+        const WallpaperItem item = catalogItem("lake", resolved);
+        f.serve("signed-lake-1", {{200, heicOfSize(150000)}});
+        f.serve("direct-lake", {{200, heicOfSize(150000)}});
+
+        QCOMPARE(f.ensure(item).value(), f.store->localHEICURL(item));
+        QCOMPARE(f.servedNames(), QStringList{"signed-lake-1"});
+        QCOMPARE(f.host.requestCount(), 1);
+    }
+
+    // --- A file that passes for valid but does not decode -------------------
+
+    // Its structure parses, so it is cached as valid; the apply that cannot
+    // decode its frame takes it out of the cache and says so, and the next
+    // apply fetches it again. An import is the user's own file: it stays,
+    // and the message asks to import it again.
+    void aFileThatDoesNotDecodeLeavesTheCache()
+    {
+        Fixture f;
+        f.localFilesAllowed = true;
+        const QString source = f.home.filePath("source/lake.heic");
+        QVERIFY(TestWallpapers::writeHeic(source, 3));
+        const QByteArray good = readFile(source);
+        QVERIFY(TestWallpapers::damageFrame(source, 2));
+        const WallpaperItem item = TestWallpapers::make("lake", WallpaperMode::solar, {6, 12, 18}, source);
+        const QString cached = f.store->localHEICURL(item);
+
+        const auto apply = [&f](const WallpaperItem &wallpaper) {
+            bool done = false;
+            auto body = [&]() -> QCoro::Task<> {
+                co_await f.store->apply(wallpaper, ApplyMode::lockedStage, 2, "test", std::nullopt, false);
+                done = true;
+            };
+            auto runner = body();
+            QElapsedTimer limit;
+            limit.start();
+            while (!done && limit.elapsed() < 20000) {
+                QTest::qWait(5);
+                if (!done && f.scheduler.pendingCount() > 0)
+                    f.scheduler.advance(1); // the settling pause of a first apply
+            }
+            QVERIFY(done);
+        };
+        apply(item);
+        QCOMPARE(f.store->statusToast(),
+                 QString("Apply failed: Unable to decode HEIC frame 2. The cached wallpaper file is damaged; it was "
+                         "removed from the cache and will be downloaded again next time."));
+        QVERIFY(!QFile::exists(cached));
+        QVERIFY(!f.store->cachedIDs().contains("lake"));
+        QCOMPARE(f.store->activeWallpaperID(), std::nullopt);
+
+        writeFile(source, good);
+        apply(item);
+        QCOMPARE(f.store->activeWallpaperID(), std::optional<QString>("lake"));
+        QCOMPARE(readFile(cached), good);
+
+        // An import with a damaged frame: reported, never deleted.
+        AppLocalization::setPreferredLanguagesProvider([] { return QStringList{"zh-CN"}; });
+        const QString picture = f.home.filePath("mine.heic");
+        QVERIFY(TestWallpapers::writeHeic(picture, 3));
+        QVERIFY(TestWallpapers::damageFrame(picture, 2));
+        const QList<WallpaperItem> imported =
+            QCoro::waitFor(f.store->importLocalImages({QUrl::fromLocalFile(picture)}, false));
+        QCOMPARE(imported.size(), 1);
+        const QString copy = f.store->localHEICURL(imported.first());
+        apply(imported.first());
+        QCOMPARE(f.store->statusToast(),
+                 QString("应用失败：无法解码 HEIC 第 2 帧（导入的图片文件已损坏，请重新导入）"));
+        QVERIFY(QFile::exists(copy));
+        QCOMPARE(f.store->importedWallpapers(), imported);
     }
 };
 

@@ -305,6 +305,9 @@ private Q_SLOTS:
         QTest::newRow("absolute path") << "HOME/pics/a.jpg" << true << "HOME/pics/a.jpg";
         QTest::newRow("file URL") << "file://HOME/pics/a.jpg" << true << "HOME/pics/a.jpg";
         QTest::newRow("HEIC path, first frame") << "HOME/pics/two.heic" << true << "HOME/pics/two.heic";
+        QTest::newRow("JPEG named .heic") << "HOME/pics/blue.heic" << true << "HOME/pics/blue.heic";
+        QTest::newRow("HEIC named .jpg") << "HOME/pics/two.jpg" << true << "HOME/pics/two.jpg";
+        QTest::newRow("file URL in capitals") << "FILE://HOME/pics/a.jpg" << true << "HOME/pics/a.jpg";
         QTest::newRow("missing file") << "HOME/pics/none.jpg" << false << "";
         QTest::newRow("missing file URL") << "file://HOME/pics/none.jpg" << false << "";
         QTest::newRow("folder") << "HOME/pics" << false << "";
@@ -325,6 +328,8 @@ private Q_SLOTS:
         host.set("/a.jpg", {200, jpegOf(QSize(10, 10), Qt::red)});
         writeFile(home.filePath("pics/a.jpg"), jpegOf(QSize(12, 6), Qt::blue));
         QVERIFY(writeTestHeic(home.filePath("pics/two.heic"), 2, QSize(32, 16)));
+        QVERIFY(QFile::copy(home.filePath("pics/two.heic"), home.filePath("pics/two.jpg")));
+        writeFile(home.filePath("pics/blue.heic"), jpegOf(QSize(12, 6), Qt::blue));
         const QString serverHost = host.url("").mid(QStringLiteral("http://").size());
         address.replace("HOME", home.path()).replace("SERVER", serverHost);
         expectedFile.replace("HOME", home.path());
@@ -335,7 +340,7 @@ private Q_SLOTS:
         if (used) {
             QCOMPARE(file, std::optional(QUrl::fromLocalFile(expectedFile)));
             QVERIFY(!picture.isNull());
-            if (address.endsWith(".heic"))
+            if (address.contains("/two."))
                 QVERIFY(near(centre(picture), testFrameColor(0)));
             else
                 QVERIFY(near(centre(picture), Qt::blue));

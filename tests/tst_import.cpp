@@ -15,6 +15,7 @@
 #include "engine/WallpaperManager.h"
 #include "engine/imports/ImportFolders.h"
 #include "engine/imports/ImportRules.h"
+#include "engine/imports/ImportsIndex.h"
 #include "engine/store/StoreKeys.h"
 #include "imaging/HeicWriter.h"
 #include "imaging/ImageSource.h"
@@ -30,18 +31,26 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QLabel>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -121,7 +130,37 @@ QStringList indexIDs(const QString &indexPath)
 
 QStringList folderEntries(const QString &path)
 {
-    return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// The ids of the lines a qiro-tool import printed.
+QStringList reportedIDs(const QString &out)
+{
+    QStringList ids;
+    for (const QString &line : out.split('\n', Qt::SkipEmptyParts))
+        ids.append(line.section('\t', 0, 0));
+    return ids;
+}
+
+// The import folders in the imports folder, sorted.
+QStringList importFolders(const QString &imports)
+{
+    QStringList out;
+    for (const QString &name : QDir(imports).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (ImportRules::isImportID(name))
+            out.append(name);
+    }
+    return out;
+}
+
+// qiro-tool started in this process's environment (the current home); the
+// caller waits for it.
+std::unique_ptr<QProcess> startTool(const QStringList &args)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    process->start(QStringLiteral(QIRO_TOOL_PATH), args);
+    return process;
 }
 
 void useLanguage(const char *language)
@@ -467,6 +506,7 @@ private Q_SLOTS:
         const QString jpeg = makeJpeg(f.file("noon.jpg"));
         const WallpaperItem earlier = f.import({jpeg}).value(0);
         QCOMPARE(f.store->statusToast(), std::optional<QString>("Imported: noon"));
+        QVERIFY(!f.store->statusToastIsError());
 
         QCoro::Task<QList<WallpaperItem>> task = f.store->importLocalImages(urls({heic, jpeg, jpeg}), false);
         QVERIFY(!task.isReady());
@@ -524,9 +564,11 @@ private Q_SLOTS:
             f.import({f.file("notes.jpg"), f.file("missing.png"), f.home.path() /* a folder */});
         QVERIFY(imported.isEmpty());
         QCOMPARE(f.store->statusToast(), std::optional<QString>("No valid image files found"));
+        QVERIFY(f.store->statusToastIsError());
         QVERIFY(f.store->importedWallpapers().isEmpty());
         QVERIFY(!QFile::exists(f.store->importsIndexURL()));
-        QVERIFY(folderEntries(f.store->importsDir()).isEmpty());
+        // Only the index's lock file: no folder is left.
+        QCOMPARE(folderEntries(f.store->importsDir()), QStringList{"imports.json.lock"});
         QVERIFY(f.network.sent("app_local_import").isEmpty());
 
         useLanguage("zh-CN");
@@ -565,7 +607,7 @@ private Q_SLOTS:
         QCOMPARE(f.panel.requests.size(), 1);
         const ImportPanel::Request en = f.panel.requests.first();
         QCOMPARE(en.title, QString("Import Local Wallpaper Images"));
-        QCOMPARE(en.message, QString("Supports JPG, PNG, WebP, HEIC images and macOS dynamic .heic wallpapers "
+        QCOMPARE(en.message, QString("Supports JPG, PNG, WebP, HEIC images and multi-frame dynamic .heic wallpapers "
                                      "(multi-select supported)"));
         QCOMPARE(en.prompt, QString("Import"));
         QCOMPARE(en.mimeTypes, QStringList({"image/jpeg", "image/png", "image/heic", "image/webp", "image/tiff",
@@ -578,7 +620,7 @@ private Q_SLOTS:
         QCOMPARE(f.store->customRotateIDs(), QSet<QString>{imported.first().id});
         const ImportPanel::Request zh = f.panel.requests.last();
         QCOMPARE(zh.title, QString("导入本地壁纸图片"));
-        QCOMPARE(zh.message, QString("支持 JPG、PNG、WebP、HEIC 静态图片及 macOS 动态 .heic 壁纸（可一次多选）"));
+        QCOMPARE(zh.message, QString("支持 JPG、PNG、WebP、HEIC 静态图片及多帧动态 .heic 壁纸（可一次多选）"));
         QCOMPARE(zh.prompt, QString("导入"));
 
         // The Linux panel offers the listed types and every other picture type.
@@ -702,8 +744,9 @@ private Q_SLOTS:
         f.build();
         QCOMPARE(f.store->importedWallpapers(), QList<WallpaperItem>{imported.at(1)});
         QCOMPARE(indexIDs(f.store->importsIndexURL()), QStringList{imported.at(1).id});
-        // Its folder is left alone.
-        QVERIFY(QFileInfo::exists(f.folderOf(imported.at(0)) + "/thumb.jpg"));
+        // Its folder, named by no record any more, goes too.
+        QVERIFY(!QFileInfo::exists(f.folderOf(imported.at(0))));
+        QVERIFY(QFileInfo::exists(f.folderOf(imported.at(1)) + "/original.jpg"));
     }
 
     // ---- mended faults and records edited by hand
@@ -824,6 +867,208 @@ private Q_SLOTS:
         QCOMPARE(f.store->importedPicturePath(real), f.folderOf(real) + "/original.jpg");
     }
 
+    // ---- left-overs, an index that cannot be read, pictures by content
+
+    // The rules: a folder is a left-over when it is named like an import, no
+    // record names it and no kept index mentions it.
+    void unrecordedFolderRule()
+    {
+        const QByteArray kept = "[{\"id\": \"local_0000aaaa\", \"vol\": 7}, \"xlocal_0000bbbb\", \"local_0000cccc1\"]";
+        QCOMPARE(ImportRules::importIDsIn(kept), QSet<QString>{"local_0000aaaa"});
+        const QStringList folders{"local_0000aaaa", "local_0000bbbb", "local_0000cccc", "local_0000dddd",
+                                  "local_ABCDEF12", "notes",          "local_0000cccc1"};
+        QCOMPARE(ImportRules::unrecordedFolders(folders, {"local_0000dddd"}, ImportRules::importIDsIn(kept)),
+                 QStringList({"local_0000bbbb", "local_0000cccc"}));
+        QVERIFY(ImportRules::isBadIndexFileName("imports.json.bad-20240506-093000-2"));
+        QVERIFY(!ImportRules::isBadIndexFileName("imports.json"));
+    }
+
+    // At start, folders of imports that never got a record (a program that
+    // ended in the middle of one) are removed, with what a cut-short index
+    // write left; a folder a running import holds, one a kept index
+    // mentions, and anything not named like an import stay.
+    void leftoversAreRemovedAtStart()
+    {
+        Fixture f;
+        const WallpaperItem kept = f.import({makeJpeg(f.file("kept.jpg"))}).value(0);
+        const QString imports = f.store->importsDir();
+        const auto folderWith = [&imports](const QString &name) {
+            QVERIFY(QDir().mkpath(imports + "/" + name));
+            makeJpeg(imports + "/" + name + "/original.jpg");
+        };
+        folderWith("local_0000dead"); // an import killed before its record
+        folderWith("local_0000beef"); // one that is running now
+        folderWith("local_0000cafe"); // named in a kept index
+        folderWith("local_ABCDEF12"); // not an import's name
+        QVERIFY(writeFileAtomically(imports + "/imports.json.bad-20240101-000000", "[{\"id\": \"local_0000cafe\""));
+        QVERIFY(writeFileAtomically(imports + "/imports.json.QwErTy", "[{\"id\": "));
+        QFile plain(imports + "/local_0000f00d");
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+
+        {
+            const std::optional<ImportFolderClaim> running = ImportFolderClaim::tryClaim(imports + "/local_0000beef");
+            QVERIFY(running);
+            QVERIFY(!ImportFolderClaim::tryClaim(imports + "/local_0000beef")); // held
+            f.build();
+            QCOMPARE(f.store->importedWallpapers(), QList<WallpaperItem>{kept});
+            QStringList expected{"imports.json",      "imports.json.bad-20240101-000000",
+                                 "imports.json.lock", kept.id,
+                                 "local_0000beef",    "local_0000cafe",
+                                 "local_0000f00d",    "local_ABCDEF12"};
+            expected.sort();
+            QCOMPARE(folderEntries(imports), expected);
+        }
+        // Once it is let go of (its program ended), the next start removes it.
+        f.build();
+        QVERIFY(!QFileInfo::exists(imports + "/local_0000beef"));
+        QVERIFY(QFileInfo::exists(f.folderOf(kept) + "/original.jpg"));
+        QCOMPARE(indexIDs(f.store->importsIndexURL()), QStringList{kept.id});
+    }
+
+    // An index that exists but cannot be read is never replaced, and says
+    // so: the list is empty, importing and removing fail with the reason,
+    // and no folder is taken for a left-over. The same from qiro-tool,
+    // within seconds.
+    void anIndexThatCannotBeReadIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("reason");
+        const QString notRegular = "The file couldn't be opened because it is not a regular file (it is a folder, a "
+                                   "pipe or a device).";
+        QTest::newRow("a folder") << "folder" << notRegular;
+        QTest::newRow("a pipe") << "fifo" << notRegular;
+        QTest::newRow("a link to /dev/zero") << "zero" << notRegular;
+        QTest::newRow("too large") << "large"
+                                   << "The file couldn't be opened because it is too large.";
+        if (geteuid() != 0) // permissions do not bind the superuser
+            QTest::newRow("no permission")
+                << "unreadable"
+                << "The file couldn't be opened because you don't have permission to view it.";
+    }
+    void anIndexThatCannotBeReadIsLeftAlone()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, reason);
+        Fixture f;
+        const WallpaperItem earlier = f.import({makeJpeg(f.file("earlier.jpg"))}).value(0);
+        const QString index = f.store->importsIndexURL();
+        const QByteArray before = readFile(index);
+        QVERIFY(QFile::remove(index));
+        if (form == "folder")
+            QVERIFY(QDir().mkpath(index + "/inside"));
+        if (form == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(index).constData(), 0600), 0);
+        if (form == "zero")
+            QVERIFY(QFile::link("/dev/zero", index));
+        if (form == "large" || form == "unreadable") {
+            QFile file(index);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(before);
+            if (form == "large")
+                QVERIFY(file.resize(ImportsIndex::kMaxBytes + 1));
+            file.close();
+        }
+        if (form == "unreadable")
+            QFile::setPermissions(index, QFile::WriteOwner);
+        auto allowAgain = qScopeGuard([&] { QFile::setPermissions(index, QFile::ReadOwner | QFile::WriteOwner); });
+        const QFileInfo was(index);
+        const QString message = "The list of imported wallpapers (imports.json) cannot be read: " + reason
+                                + " It was left as it is; local wallpapers cannot be imported or removed until it "
+                                  "can be read.";
+
+        QElapsedTimer clock;
+        clock.start();
+        f.build();
+        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(f.store->importedWallpapers().isEmpty());
+        QCOMPARE(f.store->statusToast(), std::optional<QString>(message));
+
+        QVERIFY(f.import({makeJpeg(f.file("new.jpg"))}).isEmpty());
+        QCOMPARE(f.store->statusToast(), std::optional<QString>("Import failed: " + message));
+        QVERIFY(f.store->statusToastIsError());
+        QVERIFY(f.store->importedWallpapers().isEmpty());
+        f.store->removeImportedWallpaper(earlier); // not listed: nothing happens
+        const QFileInfo now(index);
+        QCOMPARE(now.isDir(), was.isDir());
+        QCOMPARE(now.isSymLink(), was.isSymLink());
+        QCOMPARE(now.size(), was.size());
+        QCOMPARE(now.lastModified(), was.lastModified());
+        // The earlier import's folder stays; nothing new is left.
+        QCOMPARE(folderEntries(f.store->importsDir()), QStringList({"imports.json", "imports.json.lock", earlier.id}));
+
+        for (const QStringList &command : {QStringList{"imports"}, QStringList{"remove-import", earlier.id},
+                                           QStringList{"import", makeJpeg(f.file("tool.jpg"))}}) {
+            clock.restart();
+            const ToolRun run = runTool(command);
+            QVERIFY(clock.elapsed() < 10000);
+            QCOMPARE(run.status, 1);
+            QVERIFY2(run.err.contains("The list of imported wallpapers (imports.json) cannot be read: " + reason),
+                     qPrintable(run.err));
+        }
+        QCOMPARE(folderEntries(f.store->importsDir()), QStringList({"imports.json", "imports.json.lock", earlier.id}));
+
+        // Readable again: nothing was lost.
+        allowAgain.dismiss();
+        QFile::setPermissions(index, QFile::ReadOwner | QFile::WriteOwner);
+        if (form == "folder")
+            QVERIFY(QDir(index).removeRecursively());
+        else
+            QVERIFY(QFile::remove(index));
+        QVERIFY(writeFileAtomically(index, before));
+        f.build();
+        QCOMPARE(f.store->importedWallpapers(), QList<WallpaperItem>{earlier});
+    }
+
+    // Pictures are opened by what they hold, not by their names.
+    void picturesAreKnownByTheirContent_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<int>("stages");
+        QTest::newRow("JPEG named .heic") << "morning.heic"
+                                          << "jpeg"
+                                          << "heic" << 1;
+        QTest::newRow("PNG named .heif") << "noon.heif"
+                                         << "png"
+                                         << "heif" << 1;
+        QTest::newRow("HEIC named .jpg") << "dusk.jpg"
+                                         << "heic"
+                                         << "jpg" << 1;
+    }
+    void picturesAreKnownByTheirContent()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, content);
+        QFETCH(QString, extension);
+        QFETCH(int, stages);
+        Fixture f;
+        const QString path = f.file(name);
+        // Large enough to be a usable import: a corner of noise.
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(paletteColor(5));
+        QRandomGenerator noise(7);
+        for (int y = 0; y < 60; ++y) {
+            for (int x = 0; x < 60; ++x)
+                picture.setPixel(x, y, noise.generate());
+        }
+        if (content == "heic")
+            makeHeic(path, 3);
+        else
+            QVERIFY(picture.save(path, content == "jpeg" ? "JPEG" : "PNG"));
+
+        const QList<WallpaperItem> imported = f.import({path});
+        QCOMPARE(imported.size(), 1);
+        const WallpaperItem &item = imported.first();
+        QCOMPARE(item.title, QFileInfo(name).completeBaseName());
+        QCOMPARE(item.heicFileName, "original." + extension);
+        QCOMPARE(item.stageCount, stages);
+        QCOMPARE(f.store->statusToast(), std::optional<QString>("Imported: " + item.title));
+        QVERIFY(f.store->isValidWallpaperFile(f.folderOf(item) + "/original." + extension, true));
+        QCOMPARE(paletteIndexOf(f.folderOf(item) + "/thumb.jpg", 16), content == "heic" ? 0 : 5);
+    }
+
     // The folder removal itself: a direct child named by an import id only,
     // and a link in its place is removed without following it.
     void folderRemovalStaysInsideTheImportsFolder()
@@ -880,6 +1125,80 @@ private Q_SLOTS:
         const ToolRun nothing = runTool({"import", home.filePath("missing.jpg")});
         QCOMPARE(nothing.status, 1);
         QVERIFY2(nothing.err.contains("No valid image files found"), qPrintable(nothing.err));
+    }
+
+    // Programs importing and removing at the same time lose nothing: every
+    // id an import reported is in the index, every removed one is gone, and
+    // no folder is left without a record.
+    void programsImportingAndRemovingAtOnceLoseNothing()
+    {
+        TempHome home;
+        const QString a = makeJpeg(home.filePath("a.jpg"));
+        const QString b = makeJpeg(home.filePath("b.jpg"), QColor(200, 60, 30));
+        constexpr int kRounds = 20;
+        const ToolRun seeded = runTool(QStringList{"import"} + QStringList(kRounds, a));
+        QCOMPARE(seeded.status, 0);
+        const QStringList toRemove = reportedIDs(seeded.out);
+        QCOMPARE(toRemove.size(), kRounds);
+
+        QStringList reported;
+        for (int round = 0; round < kRounds; ++round) {
+            const QList<QStringList> commands{{"import", a}, {"import", b}, {"remove-import", toRemove.at(round)}};
+            std::vector<std::unique_ptr<QProcess>> tools;
+            for (const QStringList &args : commands)
+                tools.push_back(startTool(args));
+            for (const auto &tool : tools) {
+                QVERIFY(tool->waitForFinished(60000));
+                QVERIFY2(tool->exitStatus() == QProcess::NormalExit && tool->exitCode() == 0,
+                         tool->readAllStandardError().constData());
+            }
+            reported += reportedIDs(QString::fromUtf8(tools[0]->readAllStandardOutput()));
+            reported += reportedIDs(QString::fromUtf8(tools[1]->readAllStandardOutput()));
+        }
+        QCOMPARE(reported.size(), 2 * kRounds);
+        const QString imports = AppPaths::appSupportFolder() + "/imports";
+        QStringList indexed = indexIDs(imports + "/imports.json");
+        indexed.sort();
+        reported.sort();
+        QCOMPARE(indexed, reported);
+        QCOMPARE(importFolders(imports), indexed);
+    }
+
+    // Imports killed in the middle leave folders without a record; the next
+    // program to start removes them.
+    void killedImportsLeaveNothingBehind()
+    {
+        TempHome home;
+        // Frames large enough that each import takes a moment to make.
+        const QString heic = home.filePath("dawn.heic");
+        QVERIFY(writeTestHeic(heic, 6, QSize(960, 540)));
+        const QString imports = AppPaths::appSupportFolder() + "/imports";
+        QVERIFY(QDir().mkpath(imports));
+        int cutShort = 0;
+        for (int round = 0; round < 8; ++round) {
+            const QStringList before = importFolders(imports);
+            const auto tool = startTool({"import", heic});
+            // Killed as soon as its folder shows (or when it is done).
+            const auto madeOne = [&] {
+                const QStringList now = importFolders(imports);
+                return std::any_of(now.begin(), now.end(), [&](const QString &id) { return !before.contains(id); });
+            };
+            QElapsedTimer limit;
+            limit.start();
+            while (!madeOne() && limit.elapsed() < 20000 && !tool->waitForFinished(0))
+                QThread::usleep(100);
+            tool->kill();
+            tool->waitForFinished(10000);
+            const QStringList indexed = indexIDs(imports + "/imports.json");
+            for (const QString &folder : importFolders(imports))
+                cutShort += indexed.contains(folder) ? 0 : 1;
+        }
+        QVERIFY2(cutShort > 0, "no import was cut short");
+
+        QCOMPARE(runTool({"imports"}).status, 0);
+        QStringList indexed = indexIDs(imports + "/imports.json");
+        indexed.sort();
+        QCOMPARE(importFolders(imports), indexed);
     }
 };
 

@@ -680,7 +680,7 @@ private Q_SLOTS:
         const QJsonValue none(QJsonValue::Undefined);
         QTest::newRow("own") << QJsonValue("Own") << QJsonValue("appearance") << 2 << false << "Own";
         QTest::newRow("empty own") << QJsonValue("") << QJsonValue("appearance") << 2 << false
-                                   << "Light & Dark adaptive macOS wallpaper";
+                                   << "Light & Dark adaptive wallpaper";
         QTest::newRow("static") << none << QJsonValue("static") << 5 << false << "Imported local wallpaper";
         QTest::newRow("solar") << none << QJsonValue("solar") << 8 << false << "8-stage solar dynamic wallpaper";
         QTest::newRow("solar one stage") << none << QJsonValue("solar") << 1 << false

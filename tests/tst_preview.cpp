@@ -14,19 +14,25 @@
 #include "core/WallpaperURLSigner.h"
 #include "engine/WallpaperManager.h"
 #include "engine/preview/PreviewRules.h"
+#include "engine/preview/PreviewSnapshot.h"
 #include "services/AnalyticsService.h"
 #include "services/NativeFileDownloader.h"
 #include "support/CaptureServer.h"
 #include "support/LoopbackServer.h"
+#include "support/PrivateBus.h"
 #include "support/RecordingNetwork.h"
 #include "support/StoreDoubles.h"
+#include "support/StoreTestAccess.h"
 #include "support/TempHome.h"
 #include "support/TestWallpapers.h"
+#include "support/ToolRun.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -35,6 +41,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <csignal>
 
 namespace {
 
@@ -196,6 +204,31 @@ struct Fixture : StoreDoubles
         return finish(store->startDesktopPreview(item, stageIndex, queue));
     }
     bool step(int offset) { return finish(store->stepDesktopPreview(offset)); }
+    bool apply(const WallpaperItem &item)
+    {
+        return finish(store->apply(item, ApplyMode::dynamic, {}, QStringLiteral("gallery"), {}, false));
+    }
+    // Lets the event loop run until no change of the desktop is under way
+    // or waiting (false when that did not happen within the limit).
+    bool settle(int limitMs = 20000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        } while (
+            (StoreTestAccess::changingDesktop(*store) || store->isSwitchingPreview() || store->applyingWallpaperID())
+            && timer.elapsed() < limitMs);
+        QCoreApplication::processEvents();
+        return !StoreTestAccess::changingDesktop(*store);
+    }
+    QMap<quint32, QString> usersPictures() const
+    {
+        QMap<quint32, QString> saved;
+        for (const DisplayInfo &display : displays.displays())
+            saved.insert(display.screenNumber, mine(int(saved.size()) + 1));
+        return saved;
+    }
     bool end(bool silent = false) { return finish(store->endDesktopPreview(silent)); }
 
     QString shown(int display) const { return desktopPictures.shown(connector(display)).value_or(QString()); }
@@ -213,6 +246,9 @@ struct Fixture : StoreDoubles
         return served;
     }
 };
+
+// The races of desktopChangesInOneQueue.
+enum class Race { applyThenStep, stepThenApply, endDuringApply, endThenStartWithDynamicRestore, rotationTick };
 
 DesktopCapabilities following(bool day, bool appearance)
 {
@@ -309,12 +345,12 @@ private Q_SLOTS:
         QCOMPARE(groups[1], (PreviewRules::RestoreGroup{"/y.jpg", {displays[1]}}));
         QVERIFY(PreviewRules::restoreGroups(displays.mid(1, 1), {{displays[0].screenNumber, "/x.jpg"}}).isEmpty());
 
-        QCOMPARE(PreviewRules::endMessage(false, true), QString("Preview ended and previous wallpaper restored"));
-        QCOMPARE(PreviewRules::endMessage(false, false), QString("已结束预览并恢复原有壁纸"));
-        QCOMPARE(PreviewRules::endMessage(true, true),
-                 QString("Preview ended (re-select your Photos wallpaper in System Settings if sandboxed)"));
-        QCOMPARE(PreviewRules::endMessage(true, false),
-                 QString("已结束预览（若原壁纸为个人相册图片，受沙盒保护请在系统设置中重新选择）"));
+        using PreviewRules::EndOutcome;
+        QCOMPARE(PreviewRules::endMessage(EndOutcome::restored, true),
+                 QString("Preview ended and previous wallpaper restored"));
+        QCOMPARE(PreviewRules::endMessage(EndOutcome::restored, false), QString("已结束预览并恢复原有壁纸"));
+        QCOMPARE(PreviewRules::worse(EndOutcome::activeBack, EndOutcome::leftAsIs), EndOutcome::leftAsIs);
+        QCOMPARE(PreviewRules::worse(EndOutcome::failed, EndOutcome::restored), EndOutcome::failed);
         QCOMPARE(PreviewRules::failureMessage(true, "x"), QString("Preview failed: x"));
         QCOMPARE(PreviewRules::failureMessage(false, "x"), QString("预览失败：x"));
     }
@@ -453,6 +489,7 @@ private Q_SLOTS:
         QVERIFY(store.savedDesktopURLs().isEmpty());
         QVERIFY(!store.isSwitchingPreview());
         QVERIFY2(f.toast().startsWith("Preview failed: ") && f.toast().size() > 16, qPrintable(f.toast()));
+        QVERIFY(store.statusToastIsError());
         QCOMPARE(f.network.sent("app_wallpaper_preview").size(), 0);
 
         // The same in Chinese.
@@ -549,7 +586,8 @@ private Q_SLOTS:
         QCOMPARE(f.desktopPictures.calls[calls + 1].connectors, QStringList{"FAKE-2"});
         QCOMPARE(f.shown(1), Fixture::mine(1));
         QCOMPARE(f.shown(3), Fixture::mine(1));
-        QCOMPARE(f.toast(), QString("Preview ended (re-select your Photos wallpaper in System Settings if sandboxed)"));
+        QCOMPARE(f.toast(), QString("Preview ended, but the previous wallpaper could not be put back on every display: "
+                                    "choose it again in your desktop's settings"));
     }
 
     // An end while a start still downloads puts the pictures back at once;
@@ -734,6 +772,273 @@ private Q_SLOTS:
         // Wrapping on to a, which is cached: nothing more is fetched.
         QVERIFY(f.step(1));
         QCOMPARE(f.servedIDs(), QStringList{"b"});
+    }
+
+    // Every change of the desktop is one step of one queue, whatever order
+    // the user's actions and the desktop's slow answers come in. Once the
+    // queue is idle the desktop shows what the store records (the previewed
+    // wallpaper during a preview, else the active one), and the pictures a
+    // preview saved are the user's own.
+    void desktopChangesInOneQueue_data()
+    {
+        QTest::addColumn<Race>("race");
+        QTest::newRow("apply, then a step during its set") << Race::applyThenStep;
+        QTest::newRow("step, then an apply during its set") << Race::stepThenApply;
+        QTest::newRow("end while an apply's set is under way") << Race::endDuringApply;
+        QTest::newRow("end with a day-following restore, then a start at once") << Race::endThenStartWithDynamicRestore;
+        QTest::newRow("a rotation check during a preview") << Race::rotationTick;
+    }
+    void desktopChangesInOneQueue()
+    {
+        QFETCH(Race, race);
+        Fixture f(2);
+        WallpaperManager &store = *f.store;
+        const WallpaperItem a = f.item("a", Kind::staticPhoto);
+        const WallpaperItem b = f.item("b", Kind::staticPhoto);
+        const WallpaperItem c = f.item("c", Kind::staticPhoto);
+        const WallpaperItem dunes = f.item("dunes", Kind::solar);
+        store.setCurrentCatalog({a, b, c, dunes});
+        // The user's own pictures: their files, or the day-following
+        // wallpaper they applied before.
+        QMap<quint32, QString> users = f.usersPictures();
+        if (race == Race::endThenStartWithDynamicRestore) {
+            f.desktopPictures.setCapabilities(following(true, false));
+            QVERIFY(f.apply(dunes));
+            for (const DisplayInfo &display : f.displays.displays())
+                users.insert(display.screenNumber, f.file(dunes));
+        }
+        // Known to the store, so an apply of them is quick.
+        for (const WallpaperItem &item : {a, b, c})
+            QVERIFY(f.finish(store.downloadOnly(item)));
+        QVERIFY(f.start(a, {}, {a, b, c}));
+        QCOMPARE(store.savedDesktopURLs(), users);
+
+        switch (race) {
+        case Race::applyThenStep: {
+            f.desktopPictures.holdSets();
+            auto applying = store.apply(c, ApplyMode::dynamic, {}, "gallery", {}, false);
+            QTRY_COMPARE(f.desktopPictures.heldSets(), 1);
+            auto stepping = store.stepDesktopPreview(1);
+            QTest::qWait(50);
+            f.desktopPictures.letSetsGo();
+            QVERIFY(f.finish(std::move(applying)));
+            QVERIFY(f.finish(std::move(stepping)));
+            break;
+        }
+        case Race::stepThenApply: {
+            f.desktopPictures.holdSets();
+            auto stepping = store.stepDesktopPreview(1);
+            QTRY_COMPARE(f.desktopPictures.heldSets(), 1);
+            auto applying = store.apply(c, ApplyMode::dynamic, {}, "gallery", {}, false);
+            QTest::qWait(50);
+            QCOMPARE(f.desktopPictures.heldSets(), 1); // the apply waits for its turn
+            f.desktopPictures.letSetsGo();
+            QVERIFY(f.finish(std::move(stepping)));
+            QVERIFY(f.finish(std::move(applying)));
+            break;
+        }
+        case Race::endDuringApply: {
+            f.desktopPictures.holdSets();
+            auto applying = store.apply(c, ApplyMode::dynamic, {}, "gallery", {}, false);
+            QTRY_COMPARE(f.desktopPictures.heldSets(), 1);
+            auto ending = store.endDesktopPreview(false);
+            f.desktopPictures.letSetsGo();
+            QVERIFY(f.finish(std::move(applying)));
+            QVERIFY(f.finish(std::move(ending)));
+            QCOMPARE(f.toast(), QString("Applied wallpaper: Lake"));
+            break;
+        }
+        case Race::endThenStartWithDynamicRestore: {
+            auto ending = store.endDesktopPreview(false);
+            auto starting = store.startDesktopPreview(b, {}, {a, b, c});
+            QVERIFY(f.finish(std::move(ending)));
+            QVERIFY(f.finish(std::move(starting)));
+            QCOMPARE(store.savedDesktopURLs(), users);
+            break;
+        }
+        case Race::rotationTick:
+            store.setAutoRotateEnabled(true);
+            store.setLastAutoRotateDate(kStart.addDays(-3));
+            f.scheduler.advance(60 * 1000);
+            break;
+        }
+        QVERIFY(f.settle());
+
+        const auto showsEverywhere = [&f](const QString &file) {
+            for (int display = 1; display <= 2; ++display) {
+                if (f.shown(display) != file)
+                    return false;
+            }
+            return true;
+        };
+        if (store.isPreviewing()) {
+            QVERIFY2(showsEverywhere(f.file(*store.previewingItem())), qPrintable(f.shown(1)));
+            QCOMPARE(store.savedDesktopURLs(), users);
+            QVERIFY(f.end());
+            QVERIFY(f.settle());
+            for (int display = 1; display <= 2; ++display)
+                QCOMPARE(f.shown(display), users.value(f.displays.displays()[display - 1].screenNumber));
+        } else {
+            QVERIFY(store.activeWallpaper());
+            QVERIFY2(showsEverywhere(f.file(*store.activeWallpaper())), qPrintable(f.shown(1)));
+            QVERIFY(store.savedDesktopURLs().isEmpty());
+            QVERIFY(!QFileInfo::exists(PreviewSnapshot::filePath()));
+        }
+    }
+
+    // On a desktop that cannot say what it showed (sway and X11 before Qiro
+    // set anything in this session), an end puts Qiro's active wallpaper
+    // back, or leaves the preview picture when there is none, and says
+    // which, in both languages.
+    void endWithoutReadBack_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("active, en") << true << true
+                                    << "Preview ended. The desktop could not tell its previous wallpaper, so Qiro's "
+                                       "current wallpaper was set again";
+        QTest::newRow("active, zh") << true << false << "已结束预览。桌面无法告知原有壁纸，已重新设置 Qiro 当前的壁纸";
+        QTest::newRow("none, en") << false << true
+                                  << "Preview ended. The desktop could not tell its previous wallpaper, so the "
+                                     "preview picture stays";
+        QTest::newRow("none, zh") << false << false << "已结束预览。桌面无法告知原有壁纸，预览图片保持不变";
+    }
+    void endWithoutReadBack()
+    {
+        QFETCH(bool, active);
+        QFETCH(bool, english);
+        QFETCH(QString, message);
+        Fixture f(2);
+        WallpaperManager &store = *f.store;
+        const WallpaperItem lake = f.item("lake", Kind::staticPhoto);
+        const WallpaperItem a = f.item("a", Kind::staticPhoto);
+        store.setCurrentCatalog({lake, a});
+        if (active)
+            QVERIFY(f.apply(lake));
+        f.desktopPictures.stopReadingBack(); // a new session: nothing set yet
+        AppLocalization::shared().setLanguage(english ? AppLanguage::en : AppLanguage::zh);
+
+        QVERIFY(f.start(a));
+        QVERIFY(store.savedDesktopURLs().isEmpty());
+        QVERIFY(f.end());
+        QVERIFY(f.settle());
+        const QString expected = active ? f.file(lake) : f.file(a);
+        QCOMPARE(f.shown(1), expected);
+        QCOMPARE(f.shown(2), expected);
+        QCOMPARE(f.toast(), message);
+        AppLocalization::shared().setLanguage(AppLanguage::en);
+    }
+
+    // Removing an import ends a preview that shows it (the user's pictures
+    // go back) and takes it out of a preview's list that only holds it.
+    void removingAPreviewedImport()
+    {
+        Fixture f;
+        WallpaperManager &store = *f.store;
+        QList<QUrl> pictures;
+        for (const QString name : {"one.heic", "two.heic"}) {
+            TestWallpapers::writeHeic(f.home.filePath(name), 1);
+            pictures.append(QUrl::fromLocalFile(f.home.filePath(name)));
+        }
+        const QList<WallpaperItem> imported = QCoro::waitFor(store.importLocalImages(pictures, false));
+        QCOMPARE(imported.size(), 2);
+        const WallpaperItem listed = imported[0];
+        const WallpaperItem shown = imported[1];
+        const WallpaperItem a = f.item("a", Kind::staticPhoto);
+
+        QVERIFY(f.start(a, {}, {a, listed}));
+        store.removeImportedWallpaper(listed);
+        QCOMPARE(f.previewedID(), QString("a"));
+        QCOMPARE(ids(store.previewQueue()), QStringList{"a"});
+
+        QVERIFY(f.start(shown, {}, {a, shown}));
+        QCOMPARE(f.shown(1), store.importedPicturePath(shown).value_or(QString()));
+        store.removeImportedWallpaper(shown);
+        QVERIFY(!store.isPreviewing());
+        QVERIFY(f.settle());
+        QCOMPARE(f.shown(1), Fixture::mine(1));
+        QCOMPARE(f.toast(), QString("Removed local wallpaper: two"));
+        QVERIFY(store.importedWallpapers().isEmpty());
+    }
+
+    // A preview through qiro-tool with the recording back-end, ended as a
+    // logout or `kill` ends programs (SIGTERM): the user's picture is back.
+    // Killed outright (SIGKILL), the next preview puts it back first and
+    // says so once.
+    void previewEndedBySignals()
+    {
+        TempHome home;
+        PrivateBus bus; // the tool's claims go there
+        if (!bus.start())
+            QSKIP("dbus-daemon cannot be started");
+        const QHash<QString, QString> session{{"DBUS_SESSION_BUS_ADDRESS", bus.address()}};
+        QCOMPARE(runTool({"settings", "set", "config.desktopBackend", "\"recording\""}).status, 0);
+        QCOMPARE(runTool({"settings", "set", "appLanguage", "\"en\""}).status, 0);
+        const QString users = home.filePath("mine.png");
+        QImage(8, 8, QImage::Format_RGB32).save(users);
+        QCOMPARE(runTool({"desktop", "set", users}).status, 0);
+        const auto shown = [] {
+            // One display: its connector (none offscreen), a tab, its picture.
+            return runTool({"desktop", "get"}).out.section(QLatin1Char('\t'), 1).trimmed();
+        };
+        QCOMPARE(shown(), users);
+
+        WallpaperCatalog catalog;
+        catalog.version = 1;
+        catalog.updatedAt = "2024-05-06T00:00:00Z";
+        WallpaperItem lake = named("lake");
+        lake.vol = "VOL.1";
+        lake.title = "湖";
+        lake.mode = WallpaperMode::staticPhoto;
+        lake.heicFileName = WallpaperURLSigner::cacheFileName("lake");
+        const QString source = home.filePath("sources/lake.heic");
+        TestWallpapers::writeHeic(source, 1);
+        lake.heicURL = QUrl::fromLocalFile(source).toString();
+        catalog.wallpapers = {lake};
+        const QString catalogFile = home.filePath("catalog.json");
+        QFile file(catalogFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(WallpaperCoding::toJson(catalog)).toJson());
+        file.close();
+
+        // Starts a preview and waits until its picture is set.
+        const auto preview = [&](QProcess &process) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            for (auto it = session.begin(); it != session.end(); ++it)
+                environment.insert(it.key(), it.value());
+            process.setProcessEnvironment(environment);
+            process.start(QStringLiteral(QIRO_TOOL_PATH), {"preview", "lake", "--catalog", catalogFile});
+            QString out;
+            while (!out.contains("previewing lake\n") && process.waitForReadyRead(30000))
+                out += QString::fromUtf8(process.readAllStandardOutput());
+            return out;
+        };
+
+        QProcess first;
+        QVERIFY(preview(first).contains("previewing lake"));
+        QVERIFY(shown() != users);
+        QVERIFY(QFileInfo::exists(PreviewSnapshot::filePath()));
+        first.terminate(); // SIGTERM
+        QVERIFY(first.waitForFinished(20000));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(shown(), users);
+        QVERIFY(!QFileInfo::exists(PreviewSnapshot::filePath()));
+
+        QProcess killed;
+        QVERIFY(preview(killed).contains("previewing lake"));
+        killed.kill(); // SIGKILL: nothing runs at its end
+        QVERIFY(killed.waitForFinished(20000));
+        QVERIFY(shown() != users);
+
+        QProcess next;
+        const QString out = preview(next);
+        QCOMPARE(out.count("A preview was cut short: the wallpaper from before it is back"), 1);
+        ::kill(pid_t(next.processId()), SIGINT); // Ctrl-C
+        QVERIFY(next.waitForFinished(20000));
+        QCOMPARE(next.exitCode(), 0);
+        QCOMPARE(shown(), users);
     }
 
     // Quitting while a preview runs puts the user's pictures back before the

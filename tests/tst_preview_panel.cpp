@@ -86,8 +86,10 @@ struct Fixture : StoreDoubles
         desktopPictures.setShown("FAKE-1", "/home/me/mine.jpg");
 
         engine.addImportPath(viewModulesImportPath);
-        windows.addWindow(WindowController::previewID,
-                          QUrl(QStringLiteral("qrc:/Qiro/Preview/PreviewPanelWindow.qml")));
+        windows.addWindow(WindowController::previewID, QUrl(QStringLiteral("qrc:/Qiro/Preview/PreviewPanelWindow.qml")),
+                          [this]() -> QObject * {
+                              return new PreviewPanelModel(controller, store.get(), AppLocalization::shared());
+                          });
         gallery.setTitle("gallery");
         gallery.resize(400, 300);
         gallery.show();

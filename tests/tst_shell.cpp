@@ -7,10 +7,13 @@
 #include "core/AppLocalization.h"
 #include "core/Settings.h"
 #include "engine/WallpaperManager.h"
+#include "platform/SystemPlatform.h"
 #include "services/AnalyticsService.h"
+#include "services/CatalogService.h"
 #include "support/CaptureServer.h"
 #include "support/TempHome.h"
 #include "views/components/QiroAppDelegate.h"
+#include "views/gallery/GalleryViewModel.h"
 #include "views/tray/PopoverModel.h"
 
 #include <QAction>
@@ -19,6 +22,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -98,24 +102,26 @@ private Q_SLOTS:
 
         TempHome home;
         QiroApp app({});
-        QQuickWindow *gallery = app.galleryWindow();
+        QPointer<QQuickWindow> gallery = app.galleryWindow();
         QVERIFY(gallery);
         gallery->setWindowStates(Qt::WindowMinimized);
         int opened = 0;
         app.delegate().openGalleryWindow = [&] {
             // The window is restored before the stored action runs.
-            QVERIFY(!(gallery->windowStates() & Qt::WindowMinimized));
+            QVERIFY(gallery && !(gallery->windowStates() & Qt::WindowMinimized));
             ++opened;
         };
         app.delegate().reopenGallery();
         QCOMPARE(opened, 1);
 
-        // A closed gallery is not brought back by the delegate itself; the
-        // stored action still runs.
+        // A closed gallery is gone; the delegate does not bring it back by
+        // itself, the stored action still runs.
+        app.delegate().openGalleryWindow = [&] { ++opened; };
         gallery->close();
+        QTRY_VERIFY(!gallery);
         app.delegate().reopenGallery();
         QCOMPARE(opened, 2);
-        QVERIFY(!gallery->isVisible());
+        QCOMPARE(app.galleryWindow(), nullptr);
     }
 
     void launchEventCarriesTheStoredEngine_data()
@@ -405,22 +411,26 @@ private Q_SLOTS:
         const auto previous = qInstallMessageHandler(collectWarnings);
         {
             QiroApp app({});
-            QQuickWindow *gallery = app.galleryWindow();
+            QPointer<QQuickWindow> gallery = app.galleryWindow();
             QVERIFY(gallery);
             QCOMPARE(gallery->objectName(), QString("gallery"));
             QCOMPARE(gallery->title(), QString("Qiro"));
             QCOMPARE(gallery->minimumSize(), QSize(960, 680));
             QCOMPARE(gallery->size(), QSize(1140, 760));
             QVERIFY(gallery->isVisible());
+            QPointer<QObject> galleryModel = app.windows().model(WindowController::galleryID);
+            QVERIFY(qobject_cast<GalleryViewModel *>(galleryModel));
 
             // Showing the gallery registered the action that opens it.
             QVERIFY(QiroAppDelegate::shared());
             QTRY_VERIFY(bool(QiroAppDelegate::shared()->openGalleryWindow));
+            // Closed, the window goes with its model; reopened, both are new.
             gallery->close();
-            QVERIFY(!gallery->isVisible());
+            QTRY_VERIFY(!gallery && !galleryModel);
             QiroAppDelegate::shared()->reopenGallery();
-            QVERIFY(gallery->isVisible());
-            QCOMPARE(app.galleryWindow(), gallery); // the same window, never a second
+            gallery = app.galleryWindow();
+            QVERIFY(gallery && gallery->isVisible());
+            QVERIFY(qobject_cast<GalleryViewModel *>(app.windows().model(WindowController::galleryID)));
 
             // The update command: disabled while no check is possible, and
             // re-titled when the language changes.
@@ -448,13 +458,13 @@ private Q_SLOTS:
             QCOMPARE(text("openGallery"), QString("Open Gallery"));
             QCOMPARE(text("quit"), QString("Quit"));
 
-            // Its Open Gallery brings a closed gallery back: the same window.
+            // Its Open Gallery brings a closed gallery back.
             gallery->close();
-            auto *model = popover->findChild<PopoverModel *>();
+            QTRY_VERIFY(!gallery);
+            auto *model = qobject_cast<PopoverModel *>(app.windows().model(WindowController::popoverID));
             QVERIFY(model);
             model->openGallery();
-            QVERIFY(gallery->isVisible());
-            QCOMPARE(app.galleryWindow(), gallery);
+            QVERIFY(app.galleryWindow() && app.galleryWindow()->isVisible());
 
             app.togglePopover();
             QVERIFY(!popover->isVisible());
@@ -471,6 +481,28 @@ private Q_SLOTS:
         qInstallMessageHandler(previous);
         const QStringList qmlWarnings = warnings.filter(".qml");
         QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
+    }
+
+    // The store knows the visible catalog from the start and follows every
+    // change of it, whether a gallery window is open or not.
+    void catalogReachesTheStoreWithoutAWindow()
+    {
+        TempHome home;
+        QiroApp::Options options;
+        options.windowSize = QSize(1300, 820);
+        QiroApp app(options);
+        QCOMPARE(app.galleryWindow()->size(), QSize(1300, 820));
+        if (app.catalogService().visibleWallpapers().isEmpty())
+            QSKIP("the built-in catalog is not built");
+        QCOMPARE(app.manager().currentCatalog(), app.catalogService().visibleWallpapers());
+        app.galleryWindow()->close();
+        QTRY_COMPARE(app.galleryWindow(), nullptr);
+
+        app.manager().setCurrentCatalog({});
+        QSignalSpy inventory(&app.manager(), &WallpaperManager::cachedIDsChanged);
+        Q_EMIT app.catalogService().visibleWallpapersChanged();
+        QCOMPARE(app.manager().currentCatalog(), app.catalogService().visibleWallpapers());
+        QCOMPARE(inventory.size(), 1);
     }
 
     // A damaged settings file found at start is told once, as a status
@@ -492,17 +524,29 @@ private Q_SLOTS:
         QCOMPARE(aside.size(), 1);
         QTRY_VERIFY(app.manager().statusToast().has_value());
         QCOMPARE(*app.manager().statusToast(), Settings::movedAsideMessage(settings.path() + "/" + aside[0]));
+        QVERIFY(app.manager().statusToastIsError());
         QVERIFY(app.manager().statusToast()->startsWith("The settings file was damaged"));
     }
 
     void popoverOpensTheGalleryThroughTheDelegate()
     {
         TempHome home;
-        PopoverModel popover;
-        QCOMPARE(popover.currentTitle(), QString()); // nothing applied
-
+        AppLocalization::shared().setLanguage(AppLanguage::en);
+        SystemPlatform platform;
+        WallpaperManager manager(WallpaperManager::Dependencies::of(platform));
         QiroAppDelegate delegate;
         delegate.applicationWillFinishLaunching();
+        PopoverModel popover(manager, AppLocalization::shared(), &delegate);
+        QCOMPARE(popover.currentTitle(), QString()); // nothing applied
+        WallpaperItem lake;
+        lake.id = "lake";
+        lake.vol = "VOL.1";
+        lake.title = "湖";
+        lake.titleEn = "Lake";
+        manager.setCurrentCatalog({lake});
+        manager.setActiveWallpaperID(QString("lake"));
+        QCOMPARE(popover.currentTitle(), QString("VOL.1 · Lake"));
+
         int stale = 0;
         delegate.openGalleryWindow = [&] { ++stale; };
         popover.openGallery();

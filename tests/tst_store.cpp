@@ -545,8 +545,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("message");
-        QTest::newRow("en") << QString("en") << QString("Launch at login requires the packaged .app bundle");
-        QTest::newRow("zh") << QString("zh") << QString("开机启动设置需要打包后的 .app 才能生效");
+        QTest::newRow("en")
+            << QString("en")
+            << QString("Launch at login could not be changed: the autostart entry could not be written or removed");
+        QTest::newRow("zh") << QString("zh") << QString("无法更改开机启动设置：自动启动项未能写入或删除");
     }
 
     void loginItemFailureShowsTheMessage()
@@ -561,9 +563,11 @@ private Q_SLOTS:
         WallpaperManager &store = f.build(&loginItem);
         store.setLaunchAtLogin(true);
         QCOMPARE(store.statusToast(), message);
+        QVERIFY(store.statusToastIsError());
         QCOMPARE(store.launchAtLogin(), false);
         f.scheduler.advance(WallpaperManager::kStatusToastMs);
         QCOMPARE(store.statusToast(), std::nullopt);
+        QVERIFY(!store.statusToastIsError());
     }
 
     void loginItemMirrorsTheResultingStatus()
@@ -581,7 +585,8 @@ private Q_SLOTS:
         f.fakeLoginItem.setStatus(LoginItemStatus::enabled);
         f.fakeLoginItem.failNextUnregister();
         store.setLaunchAtLogin(false);
-        QCOMPARE(store.statusToast(), QString("Launch at login requires the packaged .app bundle"));
+        QCOMPARE(store.statusToast(),
+                 QString("Launch at login could not be changed: the autostart entry could not be written or removed"));
         QCOMPARE(store.launchAtLogin(), true);
     }
 };

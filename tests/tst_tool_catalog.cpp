@@ -1,5 +1,5 @@
-// qiro-tool's catalog, cache-file-name and device-id commands, run as a
-// separate process in a temporary home.
+// qiro-tool's catalog, cache-file-name, device-id and gallery commands, run
+// as a separate process in a temporary home.
 #include "support/TempHome.h"
 #include "support/ToolRun.h"
 
@@ -111,6 +111,78 @@ private Q_SLOTS:
         QCOMPARE(first.out.trimmed().size(), 36);
         QCOMPARE(runTool({"device-id"}).out, first.out);
         QCOMPARE(runTool({"settings", "get", "qiro_anonymous_device_id"}).out, "\"" + first.out.trimmed() + "\"\n");
+    }
+
+    // What a new gallery window shows of a catalog file and the stored
+    // favourites: the tabs (a static photo on the first), the title, the
+    // featured and grid wallpapers, the chips, the hero and the columns.
+    void gallery_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("first tab") << QStringList{"--lang", "en"}
+                                   << QStringList{
+                                          "tabs: Solar (3) | Classic (1) | Favorites (1) | Imported | Downloaded",
+                                          "title: Solar Dynamic Wallpapers (3)",
+                                          "featured: fuji lake",
+                                          "items: fuji hills lake",
+                                          "chips: All Regions=3 | China=0 | Japan=1 | Nordic & Iceland=0 | "
+                                          "Europe=0 | Americas & Oceania=0 | More=2",
+                                          "hero: fuji",
+                                          "columns: 4"};
+        QTest::newRow("favourites, Chinese, wide")
+            << QStringList{"--tab", "favorite", "--lang", "zh", "--width", "1400"}
+            << QStringList{"tabs: 太阳轨迹 (3) | 经典浅深 (1) | 收藏 (1) | 本地导入 | 已下载",
+                           "title: 我的收藏（1 套）",
+                           "featured: fuji lake",
+                           "items: lake",
+                           "chips: 全部地区=1 | 中国=0 | 日本=0 | 北欧/冰岛=0 | "
+                           "欧洲=0 | 美洲/大洋洲=0 | 其他=1",
+                           "hero: fuji",
+                           "columns: 5"};
+        QTest::newRow("classic tab, a series")
+            << QStringList{"--tab", "classic", "--series", "retro_macintosh", "--lang", "en"}
+            << QStringList{"tabs: Solar (3) | Classic (1) | Favorites (1) | Imported | Downloaded",
+                           "title: Classic Light & Dark (0)",
+                           "featured: pair",
+                           "items: -",
+                           "chips: All Classic=1 | macOS Landmarks=0 | Minimal Abstract=0 | Retro Mac=0",
+                           "hero: pair",
+                           "columns: 4"};
+        QTest::newRow("a search without match")
+            << QStringList{"--search", "nowhere", "--width", "900", "--lang", "en"}
+            << QStringList{"tabs: Solar (3) | Classic (1) | Favorites (1) | Imported | Downloaded",
+                           "title: Solar Dynamic Wallpapers (0)",
+                           "featured: fuji lake",
+                           "items: -",
+                           "chips: All Regions=3 | China=0 | Japan=1 | Nordic & Iceland=0 | "
+                           "Europe=0 | Americas & Oceania=0 | More=2",
+                           "hero: fuji",
+                           "columns: 3"};
+    }
+    void gallery()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, expected);
+        TempHome home;
+        QJsonObject fuji = wallpaper("fuji", "富士", "日本 富士山");
+        fuji["mode"] = "solar";
+        QJsonObject hills = wallpaper("hills", "山丘", "某地");
+        hills["mode"] = "static";
+        hills["stageCount"] = 1;
+        QJsonObject lake = wallpaper("lake", "湖", "某地");
+        QJsonObject pair = wallpaper("pair", "双色", "某地");
+        pair["mode"] = "appearance";
+        const QString catalog = writeCatalog(home, {fuji, hills, lake, pair});
+        QVERIFY(runTool({"settings", "set", "favoriteWallpaperIDs_v1", "[\"lake\"]"}).status == 0);
+
+        const ToolRun run = runTool(QStringList{"gallery", "--catalog", catalog} + options);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out.split('\n', Qt::SkipEmptyParts), expected);
+
+        const ToolRun bad = runTool({"gallery", "--catalog", catalog, "--tab", "favorites"});
+        QCOMPARE(bad.status, 1);
+        QVERIFY2(bad.err.contains("unknown tab"), qPrintable(bad.err));
     }
 };
 

@@ -127,7 +127,7 @@ private Q_SLOTS:
         run = runTool({"login-item", "on", "--exec", program});
         QCOMPARE(run.status, 1);
         QCOMPARE(run.out, QString("notFound\n"));
-        QVERIFY2(run.err.contains(".app"), qPrintable(run.err));
+        QVERIFY2(run.err.contains("autostart entry"), qPrintable(run.err));
 
         QCOMPARE(runTool({"login-item", "maybe"}).status, 1);
         QCOMPARE(runTool({"login-item"}).status, 1);

@@ -1,18 +1,28 @@
 // The view modules: every QML file of every module loads without a warning,
 // the wallpaper list model changes rows only when ids change, the window
-// controller builds each window once, the QML language helper follows the
-// language, and the button feedback scales as the pointer rests and presses.
+// controller builds, presents, parents and destroys windows with their view
+// models, the symbol images, the QML language helper follows the language,
+// and the button feedback scales as the pointer rests and presses.
 #include "core/AppLocalization.h"
+#include "core/Clock.h"
 #include "platform/SystemPlatform.h"
+#include "services/AnalyticsService.h"
+#include "services/CatalogService.h"
+#include "services/UpdateController.h"
 #include "support/TempHome.h"
 #include "views/ViewModules.h"
-#include "views/components/AppServices.h"
+#include "views/components/SymbolImageProvider.h"
 #include "views/components/WallpaperListModel.h"
 #include "views/components/WindowController.h"
-#include "views/gallery/GalleryShellModel.h"
+#include "views/gallery/GalleryViewModel.h"
+#include "views/gallery/SheetPlaceholderModel.h"
+#include "views/preview/PreviewOverlayController.h"
+#include "views/preview/PreviewPanelModel.h"
+#include "views/tray/PopoverModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -49,7 +59,7 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-// The services of a run, in a throw-away home, installed for the views.
+// The services of a run, in a throw-away home.
 struct Services
 {
     TempHome home;
@@ -57,9 +67,7 @@ struct Services
     CatalogService catalog;
     WallpaperManager manager{WallpaperManager::Dependencies::of(platform)};
     UpdateController updates;
-
-    Services() { AppServices::install({&catalog, &manager, &updates}); }
-    ~Services() { AppServices::install({}); }
+    AnalyticsService analytics{Clock::system(), nullptr, false};
 };
 
 WallpaperItem item(const QString &id, const QString &title)
@@ -89,14 +97,53 @@ QStringList idsOf(const WallpaperListModel &model)
     return ids;
 }
 
-// Initial values of the required properties of module types.
-QVariantMap requiredProperties(const QString &type)
+// Initial values of the required properties of module types; a view model
+// they need is made with the services and kept in `models`.
+QVariantMap requiredProperties(const QString &type, Services &services, std::vector<std::unique_ptr<QObject>> &models)
 {
-    if (type == QLatin1String("InteractiveButton"))
-        return {{"hoverScale", 1.05}, {"pressScale", 0.965}, {"hoverBrightness", 0.085}};
+    const QVariantMap button{{"hoverScale", 1.05}, {"pressScale", 0.965}, {"hoverBrightness", 0.085}};
+    AppLocalization &l10n = AppLocalization::shared();
+    auto model = [&models](QObject *made) {
+        models.emplace_back(made);
+        return QVariantMap{{"model", QVariant::fromValue(made)}};
+    };
+    auto gallery = [&] {
+        return new GalleryViewModel(GalleryViewModel::Services{services.catalog, services.manager, services.updates,
+                                                               l10n, services.analytics, nullptr, nullptr, true});
+    };
+    if (type == QLatin1String("InteractiveButton") || type == QLatin1String("CapsuleButton"))
+        return button;
+    if (type == QLatin1String("RoundIconButton")) {
+        QVariantMap values = button;
+        values.insert("symbol", "gearshape");
+        return values;
+    }
+    if (type == QLatin1String("Symbol"))
+        return {{"name", "gearshape"}};
     if (type == QLatin1String("CachedAsyncImage"))
         return {{"urlString", QString()}};
+    if (type == QLatin1String("StatusToast"))
+        return {{"text", "Apply failed: no"}, {"isError", true}};
+    if (type == QLatin1String("GalleryWindow") || type == QLatin1String("GalleryToolbar")
+        || type == QLatin1String("EmptyState"))
+        return model(gallery());
+    if (type == QLatin1String("SheetPlaceholder"))
+        return model(new SheetPlaceholderModel(WindowController::settingsID, l10n));
+    if (type == QLatin1String("PopoverWindow"))
+        return model(new PopoverModel(services.manager, l10n, nullptr));
+    if (type == QLatin1String("PreviewPanelWindow"))
+        return model(new PreviewPanelModel(PreviewOverlayController::shared(), &services.manager, l10n));
     return {};
+}
+
+// Writes a QML file into the home and gives its URL.
+QUrl qmlFile(const TempHome &home, const QString &name, const QByteArray &text)
+{
+    QFile file(home.filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(text);
+    return QUrl::fromLocalFile(home.filePath(name));
 }
 
 } // namespace
@@ -112,6 +159,7 @@ private Q_SLOTS:
         AppLocalization::shared().setLanguage(AppLanguage::en);
         QQmlEngine engine;
         engine.addImportPath(viewModulesImportPath);
+        SymbolImageProvider::install(engine);
         const QStringList uris = viewModuleURIs();
         QVERIFY(uris.contains("Qiro.Components") && uris.contains("Qiro.Gallery") && uris.contains("Qiro.Tray")
                 && uris.contains("Qiro.Preview"));
@@ -130,6 +178,7 @@ private Q_SLOTS:
                     words.removeFirst();
                 const QString type = words.first();
                 MessageCatcher catcher;
+                std::vector<std::unique_ptr<QObject>> models;
                 std::unique_ptr<QObject> object;
                 if (singleton) {
                     QQmlComponent probe(&engine);
@@ -142,7 +191,7 @@ private Q_SLOTS:
                              qPrintable(type + ": " + probe.errorString()));
                 } else {
                     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:") + folder + '/' + words.last()));
-                    object.reset(component.createWithInitialProperties(requiredProperties(type)));
+                    object.reset(component.createWithInitialProperties(requiredProperties(type, services, models)));
                     QVERIFY2(object, qPrintable(type + ": " + component.errorString()));
                     if (auto *window = qobject_cast<QQuickWindow *>(object.get())) {
                         window->show();
@@ -151,20 +200,21 @@ private Q_SLOTS:
                     QCoreApplication::processEvents();
                 }
                 object.reset();
+                models.clear();
                 QVERIFY2(MessageCatcher::messages().isEmpty(),
                          qPrintable(uri + ' ' + type + ":\n" + MessageCatcher::messages().join('\n')));
                 ++loaded;
             }
         }
-        // Theme, L10n, InteractiveButton, CachedAsyncImage, the gallery window, the popover, the preview panel
-        QVERIFY(loaded >= 7);
+        // The components, the gallery window and its parts, the popover, the preview panel
+        QVERIFY(loaded >= 20);
     }
 
     void listRowsChangeOnlyWhenIDsChange()
     {
         TempHome home;
         AppLocalization::shared().setLanguage(AppLanguage::zh);
-        WallpaperListModel model;
+        WallpaperListModel model(&AppLocalization::shared());
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
@@ -225,11 +275,11 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 2);
         QVERIFY(model.data(model.index(0), WallpaperListModel::IsActiveRole).toBool());
         QVERIFY(model.data(model.index(1), WallpaperListModel::IsDownloadingRole).toBool());
-        QCOMPARE(model.data(model.index(1), WallpaperListModel::DownloadProgressRole).toDouble(), 0.25);
+        QCOMPARE(model.data(model.index(1), WallpaperListModel::ProgressRole).toDouble(), 0.25);
         clear();
         model.setDownload(QString(), 0.9); // the download ended
         QCOMPARE(changed.size(), 1);
-        QCOMPARE(model.data(model.index(1), WallpaperListModel::DownloadProgressRole).toDouble(), 0.0);
+        QCOMPARE(model.data(model.index(1), WallpaperListModel::ProgressRole).toDouble(), 0.0);
 
         // The language: the texts of every row, no rows.
         clear();
@@ -244,7 +294,7 @@ private Q_SLOTS:
     void listFollowsTheStore()
     {
         Services services;
-        WallpaperListModel model;
+        WallpaperListModel model(&AppLocalization::shared());
         model.setItems(items({"a", "b"}));
         model.followStore(services.manager);
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
@@ -255,65 +305,105 @@ private Q_SLOTS:
         QVERIFY(model.data(model.index(0), WallpaperListModel::IsActiveRole).toBool());
     }
 
-    // Showing the gallery hands the visible catalog to the store, and so
-    // does every change of the visible list; the store's cache inventory is
-    // taken again with it.
-    void galleryHandsTheCatalogToTheStore()
-    {
-        Services services;
-        if (services.catalog.visibleWallpapers().isEmpty())
-            QSKIP("the built-in catalog is not built");
-        GalleryShellModel gallery;
-        QVERIFY(services.manager.currentCatalog().isEmpty());
-        QSignalSpy inventory(&services.manager, &WallpaperManager::cachedIDsChanged);
-        gallery.viewShown();
-        QCOMPARE(services.manager.currentCatalog(), services.catalog.visibleWallpapers());
-        QCOMPARE(inventory.size(), 1);
-
-        services.manager.setCurrentCatalog({});
-        Q_EMIT services.catalog.visibleWallpapersChanged();
-        QCOMPARE(services.manager.currentCatalog(), services.catalog.visibleWallpapers());
-    }
-
-    void windowControllerBuildsEachWindowOnce()
+    // The window controller: a window is built with a new view model as its
+    // required property, presented once however often it is asked for,
+    // destroyed with its model when closed (hiding keeps it), and built anew
+    // with a new model at the next present; a sheet gets its parent,
+    // modality and place and closes with its parent, also a sheet over a
+    // sheet.
+    void windowControllerPresentsAndDestroys()
     {
         TempHome home;
-        QFile file(home.filePath("Panel.qml"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("import QtQuick\nWindow { width: 200; height: 100 }\n");
-        file.close();
-
         QQmlEngine engine;
         WindowController windows(engine);
         QCOMPARE(WindowController::shared(), &windows);
-        windows.addWindow("panel", QUrl::fromLocalFile(home.filePath("Panel.qml")));
-        QCOMPARE(windows.window("unknown"), nullptr);
-        QCOMPARE(windows.builtWindow("panel"), nullptr);
+        const QByteArray window =
+            "import QtQuick\nWindow { required property QtObject model; width: 600; height: 400 }\n";
+        const QByteArray sheetWindow =
+            "import QtQuick\nWindow { required property QtObject model; width: 200; height: 100 }\n";
+        QList<QPointer<QObject>> models;
+        auto factory = [&models]() -> QObject * {
+            auto *model = new QObject;
+            models.append(model);
+            return model;
+        };
+        windows.addWindow("main", qmlFile(home, "Main.qml", window), factory);
+        windows.addWindow("sheet", qmlFile(home, "Sheet.qml", sheetWindow), factory);
+        windows.addWindow("inner", qmlFile(home, "Inner.qml", sheetWindow), factory);
+        QSignalSpy closed(&windows, &WindowController::closed);
+        QCOMPARE(windows.present("unknown"), nullptr);
 
-        // Raising a window that was never shown leaves it hidden.
-        windows.raiseWindow("panel");
-        QCOMPARE(windows.builtWindow("panel"), nullptr);
+        QPointer<QQuickWindow> main = windows.present("main");
+        QVERIFY(main && main->isVisible());
+        QCOMPARE(models.size(), 1);
+        QCOMPARE(main->property("model").value<QObject *>(), models[0].data());
+        QCOMPARE(windows.model("main"), models[0].data());
+        main->setPosition(100, 100);
+        QCOMPARE(windows.present("main"), main.data()); // raised, not built again
+        QCOMPARE(models.size(), 1);
 
-        WindowController::opener("panel")();
-        QQuickWindow *panel = windows.builtWindow("panel");
-        QVERIFY(panel && panel->isVisible());
+        // Hidden (as the preview hides the gallery): kept.
+        main->hide();
+        QCoreApplication::processEvents();
+        QCOMPARE(windows.present("main"), main.data());
 
-        // Closed, then opened again: the same window.
-        panel->close();
-        windows.raiseWindow("panel");
-        QVERIFY(!panel->isVisible());
-        windows.openWindow("panel");
-        QVERIFY(panel->isVisible());
-        QCOMPARE(windows.window("panel"), panel);
+        QPointer<QQuickWindow> sheet = windows.present("sheet", main);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->transientParent(), main.data());
+        QCOMPARE(sheet->modality(), Qt::WindowModal);
+        QCOMPARE(sheet->position(), QPoint(100 + (600 - 200) / 2, 100 + (400 - 100) / 2));
+        QPointer<QQuickWindow> inner = windows.present("inner", sheet);
+        QCOMPARE(inner->transientParent(), sheet.data());
 
-        // A minimised window comes back restored.
-        panel->setWindowStates(Qt::WindowMinimized);
-        windows.raiseWindow("panel");
-        QVERIFY(!(panel->windowStates() & Qt::WindowMinimized));
+        // Closing the main window closes its sheets; each goes with its model.
+        main->close();
+        QTRY_VERIFY(!main && !sheet && !inner);
+        QTRY_VERIFY(std::all_of(models.begin(), models.end(), [](const QPointer<QObject> &m) { return m.isNull(); }));
+        QStringList closedIDs;
+        for (const QList<QVariant> &signal : closed)
+            closedIDs.append(signal[0].toString());
+        closedIDs.sort();
+        QCOMPARE(closedIDs, QStringList({"inner", "main", "sheet"}));
+        QCOMPARE(windows.builtWindow("main"), nullptr);
 
-        // A file that does not build gives no window.
-        windows.addWindow("broken", QUrl::fromLocalFile(home.filePath("Missing.qml")));
-        QCOMPARE(windows.window("broken"), nullptr);
+        // Opened again: a new window with a new model.
+        QPointer<QQuickWindow> again = windows.present("main");
+        QVERIFY(again && again->isVisible());
+        QCOMPARE(models.size(), 4);
+        QCOMPARE(windows.model("main"), models[3].data());
+
+        // A file that does not build gives no window and keeps no model.
+        windows.addWindow("broken", QUrl::fromLocalFile(home.filePath("Missing.qml")), factory);
+        QCOMPARE(windows.present("broken"), nullptr);
+        QTRY_VERIFY(models.last().isNull());
+    }
+
+    // The symbol images: a known symbol drawn at the asked size in the
+    // asked colour; an unknown or path-like name gives an empty picture.
+    void symbolImages()
+    {
+        SymbolImageProvider provider;
+        QSize size;
+        const QImage gear = provider.requestImage("gearshape/ff9f0a", &size, QSize(48, 48));
+        QCOMPARE(size, QSize(48, 48));
+        QCOMPARE(gear.size(), QSize(48, 48));
+        int drawn = 0;
+        for (int y = 0; y < gear.height(); ++y) {
+            for (int x = 0; x < gear.width(); ++x) {
+                const QColor pixel = gear.pixelColor(x, y);
+                if (pixel.alpha() == 255) {
+                    ++drawn;
+                    QCOMPARE(pixel.rgb(), QColor("#ff9f0a").rgb());
+                }
+            }
+        }
+        QVERIFY(drawn > 100);
+        for (const QString &name : {QString("no.such.symbol"), QString("../gearshape"), QString("Gearshape")}) {
+            const QImage none = provider.requestImage(name, &size, QSize(16, 16));
+            QVERIFY2(none.pixelColor(8, 8).alpha() == 0, qPrintable(name));
+            QVERIFY(!SymbolImageProvider::exists(name));
+        }
+        QVERIFY(SymbolImageProvider::exists("checkmark.circle.fill"));
     }
 
     void qmlTextsFollowTheLanguage()

@@ -1,22 +1,28 @@
 #include "app/QiroApp.h"
 
 #include "app/TrayIconArt.h"
+#include "core/AppEnvironment.h"
 #include "core/AppLocalization.h"
 #include "core/Logging.h"
 #include "core/Settings.h"
 #include "engine/WallpaperManager.h"
 #include "platform/SystemEvents.h"
+#include "services/AnalyticsService.h"
 #include "services/CatalogService.h"
 #include "services/UpdateController.h"
 #include "views/ViewModules.h"
-#include "views/components/AppServices.h"
+#include "views/gallery/GalleryViewModel.h"
+#include "views/gallery/SheetPlaceholderModel.h"
 #include "views/preview/PreviewOverlayController.h"
+#include "views/preview/PreviewPanelModel.h"
+#include "views/tray/PopoverModel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QQuickWindow>
 #include <QScreen>
@@ -36,14 +42,25 @@ QiroApp::QiroApp(Options options, QObject *parent) : QObject(parent), m_options(
     AppLocalization &l10n = AppLocalization::shared();
     m_delegate.applicationWillFinishLaunching();
 
+    // The store knows the catalog from the start, with or without a gallery.
+    if (!catalogService().visibleWallpapers().isEmpty())
+        handOverCatalog(catalogService(), manager());
+    connect(&catalogService(), &CatalogService::visibleWallpapersChanged, this,
+            [this] { handOverCatalog(catalogService(), manager()); });
+
     // The scenes: the gallery window, then the tray extra. Their contents
     // create the services in the order catalog, store, update controller.
     buildWindows();
     buildTray();
     connect(&l10n, &AppLocalization::languageChanged, this, &QiroApp::retitleTrayCommands);
 
-    // Launching has finished once the event loop runs.
-    QTimer::singleShot(0, this, [this] { m_delegate.applicationDidFinishLaunching(); });
+    // Launching has finished once the event loop runs; then the pictures of
+    // a preview that a crash or kill cut short go back.
+    QTimer::singleShot(0, this, [this] {
+        m_delegate.applicationDidFinishLaunching();
+        auto recovering = manager().recoverInterruptedPreview();
+        Q_UNUSED(recovering) // runs on by itself
+    });
 
     if (!m_options.screenshotPath.isEmpty())
         scheduleScreenshot();
@@ -53,8 +70,29 @@ QiroApp::QiroApp(Options options, QObject *parent) : QObject(parent), m_options(
 
 QiroApp::~QiroApp()
 {
-    AppServices::install({});
     Settings::setNoticeHandler({});
+}
+
+namespace {
+
+// The app clock first, the rotation check once it has settled; the work runs
+// on by itself past its first wait and stops when the store is gone.
+QCoro::Task<> clockThenRotation(QPointer<WallpaperManager> manager)
+{
+    auto clock = manager->evaluateClockSwitchIfNeeded(false);
+    co_await clock;
+    if (manager)
+        manager->evaluateAutoRotateIfNeeded(false);
+}
+
+} // namespace
+
+void QiroApp::handOverCatalog(CatalogService &catalog, WallpaperManager &manager)
+{
+    manager.setCurrentCatalog(catalog.visibleWallpapers());
+    manager.refreshCacheInventory();
+    auto running = clockThenRotation(&manager);
+    Q_UNUSED(running)
 }
 
 CatalogService &QiroApp::catalogService()
@@ -82,7 +120,7 @@ WallpaperManager &QiroApp::manager()
         // told once, as a status message.
         Settings::setNoticeHandler([manager = m_manager.get()](const QString &message) {
             QMetaObject::invokeMethod(
-                manager, [manager, message] { manager->showToast(message); }, Qt::QueuedConnection);
+                manager, [manager, message] { manager->showToast(message, true); }, Qt::QueuedConnection);
         });
     }
     return *m_manager;
@@ -99,12 +137,27 @@ UpdateController &QiroApp::updateController()
 
 void QiroApp::buildWindows()
 {
-    AppServices::install({&catalogService(), &manager(), &updateController()});
     m_engine.addImportPath(viewModulesImportPath);
-    m_windows.addWindow(WindowController::galleryID, QUrl(QStringLiteral("qrc:/Qiro/Gallery/GalleryWindow.qml")));
-    m_windows.addWindow(WindowController::popoverID, QUrl(QStringLiteral("qrc:/Qiro/Tray/PopoverWindow.qml")));
-    m_windows.addWindow(WindowController::previewID, QUrl(QStringLiteral("qrc:/Qiro/Preview/PreviewPanelWindow.qml")));
-    m_windows.openWindow(WindowController::galleryID);
+    AppLocalization &l10n = AppLocalization::shared();
+    m_windows.addWindow(WindowController::galleryID, QUrl(QStringLiteral("qrc:/Qiro/Gallery/GalleryWindow.qml")),
+                        [this, &l10n]() -> QObject * {
+                            return new GalleryViewModel({catalogService(), manager(), updateController(), l10n,
+                                                         AnalyticsService::shared(), &m_windows, &m_delegate,
+                                                         AppEnvironment::isDev()});
+                        });
+    for (const QString &sheet : {WindowController::settingsID, WindowController::rulesID, WindowController::socialID}) {
+        m_windows.addWindow(sheet, QUrl(QStringLiteral("qrc:/Qiro/Gallery/SheetPlaceholder.qml")),
+                            [sheet, &l10n]() -> QObject * { return new SheetPlaceholderModel(sheet, l10n); });
+    }
+    m_windows.addWindow(WindowController::popoverID, QUrl(QStringLiteral("qrc:/Qiro/Tray/PopoverWindow.qml")),
+                        [this, &l10n]() -> QObject * { return new PopoverModel(manager(), l10n, &m_delegate); });
+    m_windows.addWindow(WindowController::previewID, QUrl(QStringLiteral("qrc:/Qiro/Preview/PreviewPanelWindow.qml")),
+                        [this, &l10n]() -> QObject * {
+                            return new PreviewPanelModel(PreviewOverlayController::shared(), &manager(), l10n);
+                        });
+    if (QQuickWindow *gallery = m_windows.present(WindowController::galleryID);
+        gallery && m_options.windowSize.isValid())
+        gallery->resize(m_options.windowSize);
 }
 
 void QiroApp::buildTray()
@@ -174,7 +227,7 @@ void QiroApp::togglePopover()
     topLeft.setX(qBound(area.left(), topLeft.x(), area.right() - popover->width()));
     topLeft.setY(qBound(area.top(), topLeft.y(), area.bottom() - popover->height()));
     popover->setPosition(topLeft);
-    m_windows.openWindow(WindowController::popoverID);
+    m_windows.present(WindowController::popoverID);
 }
 
 void QiroApp::showUpdateResult(const UpdateCheckResult &result)

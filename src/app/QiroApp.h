@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSize>
 
 #include <memory>
 
@@ -22,9 +23,10 @@ struct UpdateCheckResult;
 // The application: owns the catalog service, the wallpaper store and the
 // update controller for the whole run (each made the first time a scene needs
 // it, without network), the delegate, the QML engine with the window
-// controller that holds the gallery window, the tray popover and the preview
-// panel (shown by the store through PreviewOverlayController), and the tray
-// icon.
+// controller that builds the gallery window (and its sheets), the tray
+// popover and the preview panel (shown by the store through
+// PreviewOverlayController), each with its view model made from these
+// services, and the tray icon. It hands the visible catalog to the store.
 class QiroApp : public QObject
 {
     Q_OBJECT
@@ -34,6 +36,7 @@ public:
     {
         QString screenshotPath; // grab the gallery once its catalog is shown, then quit
         int quitAfterMs = -1;   // quit after this long (test runs)
+        QSize windowSize;       // the gallery window's first size (invalid: its own)
     };
 
     explicit QiroApp(Options options, QObject *parent = nullptr);
@@ -50,7 +53,14 @@ public:
 
     QQuickWindow *galleryWindow() const { return m_windows.builtWindow(WindowController::galleryID); }
     QQuickWindow *popoverWindow() const { return m_windows.builtWindow(WindowController::popoverID); }
+    WindowController &windows() { return m_windows; }
     QAction *checkForUpdatesAction() const { return m_checkForUpdates; }
+
+    // The visible catalog to the store: its list, then the cache inventory,
+    // the app clock and the rotation check. The application runs it at
+    // start (when the catalog shows wallpapers) and at every change of the
+    // visible list, whether a gallery window is open or not.
+    static void handOverCatalog(CatalogService &catalog, WallpaperManager &manager);
 
 private:
     void buildWindows();

@@ -2,9 +2,12 @@
 #include "app/SingleInstance.h"
 
 #include "core/AppEnvironment.h"
+#include "platform/QuitSignals.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QQuickStyle>
+#include <QRegularExpression>
 
 int main(int argc, char **argv)
 {
@@ -14,6 +17,8 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(AppEnvironment::applicationId());
     // The program lives in the tray: closing the gallery does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The controls keep Qiro's own look (Qt would pick Fusion here).
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Qiro desktop wallpapers"));
@@ -25,9 +30,28 @@ int main(int argc, char **argv)
         QStringLiteral("path"));
     const QCommandLineOption quitAfter(QStringLiteral("quit-after"),
                                        QStringLiteral("Quit after this many milliseconds."), QStringLiteral("ms"));
+    const QCommandLineOption windowSize(QStringLiteral("window-size"),
+                                        QStringLiteral("Open the gallery window at this size (1280x800)."),
+                                        QStringLiteral("WxH"));
     parser.addOption(screenshot);
     parser.addOption(quitAfter);
+    parser.addOption(windowSize);
     parser.process(app);
+
+    QiroApp::Options options;
+    options.screenshotPath = parser.value(screenshot);
+    bool ok = false;
+    const int ms = parser.value(quitAfter).toInt(&ok);
+    options.quitAfterMs = ok ? ms : -1;
+    if (parser.isSet(windowSize)) {
+        static const QRegularExpression pattern(QStringLiteral("^(\\d{2,5})x(\\d{2,5})$"));
+        const QRegularExpressionMatch size = pattern.match(parser.value(windowSize));
+        if (!size.hasMatch()) {
+            qCritical("qiro: --window-size takes WIDTHxHEIGHT, for example 1280x800");
+            return 2;
+        }
+        options.windowSize = QSize(size.captured(1).toInt(), size.captured(2).toInt());
+    }
 
     // A second launch hands over to the running copy of this user, which
     // reopens its gallery, and ends.
@@ -36,12 +60,9 @@ int main(int argc, char **argv)
     if (!instance.claimOrHandOver())
         return 0;
 
-    QiroApp::Options options;
-    options.screenshotPath = parser.value(screenshot);
-    bool ok = false;
-    const int ms = parser.value(quitAfter).toInt(&ok);
-    options.quitAfterMs = ok ? ms : -1;
-
+    // A logout, kill or Ctrl-C quits as the tray's Quit does (a running
+    // preview puts the pictures from before it back).
+    QuitSignals quitSignals;
     QiroApp qiro(options);
     QObject::connect(&instance, &SingleInstance::reopenRequested, &qiro,
                      [&qiro] { qiro.delegate().applicationShouldHandleReopen(); });

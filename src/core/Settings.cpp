@@ -3,10 +3,10 @@
 #include "core/AppEnvironment.h"
 #include "core/AppLocalization.h"
 #include "core/AppPaths.h"
+#include "core/FileLock.h"
 #include "core/Logging.h"
 
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,8 +16,6 @@
 #include <QJsonValue>
 #include <QMutex>
 #include <QSet>
-#include <QStandardPaths>
-#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,18 +23,13 @@
 #include <optional>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 // File times are coarse (a clock tick): a file changed this recently may
 // change again without its times changing, so its stamp is not trusted yet.
 constexpr qint64 kSettledNs = 2'000'000'000;
-// How long a store waits for another program's store to finish.
-constexpr int kLockWaitMs = 10000;
 
 qint64 nowNs()
 {
@@ -140,51 +133,11 @@ QVariant asStored(const QVariant &value)
     return QJsonDocument::fromJson(text).array().at(0).toVariant();
 }
 
-// An exclusive lock on <settings file>.lock, shared by every process that
-// stores settings. The system lets go of it when the process ends.
-class FileLock
+// The lock file every program that stores settings takes.
+QString lockPathOf(const QString &settingsPath)
 {
-public:
-    explicit FileLock(const QString &settingsPath)
-    {
-        const QString path = settingsPath + QStringLiteral(".lock");
-        AppPaths::ensureFolder(QFileInfo(path).absolutePath());
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0) {
-            m_error = QStringLiteral("the lock file %1 cannot be opened: %2").arg(path, qt_error_string(errno));
-            return;
-        }
-        const QDeadlineTimer deadline(kLockWaitMs);
-        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno != EWOULDBLOCK || deadline.hasExpired()) {
-                m_error =
-                    errno == EWOULDBLOCK
-                        ? QStringLiteral("another program holds the lock file %1").arg(path)
-                        : QStringLiteral("the lock file %1 cannot be locked: %2").arg(path, qt_error_string(errno));
-                ::close(m_fd);
-                m_fd = -1;
-                return;
-            }
-            QThread::msleep(2);
-        }
-    }
-    ~FileLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd); // releases the lock
-    }
-    FileLock(const FileLock &) = delete;
-    FileLock &operator=(const FileLock &) = delete;
-
-    bool isLocked() const { return m_fd >= 0; }
-    QString error() const { return m_error; }
-
-private:
-    int m_fd = -1;
-    QString m_error;
-};
+    return settingsPath + QStringLiteral(".lock");
+}
 
 // <file>.bad-<yyyyMMdd-HHmmss>, with -2, -3... when that name is taken.
 QString moveAside(const QString &path, QString *error)
@@ -232,6 +185,7 @@ public:
         m_removed.clear();
         m_readError.clear();
         m_writeError.clear();
+        removeLeftovers();
     }
 
     const QString &path() const { return m_path; }
@@ -282,7 +236,7 @@ public:
     {
         if (!hasChanges() || (m_batchDepth > 0 && !force))
             return true;
-        const FileLock lock(m_path);
+        const FileLock lock(lockPathOf(m_path));
         if (!lock.isLocked())
             return failedToStore(lock.error());
         const FileRead current = readUnderLock();
@@ -335,6 +289,21 @@ public:
     }
 
 private:
+    // What a store cut short by a crash left beside the file. Every writer
+    // holds the lock, so nothing that is being written is touched; when
+    // another program holds it now, the next program to start tidies.
+    void removeLeftovers()
+    {
+        const QFileInfo file(m_path);
+        if (QDir(file.absolutePath())
+                .entryList({file.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System)
+                .isEmpty())
+            return;
+        const FileLock lock(lockPathOf(m_path), 0);
+        if (lock.isLocked())
+            AppPaths::removeSaveLeftovers(m_path, 0);
+    }
+
     // Reads the file again when it may have changed since the last read.
     void refresh()
     {
@@ -343,7 +312,7 @@ private:
         FileRead read = readSettingsFile(m_path);
         if (read.state == FileRead::State::damaged) {
             // Moved aside under the lock, so no other process is writing it.
-            const FileLock lock(m_path);
+            const FileLock lock(lockPathOf(m_path));
             read = lock.isLocked()
                        ? readUnderLock()
                        : unreadable(m_path,
@@ -446,8 +415,8 @@ auto withStore(const QString &path, Work work)
 
 QString Settings::filePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/qiro/")
-           + AppEnvironment::applicationId() + QStringLiteral(".json");
+    return AppPaths::configHome() + QStringLiteral("/qiro/") + AppEnvironment::applicationId()
+           + QStringLiteral(".json");
 }
 
 Settings::Settings() : m_path(filePath()) {}

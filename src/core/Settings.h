@@ -20,7 +20,9 @@
 // settings file (<file>.lock, shared by every program that stores settings),
 // reads the file as it is now, applies only the keys this process changed or
 // removed and replaces the file atomically. A store that changes nothing
-// leaves the file alone.
+// leaves the file alone. The temporary file of a store that a crash cut
+// short is removed when a process first uses the file (unless another
+// program holds the lock at that moment).
 //
 // A file that is not a JSON object (damaged, truncated, empty) is moved aside
 // unchanged to <file>.bad-<yyyyMMdd-HHmmss> before anything is written, the

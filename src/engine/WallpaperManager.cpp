@@ -22,8 +22,6 @@
 #include "platform/SystemPlatform.h"
 #include "services/AnalyticsService.h"
 
-#include <QStandardPaths>
-
 #include <algorithm>
 
 namespace {
@@ -84,7 +82,7 @@ void WallpaperManager::makeFolders()
 {
     // Without a data folder for this user there is nowhere to keep files:
     // the folders stay unset and the operations that need them fail.
-    if (QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).isEmpty())
+    if (AppPaths::dataHome().isEmpty())
         return;
     const QString base = AppPaths::appSupportFolder();
     m_wallpapersDir = base + QStringLiteral("/wallpapers");
@@ -295,9 +293,9 @@ void WallpaperManager::sendRotationConfigEvent()
 // ---------------------------------------------------------------------------
 // Status message, favourites and login item
 
-void WallpaperManager::showToast(const QString &message)
+void WallpaperManager::showToast(const QString &message, bool isError)
 {
-    setStatusToast(message);
+    setStatusToast(message, isError);
     // Each message clears itself, but only while it is still the one shown:
     // a newer text is left to its own clearing.
     m_deps.scheduler.singleShot(kStatusToastMs, this, [this, message] {
@@ -324,8 +322,10 @@ void WallpaperManager::setLaunchAtLogin(bool enabled)
         enabled ? m_deps.loginItem.registerItem() : m_deps.loginItem.unregisterItem();
     // The system's own error is not shown; one text serves both directions.
     if (error)
-        showToast(localized(QStringLiteral("开机启动设置需要打包后的 .app 才能生效"),
-                            QStringLiteral("Launch at login requires the packaged .app bundle")));
+        showToast(localized(QStringLiteral("无法更改开机启动设置：自动启动项未能写入或删除"),
+                            QStringLiteral("Launch at login could not be changed: the autostart entry could not be "
+                                           "written or removed")),
+                  true);
     // Only an enabled item counts; one waiting for approval does not.
     setLaunchAtLoginStatus(m_deps.loginItem.status() == LoginItemStatus::enabled);
 }
@@ -617,6 +617,11 @@ QCoro::Task<> WallpaperManager::confirmPreview(ApplyMode mode)
     return m_preview->confirmPreview(mode);
 }
 
+QCoro::Task<> WallpaperManager::recoverInterruptedPreview()
+{
+    return m_preview->recoverInterruptedPreview();
+}
+
 void WallpaperManager::endDesktopPreviewBeforeQuit()
 {
     m_preview->endBeforeQuit();
@@ -675,9 +680,10 @@ void WallpaperManager::setApplyingWallpaperID(const std::optional<QString> &id)
     Q_EMIT isBusySwitchingChanged();
 }
 
-void WallpaperManager::setStatusToast(const std::optional<QString> &message)
+void WallpaperManager::setStatusToast(const std::optional<QString> &message, bool isError)
 {
     m_statusToast = message;
+    m_statusToastIsError = message.has_value() && isError;
     Q_EMIT statusToastChanged();
 }
 

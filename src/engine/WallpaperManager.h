@@ -103,6 +103,8 @@ class WallpaperManager : public QObject
     Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY downloadProgressChanged)
     Q_PROPERTY(QString applyingWallpaperID READ applyingWallpaperIDText NOTIFY applyingWallpaperIDChanged)
     Q_PROPERTY(QString statusToast READ statusToastText NOTIFY statusToastChanged)
+    // The status message tells of a failure (shown with a warning mark).
+    Q_PROPERTY(bool statusToastIsError READ statusToastIsError NOTIFY statusToastChanged)
     Q_PROPERTY(
         QVariant currentAppliedStageIndex READ currentAppliedStageIndexVariant NOTIFY currentAppliedStageIndexChanged)
     Q_PROPERTY(QStringList cachedIDs READ cachedIDList NOTIFY cachedIDsChanged)
@@ -246,8 +248,10 @@ public:
     double downloadProgress() const { return m_downloadProgress; }
     // 27. The wallpaper being applied.
     std::optional<QString> applyingWallpaperID() const { return m_applyingWallpaperID; }
-    // 28. The status message the views show.
+    // 28. The status message the views show, and whether it tells of a
+    // failure.
     std::optional<QString> statusToast() const { return m_statusToast; }
+    bool statusToastIsError() const { return m_statusToastIsError; }
     // 29. Stage last set on the desktop for the active wallpaper.
     std::optional<int> currentAppliedStageIndex() const { return m_currentAppliedStageIndex; }
     // 30, 31. The cache inventory.
@@ -292,8 +296,10 @@ public:
     std::optional<QDateTime> lastAutoRotateFailureDate() const { return m_lastAutoRotateFailureDate; }
 
     // Shows a status message; it clears itself after kStatusToastMs unless
-    // another text replaced it meanwhile.
-    Q_INVOKABLE void showToast(const QString &message);
+    // another text replaced it meanwhile. Every failure that is reported
+    // (apply, preview, download, import, removal, login item, a damaged
+    // settings file) passes isError.
+    Q_INVOKABLE void showToast(const QString &message, bool isError = false);
     // Adds the wallpaper to the favourites or removes it, and sends the
     // favourite event.
     void toggleFavorite(const WallpaperItem &item);
@@ -310,6 +316,7 @@ public:
     QCoro::Task<QList<WallpaperItem>> importLocalImages(const QList<QUrl> &urls, bool autoAddToCustomRotate);
     void removeImportedWallpaper(const WallpaperItem &item);
     std::optional<QString> importedPicturePath(const WallpaperItem &item) const;
+    LocalImporter &importer() { return *m_importer; }
     // Wallpaper files (files/WallpaperFiles): where a wallpaper's file is,
     // whether a file is usable, the cache inventory and its size text,
     // emptying the cache, and obtaining a wallpaper's file.
@@ -359,6 +366,10 @@ public:
     // The application quits: a running preview ends silently, with the
     // pictures from before it back before this returns.
     void endDesktopPreviewBeforeQuit();
+    // Puts back the pictures of a preview of this build that was cut short
+    // (the program was killed during it), with a status message; nothing
+    // when there is none. The application calls it once it runs.
+    QCoro::Task<> recoverInterruptedPreview();
 
     // Rotation (rotation/RotationRunner): the due check (timer and hand-over:
     // false; wake: true), the next due moment, the pool and the pick without
@@ -458,7 +469,7 @@ private:
     void setDownloadingID(const std::optional<QString> &id);
     void setDownloadProgress(double progress);
     void setApplyingWallpaperID(const std::optional<QString> &id);
-    void setStatusToast(const std::optional<QString> &message);
+    void setStatusToast(const std::optional<QString> &message, bool isError = false);
     void setCurrentAppliedStageIndex(std::optional<int> index);
     void setCachedIDs(const QSet<QString> &ids);
     void setTotalCacheBytes(qint64 bytes);
@@ -497,6 +508,7 @@ private:
     void claimDesktopControl();
     bool isManagedBySiblingInstance(const std::optional<QString> &path) const;
     DesktopEngine &desktop() { return *m_desktop; }
+    DesktopPreview &preview() { return *m_preview; }
 
     // Start-up.
     void makeFolders();
@@ -545,6 +557,7 @@ private:
     double m_downloadProgress = 0;
     std::optional<QString> m_applyingWallpaperID;
     std::optional<QString> m_statusToast;
+    bool m_statusToastIsError = false;
     std::optional<int> m_currentAppliedStageIndex;
     QSet<QString> m_cachedIDs;
     qint64 m_totalCacheBytes = 0;

@@ -1,5 +1,8 @@
 #include "imaging/ImageSource.h"
 
+#include "imaging/HeifPointers.h"
+#include "imaging/HeifStillDecoder.h"
+#include "imaging/JpegPlanes.h"
 #include "imaging/JpegWriter.h"
 
 #include <QFile>
@@ -9,34 +12,17 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
-
-struct ContextDeleter
-{
-    void operator()(heif_context *c) const { heif_context_free(c); }
-};
-struct HandleDeleter
-{
-    void operator()(heif_image_handle *h) const { heif_image_handle_release(h); }
-};
-struct ImageDeleter
-{
-    void operator()(heif_image *i) const { heif_image_release(i); }
-};
-using ContextPtr = std::unique_ptr<heif_context, ContextDeleter>;
-using HandlePtr = std::unique_ptr<heif_image_handle, HandleDeleter>;
-using HeifImagePtr = std::unique_ptr<heif_image, ImageDeleter>;
 
 QString heifMessage(const heif_error &error)
 {
     return QString::fromUtf8(error.message ? error.message : "unknown libheif error");
 }
 
-Result<ContextPtr> openHeif(const QString &path)
+Result<HeifContextPtr> openHeif(const QString &path)
 {
-    ContextPtr ctx(heif_context_alloc());
+    HeifContextPtr ctx(heif_context_alloc());
     const heif_error err = heif_context_read_from_file(ctx.get(), QFile::encodeName(path).constData(), nullptr);
     if (err.code != heif_error_Ok)
         return imageError(QStringLiteral("cannot read HEIC file: %1").arg(heifMessage(err)));
@@ -103,7 +89,14 @@ struct HeifPixels
     }
 };
 
-Result<HeifPixels> decodeHeifPixels(const QString &path, int index)
+// One top-level image of an opened file, not decoded yet.
+struct HeifFrame
+{
+    HeifContextPtr context;
+    HeifHandlePtr handle;
+};
+
+Result<HeifFrame> openHeifFrame(const QString &path, int index)
 {
     auto ctx = openHeif(path);
     if (!ctx)
@@ -115,16 +108,20 @@ Result<HeifPixels> decodeHeifPixels(const QString &path, int index)
         return imageError(QStringLiteral("frame %1 does not exist").arg(index));
 
     heif_image_handle *rawHandle = nullptr;
-    heif_error err = heif_context_get_image_handle(ctx->get(), ids[index], &rawHandle);
+    const heif_error err = heif_context_get_image_handle(ctx->get(), ids[index], &rawHandle);
     if (err.code != heif_error_Ok)
         return imageError(heifMessage(err));
-    HandlePtr handle(rawHandle);
+    return HeifFrame{std::move(ctx).value(), HeifHandlePtr(rawHandle)};
+}
 
+Result<HeifPixels> decodeHeifPixels(const heif_image_handle *handle)
+{
     HeifPixels pixels;
-    pixels.alpha = heif_image_handle_has_alpha_channel(handle.get());
+    pixels.alpha = heif_image_handle_has_alpha_channel(handle);
     heif_image *rawImage = nullptr;
-    err = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
-                            pixels.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
+    const heif_error err =
+        heif_decode_image(handle, &rawImage, heif_colorspace_RGB,
+                          pixels.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
     if (err.code != heif_error_Ok)
         return imageError(QStringLiteral("cannot decode HEIC frame: %1").arg(heifMessage(err)));
     pixels.image.reset(rawImage);
@@ -135,6 +132,42 @@ Result<HeifPixels> decodeHeifPixels(const QString &path, int index)
     if (!pixels.data || pixels.width <= 0 || pixels.height <= 0)
         return imageError(QStringLiteral("HEIC frame has no pixels"));
     return pixels;
+}
+
+Result<HeifPixels> decodeHeifPixels(const QString &path, int index)
+{
+    const Result<HeifFrame> frame = openHeifFrame(path, index);
+    if (!frame)
+        return frame.error();
+    return decodeHeifPixels(frame->handle.get());
+}
+
+// A HEIC frame as a JPEG, decoded once. A frame that may keep its coding is
+// decoded by HeifStillDecoder: its coded 4:2:0 planes go to the encoder as
+// they are (no colour conversion or chroma resampling anywhere), or, when
+// the stream is coded otherwise, the frame is cropped or a grid, libheif's
+// RGB planes do. Any other frame goes through RGB pixels as encodeJpeg
+// writes them.
+Result<QByteArray> heifJpeg(const QString &path, int index, int quality, StillSource *source)
+{
+    const Result<HeifFrame> frame = openHeifFrame(path, index);
+    if (!frame)
+        return frame.error();
+    const HeifStillDecoder::Frame decoded = HeifStillDecoder::decode(frame->context.get(), frame->handle.get());
+    if (decoded.kind == HeifStillDecoder::Frame::codedPlanes) {
+        *source = StillSource::codedPlanes;
+        return encodeJpegPlanes(HeifStillDecoder::codedPlanes(decoded.image.get()), quality);
+    }
+    if (decoded.kind == HeifStillDecoder::Frame::rgbPlanes) {
+        *source = StillSource::rgbPlanes;
+        return encodeJpegPlanes(HeifStillDecoder::rgbPlanes(decoded.image.get()), quality);
+    }
+    const Result<HeifPixels> pixels = decodeHeifPixels(frame->handle.get());
+    if (!pixels)
+        return pixels.error();
+    // Encoded straight from libheif's pixels: no full-size copy.
+    *source = StillSource::pixels;
+    return encodeJpeg(pixels->view(), quality);
 }
 
 // Decodes one top-level image. With maxSide > 0 the result is limited to
@@ -188,9 +221,7 @@ QImage limitLongerSide(const QImage &image, int maxSide)
 
 bool ImageSource::looksLikeHeic(const QString &path)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("heic") || suffix == QLatin1String("heif"))
-        return true;
+    // The content decides, never the name: a JPEG may be called ".heic".
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -221,6 +252,7 @@ Result<ImageSource> ImageSource::open(const QString &path)
         }
     } else {
         QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
         reader.setAutoTransform(true);
         if (!reader.canRead())
             return imageError(QStringLiteral("not a readable picture: %1").arg(reader.errorString()));
@@ -246,15 +278,15 @@ Result<QImage> ImageSource::decodeFrame(int index) const
     return thumbnail(index, 0);
 }
 
-Result<QByteArray> ImageSource::jpegOfFrame(int index, int quality) const
+Result<QByteArray> ImageSource::jpegOfFrame(int index, int quality, StillSource *source) const
 {
+    StillSource used = StillSource::pixels;
     QByteArray jpeg;
     if (m_heic) {
-        // Encoded straight from libheif's pixels: no full-size copy.
-        const Result<HeifPixels> pixels = decodeHeifPixels(m_path, clampIndex(index));
-        if (!pixels)
-            return pixels.error();
-        jpeg = encodeJpeg(pixels->view(), quality);
+        const Result<QByteArray> still = heifJpeg(m_path, clampIndex(index), quality, &used);
+        if (!still)
+            return still.error();
+        jpeg = *still;
     } else {
         const Result<QImage> image = decodeFrame(index);
         if (!image)
@@ -263,6 +295,8 @@ Result<QByteArray> ImageSource::jpegOfFrame(int index, int quality) const
     }
     if (jpeg.isEmpty())
         return imageError(QStringLiteral("JPEG encoding failed"), ImageErrorCode::notEncoded);
+    if (source)
+        *source = used;
     return jpeg;
 }
 
@@ -273,6 +307,7 @@ Result<QImage> ImageSource::thumbnail(int index, int maxSide) const
         return decodeHeifFrame(m_path, index, maxSide);
 
     QImageReader reader(m_path);
+    reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     if (!jumpTo(reader, index))
         return imageError(QStringLiteral("frame %1 does not exist").arg(index));

@@ -8,6 +8,13 @@
 #include <QSize>
 #include <QString>
 
+// How jpegOfFrame encoded a still.
+enum class StillSource {
+    codedPlanes, // a HEIC frame's coded 4:2:0 Y'CbCr planes, as they are
+    rgbPlanes,   // libheif's RGB planes of a HEIC frame
+    pixels,      // the decoded frame's RGB pixels, as encodeJpeg writes them
+};
+
 // A picture file opened for reading: HEIC through libheif, JPEG, PNG, WebP,
 // TIFF and BMP through Qt's image readers. Frames are the top-level images of
 // a HEIC file in file order, or the images/pages of other formats. Sizes and
@@ -32,16 +39,23 @@ public:
     Result<QImage> decodeFrame(int index) const;
 
     // The frame (index limited to the frames) as JPEG bytes of that quality
-    // (0-100); a HEIC frame is encoded straight from the decoder's pixels.
+    // (0-100), decoded once. A HEIC frame coded 8-bit 4:2:0 without alpha in
+    // JPEG's BT.601 full-range colours, not a grid and not cropped, is
+    // encoded from its coded Y'CbCr planes as they are (rotated and mirrored
+    // as the file says); other 8-bit HEIC frames without alpha whose file
+    // states no other colour coding from libheif's RGB planes; any other
+    // frame from its RGB pixels. Either way the JPEG is 4:2:0 and carries no
+    // colour profile. `source`, when given, tells which it was.
     // Fails with ImageErrorCode::notEncoded when the encoder fails.
-    Result<QByteArray> jpegOfFrame(int index, int quality) const;
+    Result<QByteArray> jpegOfFrame(int index, int quality, StillSource *source = nullptr) const;
 
     // The frame scaled so that its longer side is at most maxSide pixels
     // (never enlarged), orientation applied.
     Result<QImage> thumbnail(int index, int maxSide) const;
 
-    // True when the file name says HEIC/HEIF or the first bytes carry a HEIF
-    // brand.
+    // True when the first bytes carry a HEIF brand, whatever the file is
+    // called. Every decoder is chosen by the content, so a JPEG named
+    // ".heic" or a HEIC named ".jpg" opens as what it is.
     static bool looksLikeHeic(const QString &path);
 
 private:

@@ -104,6 +104,9 @@ public:
     // Whether the search text matches (titles, locations, subtitle, vol,
     // region words); a blank search text matches everything.
     bool matchesSearchQuery(const QString &query) const;
+    // The same with the wallpaper's region already classified
+    // (WallpaperRegions::classify), for lists that classify once.
+    bool matchesSearchQuery(const QString &query, WallpaperRegion region) const;
 
     bool isImported() const { return isLocalImport.value_or(false); }
     QString modeRawValue() const { return mode ? rawValue(*mode) : QString(); }

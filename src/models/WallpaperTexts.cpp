@@ -138,7 +138,7 @@ QString WallpaperItem::localizedSubtitle(bool isEnglish) const
     if (given(subtitleEn))
         return *subtitleEn;
     if (mode == WallpaperMode::appearance)
-        return QStringLiteral("Light & Dark adaptive macOS wallpaper");
+        return QStringLiteral("Light & Dark adaptive wallpaper");
     if (mode == WallpaperMode::staticPhoto || (!mode && stageCount <= 1))
         return QStringLiteral("Imported local wallpaper");
     return QString::number(stageCount) + QStringLiteral("-stage solar dynamic wallpaper");
@@ -155,6 +155,11 @@ std::optional<QString> WallpaperItem::localizedWishedBy(bool isEnglish) const
 
 bool WallpaperItem::matchesSearchQuery(const QString &query) const
 {
+    return query.trimmed().isEmpty() || matchesSearchQuery(query, WallpaperRegions::classify(*this));
+}
+
+bool WallpaperItem::matchesSearchQuery(const QString &query, WallpaperRegion region) const
+{
     const QString q = query.trimmed();
     if (q.isEmpty())
         return true;
@@ -168,7 +173,7 @@ bool WallpaperItem::matchesSearchQuery(const QString &query) const
         && containsIgnoringCase(
             QStringLiteral("经典浅深双色暗色深色极简抽象macos classic light dark appearance abstract"), q))
         return true;
-    for (const QString &word : WallpaperRegions::searchKeywords(WallpaperRegions::classify(*this))) {
+    for (const QString &word : WallpaperRegions::searchKeywords(region)) {
         if (containsIgnoringCase(word, q) || containsIgnoringCase(q, word))
             return true;
     }

@@ -1,6 +1,7 @@
 #include "platform/DesktopBackends.h"
 
 #include "core/AppLocalization.h"
+#include "core/Logging.h"
 #include "imaging/ImageSource.h"
 #include "imaging/JpegWriter.h"
 #include "platform/DesktopRules.h"
@@ -75,10 +76,15 @@ QByteArray fileKey(const QString &file)
            + QByteArray::number(info.lastModified().toMSecsSinceEpoch());
 }
 
+QString jpegOfFramePath(const QString &file, int frame, const QString &folder)
+{
+    return QDir(folder).filePath(
+        madeName(QStringLiteral("desktop-"), fileKey(file), QStringLiteral("-%1.jpg").arg(frame)));
+}
+
 QCoro::Task<Result<QString>> jpegOfFrame(QString file, int frame, QString folder)
 {
-    const QString out = QDir(folder).filePath(
-        madeName(QStringLiteral("desktop-"), fileKey(file), QStringLiteral("-%1.jpg").arg(frame)));
+    const QString out = jpegOfFramePath(file, frame, folder);
     if (QFileInfo(out).isFile())
         co_return out;
     // Off the main thread: the error, or nothing when written. (The job is
@@ -99,6 +105,62 @@ QCoro::Task<Result<QString>> jpegOfFrame(QString file, int frame, QString folder
     const std::optional<QiroError> failed = co_await writing;
     if (failed)
         co_return *failed;
+    co_return out;
+}
+
+bool isComposedPicture(const QString &path)
+{
+    return QFileInfo(path).fileName().startsWith(QLatin1String("desktop-span-"));
+}
+
+QCoro::Task<Result<QString>> composedPicture(QRect canvas, QList<PicturePart> parts, qreal scale, QString folder)
+{
+    QByteArray key = QByteArray::number(scale);
+    const auto rectKey = [](const QRect &rect) {
+        return QByteArray::number(rect.x()) + ',' + QByteArray::number(rect.y()) + ','
+               + QByteArray::number(rect.width()) + ',' + QByteArray::number(rect.height());
+    };
+    key += '\n' + rectKey(canvas);
+    for (const PicturePart &part : parts) {
+        key += '\n' + rectKey(part.geometry) + ',' + QByteArray::number(part.frame) + ','
+               + (part.file.isEmpty() ? QByteArray() : fileKey(part.file));
+    }
+    const QString out = QDir(folder).filePath(madeName(QStringLiteral("desktop-span-"), key, QStringLiteral(".jpg")));
+    if (QFileInfo(out).isFile())
+        co_return out;
+
+    QList<QFuture<QImage>> decoding;
+    for (const PicturePart &part : parts) {
+        decoding.append(QtConcurrent::run([part]() -> QImage {
+            if (part.file.isEmpty())
+                return {};
+            const Result<ImageSource> source = ImageSource::open(part.file);
+            if (!source)
+                return {};
+            const Result<QImage> image = source->decodeFrame(source->clampIndex(part.frame));
+            return image ? *image : QImage();
+        }));
+    }
+    QList<DesktopRules::SpanPart> spans;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QImage image = co_await decoding[i];
+        if (image.isNull() && parts[i].required)
+            co_return DesktopError::make(DesktopError::badPicture, QFileInfo(parts[i].file).fileName());
+        if (image.isNull() && !parts[i].file.isEmpty())
+            qCDebug(lcPlatform) << "a display's picture could not be read; its part stays black";
+        spans.append({parts[i].geometry, image});
+    }
+    const auto job = [canvas, spans, scale, out]() -> QString {
+        const QImage composed = DesktopRules::composePicture(canvas, spans, scale);
+        QString failure;
+        if (!writeJpeg(composed, out, 94, &failure))
+            return failure.isEmpty() ? QStringLiteral("cannot write the composed picture") : failure;
+        return {};
+    };
+    QFuture<QString> writing = QtConcurrent::run(job);
+    const QString error = co_await writing;
+    if (!error.isEmpty())
+        co_return DesktopError::make(DesktopError::badPicture, error);
     co_return out;
 }
 
@@ -131,6 +193,34 @@ QCoro::Task<Result<QString>> DesktopBackend::shownFileFor(QString file, int fram
     co_return co_await DesktopFiles::jpegOfFrame(file, frame, derivedFolder);
 }
 
+QStringList DesktopBackend::filesInUse(const DesktopRecord &record, const QString &derivedFolder) const
+{
+    QStringList files;
+    const auto addPicture = [&](const QString &file, int frame) {
+        if (file.isEmpty())
+            return;
+        files.append(file);
+        if (!showsAsIs(file))
+            files.append(DesktopFiles::jpegOfFramePath(file, frame, derivedFolder));
+    };
+    for (const DesktopRecord::Entry &entry : record.displays) {
+        addPicture(entry.file, entry.frame);
+        if (!entry.shown.isEmpty()) {
+            files.append(entry.shown);
+            const QFileInfo shown(entry.shown);
+            if (shown.isSymLink())
+                files.append(shown.symLinkTarget());
+        }
+        if (entry.dynamic) {
+            files.append(entry.dynamic->source);
+            for (const DynamicDesktopPicture::Still &still : entry.dynamic->stills)
+                addPicture(still.file, still.frame);
+        }
+    }
+    files.removeDuplicates();
+    return files;
+}
+
 QCoro::Task<std::optional<QiroError>>
 PerDisplayBackend::setPicture(DesktopContext &context, QList<DisplayInfo> displays, QString file, int frame)
 {
@@ -138,9 +228,10 @@ PerDisplayBackend::setPicture(DesktopContext &context, QList<DisplayInfo> displa
     if (!shown)
         co_return shown.error();
     for (const DisplayInfo &display : displays) {
-        if (std::optional<QiroError> error = co_await setOne(context, display, *shown))
-            co_return error;
-        context.record.displays.insert(display.connector, DesktopRecord::Entry{file, frame, *shown, std::nullopt});
+        const Result<QString> given = co_await setOne(context, display, *shown);
+        if (!given)
+            co_return given.error();
+        context.record.displays.insert(display.connector, DesktopRecord::Entry{file, frame, *given, std::nullopt});
         // Kept at once: a later display's failure does not undo this one.
         context.record.save();
     }
@@ -215,10 +306,7 @@ public:
     }
 
 protected:
-    QCoro::Task<std::optional<QiroError>> setOne(DesktopContext &, DisplayInfo, QString) override
-    {
-        co_return std::nullopt;
-    }
+    QCoro::Task<Result<QString>> setOne(DesktopContext &, DisplayInfo, QString shown) override { co_return shown; }
 };
 
 } // namespace

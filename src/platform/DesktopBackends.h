@@ -10,6 +10,7 @@
 
 #include <QDBusConnection>
 #include <QList>
+#include <QRect>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -58,6 +59,12 @@ public:
     // The file to give the desktop for `file`: the file itself when it can
     // show it, else a JPEG of the frame (made once, see jpegOfFrame).
     QCoro::Task<Result<QString>> shownFileFor(QString file, int frame, QString derivedFolder) const;
+
+    // The files the desktop's pictures depend on by the record: each
+    // display's file, what the desktop was given (and the target of a link),
+    // the JPEG of a frame, a dynamic picture's stills and their JPEGs.
+    // Back-ends add the made files they keep in the record's notes.
+    virtual QStringList filesInUse(const DesktopRecord &record, const QString &derivedFolder) const;
 };
 
 // Back-ends that set each display on its own (Plasma, sway, X11, recording).
@@ -82,8 +89,9 @@ protected:
         std::optional<QString> file; // the file it shows, if a file
     };
 
-    virtual QCoro::Task<std::optional<QiroError>> setOne(DesktopContext &context, DisplayInfo display,
-                                                         QString shown) = 0;
+    // Gives one display `shown`; the path the desktop was given (`shown`,
+    // or a link to it), which the record keeps.
+    virtual QCoro::Task<Result<QString>> setOne(DesktopContext &context, DisplayInfo display, QString shown) = 0;
     virtual QCoro::Task<ReadBack> readOne(DesktopContext &context, DisplayInfo display);
 };
 
@@ -101,9 +109,30 @@ namespace DesktopFiles {
 // under a temporary name and renamed. Decoding runs off the main thread.
 QCoro::Task<Result<QString>> jpegOfFrame(QString file, int frame, QString folder);
 
+// The path jpegOfFrame() writes for a file's frame.
+QString jpegOfFramePath(const QString &file, int frame, const QString &folder);
+
 // A name for a made file: prefix + the first 16 hex digits of the SHA-256 of
 // the key + suffix.
 QString madeName(const QString &prefix, const QByteArray &key, const QString &suffix);
+
+// One display's part of a composed picture: the file and frame to show.
+struct PicturePart
+{
+    QRect geometry;
+    QString file; // empty: black
+    int frame = 0;
+    bool required = false; // the picture being set: failing to read it fails the operation
+};
+
+// The picture of `canvas` (see DesktopRules::composePicture) at `scale`,
+// made once per combination of canvas, files, frames, geometry and scale as
+// "desktop-span-<key>.jpg" in `folder`; each part decoded off the main
+// thread. A part that cannot be read stays black unless it is required.
+QCoro::Task<Result<QString>> composedPicture(QRect canvas, QList<PicturePart> parts, qreal scale, QString folder);
+
+// Whether a path names a picture composed by composedPicture().
+bool isComposedPicture(const QString &path);
 
 // The identity of a file's content for made names: path, size, modification
 // time.

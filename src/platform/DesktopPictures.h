@@ -136,6 +136,14 @@ public:
     virtual QCoro::Task<std::optional<QiroError>> setDynamicPicture(QList<DisplayInfo> displays,
                                                                     DynamicDesktopPicture picture) = 0;
 
+    // The files the displays' pictures depend on now, as far as Qiro set
+    // them: each display's file and what the desktop was given of it (a JPEG
+    // of a frame, a composed picture, a timed background and its stills, a
+    // link with a plain name), as absolute paths. Whoever removes made or
+    // downloaded files keeps these: a desktop reads its picture file again
+    // when it redraws.
+    virtual QStringList filesInUse() const = 0;
+
     // The folder for the files the layer makes itself (JPEG frames for
     // desktops that cannot show HEIC, composed and timed pictures). The
     // wallpaper store passes its "extracted" folder; until then

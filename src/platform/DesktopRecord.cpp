@@ -2,13 +2,16 @@
 
 #include "core/AppPaths.h"
 #include "core/Logging.h"
+#include "core/RegularFile.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {
+
+// The record is a few entries; anything larger is not ours.
+constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
+constexpr qint64 kLeftoverAgeSeconds = 600;
 
 QJsonObject dynamicToJson(const DynamicDesktopPicture &picture)
 {
@@ -51,20 +54,20 @@ QString backendOf(const QString &session)
 
 QString DesktopRecord::filePath()
 {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || !QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/qiro/desktop-pictures.json");
+    return AppPaths::stateHome() + QStringLiteral("/qiro/desktop-pictures.json");
 }
 
 DesktopRecord DesktopRecord::load(const QString &session)
 {
     DesktopRecord record;
     record.session = session;
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly))
+    const Result<QByteArray> bytes = readRegularFile(filePath(), kMaxBytes);
+    if (!bytes) {
+        if (!RegularFile::isAbsent(bytes.error()))
+            qCWarning(lcPlatform).noquote() << "desktop record not read:" << bytes.error().description;
         return record;
-    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    }
+    const QJsonObject root = QJsonDocument::fromJson(*bytes).object();
     const QString stored = root.value(QLatin1String("session")).toString();
     if (backendOf(stored) == backendOf(session))
         record.notes = root.value(QLatin1String("notes")).toObject();
@@ -99,6 +102,8 @@ bool DesktopRecord::save() const
     const QJsonObject root{{QStringLiteral("session"), session},
                            {QStringLiteral("displays"), displaysObject},
                            {QStringLiteral("notes"), notes}};
+    // What a save cut short by a crash left beside it (not one being written).
+    AppPaths::removeSaveLeftovers(filePath(), kLeftoverAgeSeconds);
     QString error;
     if (!writeFileAtomically(filePath(), QJsonDocument(root).toJson(QJsonDocument::Indented), &error)) {
         qCWarning(lcPlatform) << "desktop record not written:" << error;

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTime>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -218,6 +219,17 @@ QByteArray timedBackgroundXml(const QList<TimedSlide> &slides, const QStringList
     return xml;
 }
 
+QStringList timedBackgroundFiles(const QByteArray &xml)
+{
+    QStringList files;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("file"))
+            files.append(reader.readElementText());
+    }
+    return reader.hasError() ? QStringList() : files;
+}
+
 int stillForHour(const QList<double> &hours, double hourOfDay)
 {
     if (hours.isEmpty())
@@ -246,10 +258,14 @@ QRect spanBounds(const QList<SpanPart> &parts)
 
 QImage composeSpannedPicture(const QList<SpanPart> &parts, qreal scale)
 {
-    const QRect bounds = spanBounds(parts);
-    if (bounds.isEmpty() || scale <= 0)
+    return composePicture(spanBounds(parts), parts, scale);
+}
+
+QImage composePicture(const QRect &canvasArea, const QList<SpanPart> &parts, qreal scale)
+{
+    if (canvasArea.isEmpty() || scale <= 0)
         return {};
-    const QSize size(qMax(1, qRound(bounds.width() * scale)), qMax(1, qRound(bounds.height() * scale)));
+    const QSize size(qMax(1, qRound(canvasArea.width() * scale)), qMax(1, qRound(canvasArea.height() * scale)));
     QImage canvas(size, QImage::Format_RGB32);
     if (canvas.isNull())
         return {};
@@ -258,8 +274,8 @@ QImage composeSpannedPicture(const QList<SpanPart> &parts, qreal scale)
     for (const SpanPart &part : parts) {
         if (part.picture.isNull() || part.geometry.isEmpty())
             continue;
-        const QRect target(qRound((part.geometry.x() - bounds.x()) * scale),
-                           qRound((part.geometry.y() - bounds.y()) * scale), qRound(part.geometry.width() * scale),
+        const QRect target(qRound((part.geometry.x() - canvasArea.x()) * scale),
+                           qRound((part.geometry.y() - canvasArea.y()) * scale), qRound(part.geometry.width() * scale),
                            qRound(part.geometry.height() * scale));
         // Scale to fill, then cut the overflow evenly on both sides.
         const QImage filled =
@@ -377,6 +393,38 @@ std::optional<QJsonObject> plasmaScriptResult(const QString &output)
     return std::nullopt;
 }
 
+// ---- the desktop's own outputs ---------------------------------------------
+
+bool showsArea(const DisplayInfo &display, const QRect &area)
+{
+    if (area.isEmpty())
+        return false;
+    const QRect logical = display.geometry();
+    if (logical == area)
+        return true;
+    const qreal ratio = display.devicePixelRatio;
+    if (ratio <= 0 || qFuzzyCompare(ratio, 1.0))
+        return false;
+    const QSize pixels(qRound(logical.width() * ratio), qRound(logical.height() * ratio));
+    const QPoint scaledCorner(qRound(logical.x() * ratio), qRound(logical.y() * ratio));
+    return area == QRect(logical.topLeft(), pixels) || area == QRect(scaledCorner, pixels);
+}
+
+std::optional<DesktopOutput> outputFor(const DisplayInfo &display, const QList<DesktopOutput> &outputs)
+{
+    if (!display.connector.isEmpty()) {
+        for (const DesktopOutput &output : outputs) {
+            if (output.name == display.connector)
+                return output;
+        }
+    }
+    for (const DesktopOutput &output : outputs) {
+        if (showsArea(display, output.geometry))
+            return output;
+    }
+    return std::nullopt;
+}
+
 // ---- sway ------------------------------------------------------------------
 
 bool isPlainSwayArgument(const QString &text)
@@ -393,19 +441,28 @@ bool isPlainSwayArgument(const QString &text)
     return true;
 }
 
-std::optional<QStringList> swayOutputNames(const QByteArray &json)
+std::optional<QList<DesktopOutput>> swayOutputs(const QByteArray &json)
 {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
         return std::nullopt;
-    QStringList names;
-    for (const QJsonValue &output : doc.array()) {
-        const QString name = output.toObject().value(QLatin1String("name")).toString();
-        if (!name.isEmpty())
-            names.append(name);
+    QList<DesktopOutput> outputs;
+    for (const QJsonValue &value : doc.array()) {
+        const QJsonObject object = value.toObject();
+        DesktopOutput output;
+        output.name = object.value(QLatin1String("name")).toString();
+        if (output.name.isEmpty())
+            continue;
+        const QJsonObject rect = object.value(QLatin1String("rect")).toObject();
+        if (object.value(QLatin1String("active")).toBool(true) && !rect.isEmpty()) {
+            output.geometry =
+                QRect(rect.value(QLatin1String("x")).toInt(), rect.value(QLatin1String("y")).toInt(),
+                      rect.value(QLatin1String("width")).toInt(), rect.value(QLatin1String("height")).toInt());
+        }
+        outputs.append(output);
     }
-    return names;
+    return outputs;
 }
 
 std::optional<QString> swayCommandError(const QByteArray &json)
@@ -426,16 +483,65 @@ std::optional<QString> swayCommandError(const QByteArray &json)
 
 // ---- X11 -------------------------------------------------------------------
 
-QStringList xrandrActiveOutputs(const QString &query)
+QList<DesktopOutput> xrandrOutputs(const QString &query)
 {
-    QStringList names;
+    QList<DesktopOutput> outputs;
     static const QRegularExpression line(
         QStringLiteral(R"(^(\S+) connected (?:primary )?(\d+)x(\d+)\+(-?\d+)\+(-?\d+))"),
         QRegularExpression::MultilineOption);
     auto it = line.globalMatch(query);
-    while (it.hasNext())
-        names.append(it.next().captured(1));
-    return names;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        outputs.append({match.captured(1),
+                        QRect(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(2).toInt(),
+                              match.captured(3).toInt()),
+                        {}});
+    }
+    return outputs;
+}
+
+QList<DesktopOutput> xrandrMonitors(const QString &listing)
+{
+    // " 0: +*DP-1 3440/800x1440/335+0+0  DP-1": "+" marks a monitor the
+    // server made for an output, "*" the primary one.
+    QList<DesktopOutput> monitors;
+    static const QRegularExpression line(
+        QStringLiteral(R"(^\s*\d+:\s+[+*]*(\S+)\s+(\d+)/\d+x(\d+)/\d+([+-]-?\d+)([+-]-?\d+)[ \t]*(.*)$)"),
+        QRegularExpression::MultilineOption);
+    auto it = line.globalMatch(listing);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        // "+-10" (xrandr prints "+%d") and "-10" both mean -10.
+        const auto offset = [](QString text) {
+            if (text.startsWith(QLatin1String("+-")))
+                text.remove(0, 1);
+            return text.toInt();
+        };
+        monitors.append({match.captured(1),
+                         QRect(offset(match.captured(4)), offset(match.captured(5)), match.captured(2).toInt(),
+                               match.captured(3).toInt()),
+                         match.captured(6).split(QLatin1Char(' '), Qt::SkipEmptyParts)});
+    }
+    return monitors;
+}
+
+std::optional<X11Target> x11Target(const DisplayInfo &display, const QList<DesktopOutput> &outputs,
+                                   const QList<DesktopOutput> &monitors)
+{
+    const std::optional<DesktopOutput> monitor = outputFor(display, monitors);
+    if (!monitor) {
+        if (const std::optional<DesktopOutput> output = outputFor(display, outputs))
+            return X11Target{output->name, std::nullopt};
+        return std::nullopt;
+    }
+    // A monitor that is one whole output is that output.
+    for (const DesktopOutput &output : outputs) {
+        if (output.geometry == monitor->geometry)
+            return X11Target{output.name, std::nullopt};
+    }
+    if (monitor->geometry.isEmpty())
+        return std::nullopt;
+    return X11Target{QString(), monitor};
 }
 
 } // namespace DesktopRules

@@ -86,6 +86,9 @@ QList<TimedSlide> timedSlides(const QList<double> &hours);
 // first slide's time on `startDate` (local time), each still a static entry
 // of its duration, repeating daily. File paths are escaped for XML.
 QByteArray timedBackgroundXml(const QList<TimedSlide> &slides, const QStringList &stillFiles, const QDate &startDate);
+// The picture files a timed background names, in order (nothing when it is
+// not one).
+QStringList timedBackgroundFiles(const QByteArray &xml);
 
 // The still that a solar wallpaper shows at a time of day (fractional hours):
 // the last one, in hour order, whose hour is at or before it; before the
@@ -111,6 +114,9 @@ QRect spanBounds(const QList<SpanPart> &parts);
 // display's rectangle, cut at its edges and centred; black where no display
 // is.
 QImage composeSpannedPicture(const QList<SpanPart> &parts, qreal scale);
+// The same for the rectangle `canvas` of the desktop: each part drawn as
+// above and cut at the canvas's edges (a part may reach beyond it).
+QImage composePicture(const QRect &canvas, const QList<SpanPart> &parts, qreal scale);
 
 // The scale for a spanned picture: the greatest pixel ratio of the displays,
 // lowered so that the picture holds at most maxPixels pixels.
@@ -137,6 +143,33 @@ QString plasmaReadScript(const DisplayInfo &display, int position);
 // one), or nothing.
 std::optional<QJsonObject> plasmaScriptResult(const QString &output);
 
+// ---- the desktop's own outputs ---------------------------------------------
+
+// An output as the desktop names it (sway's outputs, X11's RandR outputs and
+// monitors) and the rectangle it shows of the desktop. Qt's name for a screen
+// is not always the desktop's: under Xwayland Qt's screens are XWAYLAND0...,
+// while sway knows DP-1; such a display is found by where it is.
+struct DesktopOutput
+{
+    QString name;
+    // Empty for an output that shows nothing (switched off).
+    QRect geometry;
+    // X11 monitors: the outputs the monitor lies on (none for a monitor made
+    // without one).
+    QStringList outputs;
+
+    friend bool operator==(const DesktopOutput &, const DesktopOutput &) = default;
+};
+
+// Whether a display shows `area` of the desktop: its geometry in logical
+// pixels, or in device pixels (Qt keeps a scaled screen's top-left corner
+// and divides its size by the pixel ratio).
+bool showsArea(const DisplayInfo &display, const QRect &area);
+
+// The output that is `display`: the one named like its connector, else the
+// first one showing the display's area; nothing when there is none.
+std::optional<DesktopOutput> outputFor(const DisplayInfo &display, const QList<DesktopOutput> &outputs);
+
 // ---- sway ------------------------------------------------------------------
 
 // Whether a text passes through swaymsg unchanged: sway joins swaymsg's
@@ -144,9 +177,9 @@ std::optional<QJsonObject> plasmaScriptResult(const QString &output);
 // so only letters, digits and / . _ - + are taken as they are.
 bool isPlainSwayArgument(const QString &text);
 
-// The output names of `swaymsg -t get_outputs`, or nothing when the reply is
-// not that JSON.
-std::optional<QStringList> swayOutputNames(const QByteArray &json);
+// The outputs of `swaymsg -t get_outputs` with their rectangles (empty for
+// an inactive output), or nothing when the reply is not that JSON.
+std::optional<QList<DesktopOutput>> swayOutputs(const QByteArray &json);
 // The error of a `swaymsg` command reply ([{"success": false, "error": ...}]),
 // or nothing when every command succeeded. A reply that is not JSON is an
 // error of its own.
@@ -155,7 +188,28 @@ std::optional<QString> swayCommandError(const QByteArray &json);
 // ---- X11 -------------------------------------------------------------------
 
 // The connected outputs that show something (have a mode and position) in
-// `xrandr --query`.
-QStringList xrandrActiveOutputs(const QString &query);
+// `xrandr --query`, with their rectangles in pixels.
+QList<DesktopOutput> xrandrOutputs(const QString &query);
+
+// The monitors of `xrandr --listmonitors`: name, rectangle and outputs. A
+// monitor is what a display is to Qt; `xrandr --setmonitor` makes several
+// of one output (a wide screen split in two), or one of several outputs.
+QList<DesktopOutput> xrandrMonitors(const QString &listing);
+
+// Where an X11 display's picture goes. The root window holds one picture;
+// xwallpaper sets the part of one output. A display that is one whole
+// output (by name, or the monitor covering exactly that output) is set
+// through that output; a monitor that is part of an output (or spans
+// several) gets its part of a picture composed for each of its outputs.
+struct X11Target
+{
+    // The output to set the picture on directly.
+    QString output;
+    // Else the monitor whose part is composed.
+    std::optional<DesktopOutput> monitor;
+};
+// Nothing when neither an output nor a monitor is the display.
+std::optional<X11Target> x11Target(const DisplayInfo &display, const QList<DesktopOutput> &outputs,
+                                   const QList<DesktopOutput> &monitors);
 
 } // namespace DesktopRules

@@ -5,7 +5,6 @@
 #include "core/AppPaths.h"
 #include "core/Logging.h"
 #include "imaging/ImageSource.h"
-#include "imaging/JpegWriter.h"
 #include "platform/DesktopBackends.h"
 #include "platform/DesktopRules.h"
 #include "platform/Displays.h"
@@ -17,9 +16,6 @@
 #include <QProcess>
 #include <QSet>
 #include <QTime>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 #include <vector>
 
@@ -76,19 +72,9 @@ void removeMadeFile(const QString &path, const QString &keep)
 {
     if (path.isEmpty() || path == keep)
         return;
-    const QString name = QFileInfo(path).fileName();
-    if (name.startsWith(QStringLiteral("desktop-span-")) || name.startsWith(QStringLiteral("desktop-timed-")))
+    if (DesktopFiles::isComposedPicture(path) || QFileInfo(path).fileName().startsWith(QLatin1String("desktop-timed-")))
         QFile::remove(path);
 }
-
-// One display's part of a composed picture: the file and frame to show.
-struct PartSource
-{
-    QRect geometry;
-    QString file; // empty: black
-    int frame = 0;
-    bool required = false; // the picture being set: failing to read it fails the operation
-};
 
 class GnomeBackend final : public DesktopBackend
 {
@@ -168,13 +154,13 @@ public:
         }
 
         // Different pictures: one composed picture spanning the displays.
-        QList<PartSource> parts;
+        QList<DesktopFiles::PicturePart> parts;
         const QString background = DesktopRules::localPathOf(saved.uri).value_or(QString());
         QSet<QString> given;
         for (const DisplayInfo &display : displays)
             given.insert(display.connector);
         for (const DisplayInfo &display : all) {
-            PartSource part;
+            DesktopFiles::PicturePart part;
             part.geometry = display.geometry();
             const auto entry = next.displays.constFind(display.connector);
             if (entry == next.displays.constEnd()) {
@@ -291,6 +277,24 @@ public:
         for (const DisplayInfo &display : all)
             next.displays.insert(display.connector, DesktopRecord::Entry{picture.source, 0, shown, picture});
         co_return commit(context, next, {}, timed);
+    }
+
+    // Also the composed picture and the timed background with the stills it
+    // names.
+    QStringList filesInUse(const DesktopRecord &record, const QString &derivedFolder) const override
+    {
+        QStringList files = DesktopBackend::filesInUse(record, derivedFolder);
+        files.append(record.notes.value(kCompositeNote).toString());
+        const QString timed = record.notes.value(kTimedNote).toString();
+        if (!timed.isEmpty()) {
+            files.append(timed);
+            QFile xml(timed);
+            if (xml.open(QIODevice::ReadOnly))
+                files.append(DesktopRules::timedBackgroundFiles(xml.readAll()));
+        }
+        files.removeAll(QString());
+        files.removeDuplicates();
+        return files;
     }
 
 private:
@@ -483,55 +487,14 @@ private:
 
     // ---- composing -----------------------------------------------------------
 
-    // The spanned picture of the parts, made once per combination of files,
-    // frames, geometry and scale; each part decoded off the main thread.
-    static QCoro::Task<Result<QString>> composeParts(QList<PartSource> parts, qreal scale, QString folder)
+    // The spanned picture of the parts: the rectangle of all displays.
+    static QCoro::Task<Result<QString>> composeParts(QList<DesktopFiles::PicturePart> parts, qreal scale,
+                                                     QString folder)
     {
-        QByteArray key = QByteArray::number(scale);
-        for (const PartSource &part : parts) {
-            key += '\n' + QByteArray::number(part.geometry.x()) + ',' + QByteArray::number(part.geometry.y()) + ','
-                   + QByteArray::number(part.geometry.width()) + ',' + QByteArray::number(part.geometry.height()) + ','
-                   + QByteArray::number(part.frame) + ','
-                   + (part.file.isEmpty() ? QByteArray() : DesktopFiles::fileKey(part.file));
-        }
-        const QString out =
-            QDir(folder).filePath(DesktopFiles::madeName(QStringLiteral("desktop-span-"), key, QStringLiteral(".jpg")));
-        if (QFileInfo(out).isFile())
-            co_return out;
-
-        QList<QFuture<QImage>> decoding;
-        for (const PartSource &part : parts) {
-            decoding.append(QtConcurrent::run([part]() -> QImage {
-                if (part.file.isEmpty())
-                    return {};
-                const Result<ImageSource> source = ImageSource::open(part.file);
-                if (!source)
-                    return {};
-                const Result<QImage> image = source->decodeFrame(source->clampIndex(part.frame));
-                return image ? *image : QImage();
-            }));
-        }
-        QList<DesktopRules::SpanPart> spans;
-        for (qsizetype i = 0; i < parts.size(); ++i) {
-            const QImage image = co_await decoding[i];
-            if (image.isNull() && parts[i].required)
-                co_return DesktopError::make(DesktopError::badPicture, QFileInfo(parts[i].file).fileName());
-            if (image.isNull() && !parts[i].file.isEmpty())
-                qCDebug(lcPlatform) << "a display's picture could not be read; its part stays black";
-            spans.append({parts[i].geometry, image});
-        }
-        const auto job = [spans, scale, out]() -> QString {
-            const QImage composed = DesktopRules::composeSpannedPicture(spans, scale);
-            QString failure;
-            if (!writeJpeg(composed, out, 94, &failure))
-                return failure.isEmpty() ? QStringLiteral("cannot write the composed picture") : failure;
-            return {};
-        };
-        QFuture<QString> writing = QtConcurrent::run(job);
-        const QString error = co_await writing;
-        if (!error.isEmpty())
-            co_return DesktopError::make(DesktopError::badPicture, error);
-        co_return out;
+        QRect bounds;
+        for (const DesktopFiles::PicturePart &part : parts)
+            bounds = bounds.united(part.geometry);
+        co_return co_await DesktopFiles::composedPicture(bounds, parts, scale, folder);
     }
 
     QProcessEnvironment m_environment;

@@ -151,6 +151,16 @@ QCoro::Task<std::optional<QiroError>> LinuxDesktopPictures::setDynamicPicture(QL
     co_return co_await m_backend->setDynamicPicture(context, displays, picture);
 }
 
+QStringList LinuxDesktopPictures::filesInUse() const
+{
+    if (!m_backend)
+        return {};
+    // The record is written whole and atomically: it can be read between
+    // two operations' writes.
+    const DesktopRecord record = DesktopRecord::load(m_backend->sessionKey(m_environment.processes));
+    return m_backend->filesInUse(record, derivedFilesFolder());
+}
+
 // ---- one operation at a time -------------------------------------------------
 
 bool LinuxDesktopPictures::Turn::await_ready()

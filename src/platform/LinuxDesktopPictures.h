@@ -69,6 +69,7 @@ public:
     bool followsByItself(DynamicDesktopPicture::Kind kind, const QList<DisplayInfo> &displays) const override;
     QCoro::Task<std::optional<QiroError>> setDynamicPicture(QList<DisplayInfo> displays,
                                                             DynamicDesktopPicture picture) override;
+    QStringList filesInUse() const override;
     void setDerivedFilesFolder(const QString &folder) override;
     QString derivedFilesFolder() const;
 

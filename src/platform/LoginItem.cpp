@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 QiroError loginItemError(const QString &description)
 {
@@ -87,8 +86,7 @@ LinuxLoginItem::LinuxLoginItem(QString executablePath, QString applicationId)
 
 QString LinuxLoginItem::filePath() const
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart/")
-           + m_applicationId + QStringLiteral(".desktop");
+    return AppPaths::configHome() + QStringLiteral("/autostart/") + m_applicationId + QStringLiteral(".desktop");
 }
 
 QByteArray LinuxLoginItem::entryText() const

@@ -46,7 +46,7 @@ public:
     bool showsAsIs(const QString &file) const override { return !ImageSource::looksLikeHeic(file); }
 
 protected:
-    QCoro::Task<std::optional<QiroError>> setOne(DesktopContext &context, DisplayInfo display, QString shown) override
+    QCoro::Task<Result<QString>> setOne(DesktopContext &context, DisplayInfo display, QString shown) override
     {
         const QString script =
             DesktopRules::plasmaSetScript(display, positionOf(context.displays, display), DesktopRules::fileUri(shown));
@@ -55,7 +55,7 @@ protected:
             co_return result.error();
         if (result->value(QStringLiteral("set")).toInt() < 1)
             co_return DesktopError::make(DesktopError::displayMissing, display.connector);
-        co_return std::nullopt;
+        co_return shown;
     }
 
     QCoro::Task<ReadBack> readOne(DesktopContext &context, DisplayInfo display) override

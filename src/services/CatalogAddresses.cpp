@@ -101,9 +101,12 @@ QUrl base(const std::optional<QString> &baseURL, const QUrl &catalogURL)
 
 QString resolve(const QString &text, const QUrl &base)
 {
-    if (text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"))
-        || text.startsWith(QLatin1String("file://")))
-        return text;
+    // Schemes in any letter case: a resolved address would come back with a
+    // lower-case scheme, and other rules read the scheme as written.
+    for (const QLatin1String scheme : {QLatin1String("http://"), QLatin1String("https://"), QLatin1String("file://")}) {
+        if (text.startsWith(scheme, Qt::CaseInsensitive))
+            return text;
+    }
     if (base.isLocalFile()) {
         QUrl url = base;
         QString path = base.path(QUrl::FullyDecoded);

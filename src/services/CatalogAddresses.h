@@ -59,7 +59,8 @@ bool parses(const QString &text);
 QUrl base(const std::optional<QString> &baseURL, const QUrl &catalogURL);
 
 // Resolves one address of a catalog against the base: texts beginning with
-// "http://", "https://" or "file://" stay; with a file-URL base the text is
+// "http://", "https://" or "file://" (in any letter case) stay exactly as
+// written; with a file-URL base the text is
 // appended as a path component; else it is resolved as a relative URL, or
 // left unchanged when it does not parse.
 QString resolve(const QString &text, const QUrl &base);

@@ -1,10 +1,9 @@
 #include "services/CatalogFetch.h"
 
 #include "core/AppVersion.h"
+#include "core/RegularFile.h"
 #include "services/URLErrors.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -98,17 +97,25 @@ QCoro::Task<CatalogFetchResult> fetchCatalog(QPointer<QNetworkAccessManager> net
 
 CatalogFetchResult readCatalogFile(const QString &path, qint64 maxBytes)
 {
-    QFile file(path);
-    if (!file.exists())
-        return failure(URLError::fileDoesNotExist);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
-        return failure(URLError::noPermissionsToReadFile);
-    if (file.size() > maxBytes)
-        return failure(URLError::dataLengthExceedsMaximum);
+    const Result<QByteArray> bytes = readRegularFile(path, maxBytes);
+    if (!bytes) {
+        switch (bytes.error().code) {
+        case RegularFile::absent:
+            return failure(URLError::fileDoesNotExist);
+        case RegularFile::tooLarge:
+            return failure(URLError::dataLengthExceedsMaximum);
+        case RegularFile::noPermission:
+            return failure(URLError::noPermissionsToReadFile);
+        default: {
+            // A folder, a pipe or a device, or a read error: said as it is.
+            CatalogFetchResult result;
+            result.error = bytes.error();
+            return result;
+        }
+        }
+    }
     CatalogFetchResult result;
     result.outcome = CatalogFetchResult::Outcome::body;
-    result.body = file.read(maxBytes + 1);
-    if (result.body.size() > maxBytes)
-        return failure(URLError::dataLengthExceedsMaximum);
+    result.body = *bytes;
     return result;
 }

@@ -42,5 +42,7 @@ struct CatalogFetchOptions
 QCoro::Task<CatalogFetchResult> fetchCatalog(QPointer<QNetworkAccessManager> network, QUrl url, QString ifNoneMatch,
                                              CatalogFetchOptions options);
 
-// The bytes of a local catalog file.
+// The bytes of a local catalog file: a regular file of at most maxBytes
+// (readRegularFile), never a folder, a pipe or a device. It may wait for the
+// disk: callers run it off the interface thread.
 CatalogFetchResult readCatalogFile(const QString &path, qint64 maxBytes);

@@ -8,15 +8,19 @@
 #include "core/AppVersion.h"
 #include "core/Clock.h"
 #include "core/Logging.h"
+#include "core/RegularFile.h"
 #include "core/Settings.h"
 #include "core/WallpaperURLSigner.h"
 #include "services/CatalogAddresses.h"
 #include "services/CatalogFetch.h"
 
-#include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QNetworkAccessManager>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace {
 
@@ -29,12 +33,14 @@ constexpr int kForegroundInterval = 900;  // activation and wake
 constexpr int kTimerInterval = 3300;      // the hourly timer
 constexpr int kTimerPeriodSeconds = 3600; // a coarse timer allows 5 %: 180 s
 
-std::optional<QByteArray> readWholeFile(const QString &path)
+// A catalog document of ours (the cache file, the built-in catalog): small
+// regular files, read where the caller is.
+std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    Result<QByteArray> bytes = readRegularFile(path, maxBytes);
+    if (!bytes)
         return std::nullopt;
-    return file.readAll();
+    return std::move(bytes).value();
 }
 
 QString withDescription(const QString &zh, const QString &en, const QiroError &error)
@@ -77,7 +83,7 @@ void CatalogService::loadAtCreation()
 {
     // The cache file: the bytes of the last accepted reply, resolved against
     // the address in force.
-    if (const auto bytes = readWholeFile(m_cacheFilePath)) {
+    if (const auto bytes = readWholeFile(m_cacheFilePath, m_maxCatalogBytes)) {
         const QString address = configuredURL();
         if (CatalogAddress::parses(address)) {
             auto decoded = decodeAndResolve(*bytes, QUrl(address, QUrl::StrictMode));
@@ -93,7 +99,7 @@ void CatalogService::loadAtCreation()
     }
     // Else the built-in catalog, resolved against the build's default address.
     // Its update offer is not evaluated.
-    const auto bytes = readWholeFile(m_builtInCatalogPath);
+    const auto bytes = readWholeFile(m_builtInCatalogPath, m_maxCatalogBytes);
     if (!bytes)
         return;
     auto decoded = decodeAndResolve(*bytes, QUrl(defaultCatalogURL(), QUrl::StrictMode));
@@ -183,7 +189,13 @@ QCoro::Task<> CatalogService::refresh(bool silent)
         const bool isFile = candidate.isLocalFile();
         CatalogFetchResult fetched;
         if (isFile) {
-            fetched = readCatalogFile(candidate.toLocalFile(), m_maxCatalogBytes);
+            // Read on a worker: the file may be slow to read (a network
+            // folder), and the interface never waits for it.
+            QFuture<CatalogFetchResult> reading =
+                QtConcurrent::run(&readCatalogFile, candidate.toLocalFile(), m_maxCatalogBytes);
+            fetched = co_await reading;
+            if (!self)
+                co_return;
         } else {
             const QString ifNoneMatch = silent ? m_lastETag.value_or(QString()) : QString();
             fetched = co_await fetchCatalog(m_network, candidate, ifNoneMatch,
@@ -262,7 +274,7 @@ bool CatalogService::fallBackToBuiltInCatalog()
     const auto location = localFallbackCatalogURL();
     if (!location)
         return false;
-    const auto bytes = readWholeFile(location->toLocalFile());
+    const auto bytes = readWholeFile(location->toLocalFile(), m_maxCatalogBytes);
     if (!bytes)
         return false;
     auto decoded = decodeAndResolve(*bytes, QUrl(defaultCatalogURL(), QUrl::StrictMode));

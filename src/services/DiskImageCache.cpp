@@ -47,6 +47,8 @@ bool isRegularFile(const QString &path)
 // of it); other formats may draw on what they are given, so they get none.
 QImage readWithQt(QImageReader &reader, ImageBufferPool &pages)
 {
+    // The content decides the format, never the file name.
+    reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     QImage picture;
     if (reader.format() == "jpeg")
@@ -356,7 +358,7 @@ QString DiskImageCache::diskFilePath(const QString &address) const
 std::optional<QString> DiskImageCache::existingFile(const QString &address) const
 {
     // A local picture is used where it is, never copied.
-    if (address.startsWith(QLatin1String("file://"))) {
+    if (address.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
         const QUrl url(address);
         if (url.isValid() && url.isLocalFile() && isRegularFile(url.toLocalFile()))
             return url.toLocalFile();

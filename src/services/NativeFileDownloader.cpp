@@ -21,8 +21,10 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <unordered_map>
+#include <utility>
 
 #include <unistd.h>
 
@@ -39,7 +41,18 @@ constexpr qint64 kStaleSeconds = 24 * 3600;
 
 const QFile::Permissions kPrivateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
+// A body past the catalog's size by more than this (or half the size, when
+// that is more) is not the wallpaper.
+constexpr qint64 kSizeMarginBytes = 16 * 1024 * 1024;
+
 } // namespace
+
+qint64 downloadSizeCeiling(qint64 catalogBytes, qint64 fixedCeiling)
+{
+    if (catalogBytes <= 0)
+        return fixedCeiling;
+    return catalogBytes + std::max(catalogBytes / 2, kSizeMarginBytes);
+}
 
 std::optional<double> downloadProgressFraction(qint64 written, qint64 announcedTotal, qint64 fallbackExpected)
 {
@@ -81,7 +94,7 @@ public:
           m_chunk(kChunkBytes, Qt::Uninitialized)
     {}
 
-    void begin(quint64 id, QNetworkRequest request, const QString &folder);
+    void begin(quint64 id, QNetworkRequest request, const QString &folder, qint64 ceiling);
     // Ends every running download with "cancelled" and removes its file.
     void shutdown();
 
@@ -89,21 +102,21 @@ private:
     struct Task
     {
         quint64 id = 0;
-        QString folder; // where its file goes
-        QNetworkReply *reply = nullptr;
+        QString folder;                 // where its file goes
+        QNetworkReply *reply = nullptr; // none once a failed task let go of it
         QFile file;
         qint64 written = 0;
+        qint64 ceiling = 0;    // a body past this many bytes is refused
         qint64 announced = -1; // Content-Length, -1 when none
         bool judged = false;   // status and content type looked at
         bool failed = false;   // outcome delivered as an error
-        bool timedOut = false; // the whole-download limit ran out
     };
 
     std::optional<QiroError> judge(Task &task);
     void onData(Task &task);
     void onFinished(Task &task);
-    // Delivers the error, removes the file and stops the reply (queued, so
-    // that no callback runs inside this one).
+    // Delivers the error, removes the file and lets go of a reply that is
+    // still receiving.
     void fail(Task &task, const QiroError &error);
     bool openFile(Task &task);
     bool drain(Task &task);
@@ -118,7 +131,7 @@ private:
     QByteArray m_chunk;
 };
 
-void NativeFileDownloader::Worker::begin(quint64 id, QNetworkRequest request, const QString &folder)
+void NativeFileDownloader::Worker::begin(quint64 id, QNetworkRequest request, const QString &folder, qint64 ceiling)
 {
     if (!isWebURL(request.url())) {
         m_owner.finish(id, URLError::make(URLError::badURL));
@@ -141,6 +154,7 @@ void NativeFileDownloader::Worker::begin(quint64 id, QNetworkRequest request, co
     Task *t = task.get();
     t->id = id;
     t->folder = privateFolder;
+    t->ceiling = ceiling;
     t->reply = m_network->get(request);
     t->reply->setReadBufferSize(kReplyBufferBytes);
     m_tasks.emplace(id, std::move(task));
@@ -151,11 +165,9 @@ void NativeFileDownloader::Worker::begin(quint64 id, QNetworkRequest request, co
     limit->setSingleShot(true);
     connect(limit, &QTimer::timeout, this, [this, id] {
         const auto running = m_tasks.find(id);
-        if (running == m_tasks.end())
+        if (running == m_tasks.end() || running->second->failed)
             return;
-        Task *task = running->second.get();
-        task->timedOut = true;
-        task->reply->abort(); // last statement: finishing may remove the task
+        fail(*running->second, URLError::make(URLError::timedOut));
     });
     limit->start(m_resourceTimeoutMs);
     connect(t->reply, &QNetworkReply::readyRead, this, [this, t] { onData(*t); });
@@ -179,6 +191,8 @@ std::optional<QiroError> NativeFileDownloader::Worker::judge(Task &task)
     const QVariant length = task.reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid())
         task.announced = length.toLongLong();
+    if (task.announced > task.ceiling)
+        return URLError::make(URLError::dataLengthExceedsMaximum);
     return std::nullopt;
 }
 
@@ -206,6 +220,10 @@ bool NativeFileDownloader::Worker::drain(Task &task)
         const qint64 n = task.reply->read(m_chunk.data(), m_chunk.size());
         if (n <= 0)
             break;
+        if (task.written + n > task.ceiling) {
+            fail(task, URLError::make(URLError::dataLengthExceedsMaximum));
+            return false;
+        }
         if (task.file.write(m_chunk.constData(), n) != n) {
             const int error = errno;
             fail(task, FileError::fromErrno(error, true));
@@ -244,9 +262,7 @@ void NativeFileDownloader::Worker::onFinished(Task &task)
     }
     if (!task.failed) {
         const QNetworkReply::NetworkError error = reply->error();
-        if (task.timedOut) {
-            fail(task, URLError::make(URLError::timedOut));
-        } else if (error != QNetworkReply::NoError) {
+        if (error != QNetworkReply::NoError) {
             // A server that closes the connection before the announced
             // length has sent a short file, not lost the connection.
             const qint64 received = task.written + reply->bytesAvailable();
@@ -279,18 +295,35 @@ void NativeFileDownloader::Worker::fail(Task &task, const QiroError &error)
         task.file.remove();
     }
     m_owner.finish(task.id, error);
-    QMetaObject::invokeMethod(task.reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    if (!task.reply || task.reply->isFinished())
+        return; // onFinished lets go of a finished one
+    // A reply still receiving is let go of, not aborted: the network layer
+    // may already have posted an error status of its own for it, and an
+    // abort would end it a second time (an "internal problem" it logs).
+    // Deleting it stops the transfer and drops whatever it had posted. The
+    // task goes in a later turn: its caller may still hold it.
+    QNetworkReply *reply = std::exchange(task.reply, nullptr);
+    reply->disconnect(this);
+    reply->deleteLater();
+    const quint64 id = task.id;
+    QMetaObject::invokeMethod(
+        this, [this, id] { m_tasks.erase(id); }, Qt::QueuedConnection);
 }
 
 void NativeFileDownloader::Worker::shutdown()
 {
     for (auto &[id, task] : m_tasks) {
-        task->reply->disconnect(this);
-        task->reply->abort();
-        task->file.close();
-        task->file.remove();
-        m_owner.finish(id, URLError::make(URLError::cancelled));
-        delete task->reply;
+        // A failed task has its outcome and no file any more.
+        if (!task->failed) {
+            task->file.close();
+            if (!task->file.fileName().isEmpty())
+                task->file.remove();
+            m_owner.finish(id, URLError::make(URLError::cancelled));
+        }
+        if (task->reply) {
+            task->reply->disconnect(this);
+            delete task->reply; // stops its transfer
+        }
     }
     m_tasks.clear();
 }
@@ -407,8 +440,10 @@ QCoro::Task<Result<QString>> NativeFileDownloader::startDownload(QNetworkRequest
     context.reset();
     Worker *worker = m_worker;
     const QString folder = temporaryFolder();
+    const qint64 ceiling = downloadSizeCeiling(fallbackExpectedBytes, m_options.fixedCeilingBytes);
     QMetaObject::invokeMethod(
-        worker, [worker, id, request, folder] { worker->begin(id, request, folder); }, Qt::QueuedConnection);
+        worker, [worker, id, request, folder, ceiling] { worker->begin(id, request, folder, ceiling); },
+        Qt::QueuedConnection);
 
     const Outcome outcome = co_await future;
     if (outcome.error)

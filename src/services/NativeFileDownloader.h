@@ -22,6 +22,11 @@ class QThread;
 // size is known: no report is made then.
 std::optional<double> downloadProgressFraction(qint64 written, qint64 announcedTotal, qint64 fallbackExpected);
 
+// The largest body a download accepts: with the catalog's size of the file,
+// that size plus half of it, and at least 16 MiB more; without one (0), the
+// fixed ceiling.
+qint64 downloadSizeCeiling(qint64 catalogBytes, qint64 fixedCeiling);
+
 // Whether a reply's content type says it is not a wallpaper file: it begins
 // with "text/" or contains "html", "xml" or "json" (any letter case).
 bool isNonWallpaperContentType(const QString &contentType);
@@ -51,7 +56,9 @@ public:
 //   2. a content type that is text, HTML, XML or JSON: "Qiro" 108;
 //   3. fewer bytes than the announced Content-Length: "Qiro" 107;
 // transport failures are URL errors (no data for 30 s or 90 s in all:
-// timed out, -1001). Only http and https addresses are fetched (others: bad
+// timed out, -1001). A body larger than its ceiling (downloadSizeCeiling of
+// the caller's expected size), announced or as it arrives, is refused at
+// once (-1103) and its file removed. Only http and https addresses are fetched (others: bad
 // URL, -1000). The delivered file is "qiro_<UUID>.heic" in a private folder
 // of ours (mode 0700, <data home>/Qiro/tmp); every failure removes its
 // temporary file. Each caller gets its outcome exactly once.
@@ -67,6 +74,8 @@ public:
         // timed out.
         int requestTimeoutMs = 30000;
         int resourceTimeoutMs = 90000;
+        // The largest body accepted when the caller knows no size.
+        qint64 fixedCeilingBytes = qint64(1) << 30;
     };
 
     // The program's downloader, made on first use.

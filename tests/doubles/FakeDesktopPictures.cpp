@@ -1,5 +1,6 @@
 #include "doubles/FakeDesktopPictures.h"
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
@@ -8,6 +9,28 @@ void FakeDesktopPictures::failOnDisplaySet(int nth, const QiroError &error)
 {
     m_failCountdown = nth;
     m_failure = error;
+}
+
+void FakeDesktopPictures::letSetsGo()
+{
+    m_holding = false;
+    Q_EMIT setsLetGo();
+}
+
+void FakeDesktopPictures::stopReadingBack()
+{
+    m_readsBack = false;
+    m_setHere.clear();
+}
+
+QCoro::Task<> FakeDesktopPictures::waitIfHeld()
+{
+    if (!m_holding)
+        co_return;
+    ++m_heldCount;
+    auto letGo = qCoro(this, &FakeDesktopPictures::setsLetGo);
+    co_await letGo;
+    --m_heldCount;
 }
 
 std::optional<QString> FakeDesktopPictures::shown(const QString &connector) const
@@ -25,6 +48,8 @@ QCoro::Task<std::optional<QiroError>> FakeDesktopPictures::setPicture(QList<Disp
     for (const DisplayInfo &display : displays)
         call.connectors.append(display.connector);
     calls.append(call);
+    auto holding = waitIfHeld();
+    co_await holding;
     if (m_latencyMs > 0) {
         auto waiting = QCoro::sleepFor(std::chrono::milliseconds(m_latencyMs));
         co_await waiting;
@@ -33,6 +58,8 @@ QCoro::Task<std::optional<QiroError>> FakeDesktopPictures::setPicture(QList<Disp
         if (m_failCountdown > 0 && --m_failCountdown == 0)
             co_return m_failure;
         m_shown.insert(display.connector, file);
+        m_setHere.insert(display.connector);
+        m_dynamic.remove(display.connector);
     }
     co_return std::nullopt;
 }
@@ -43,6 +70,8 @@ QCoro::Task<std::optional<QString>> FakeDesktopPictures::currentPicture(DisplayI
         auto waiting = QCoro::sleepFor(std::chrono::milliseconds(m_latencyMs));
         co_await waiting;
     }
+    if (!m_readsBack && !m_setHere.contains(display.connector))
+        co_return std::nullopt;
     co_return shown(display.connector);
 }
 
@@ -63,6 +92,8 @@ QCoro::Task<std::optional<QiroError>> FakeDesktopPictures::setDynamicPicture(QLi
     for (const DisplayInfo &display : displays)
         call.connectors.append(display.connector);
     calls.append(call);
+    auto holding = waitIfHeld();
+    co_await holding;
     if (m_latencyMs > 0) {
         auto waiting = QCoro::sleepFor(std::chrono::milliseconds(m_latencyMs));
         co_await waiting;
@@ -73,6 +104,19 @@ QCoro::Task<std::optional<QiroError>> FakeDesktopPictures::setDynamicPicture(QLi
         if (m_failCountdown > 0 && --m_failCountdown == 0)
             co_return m_failure;
         m_shown.insert(display.connector, picture.source);
+        m_setHere.insert(display.connector);
+        m_dynamic.insert(display.connector, picture);
     }
     co_return std::nullopt;
+}
+
+QStringList FakeDesktopPictures::filesInUse() const
+{
+    QStringList files = m_shown.values();
+    for (const DynamicDesktopPicture &picture : m_dynamic) {
+        for (const DynamicDesktopPicture::Still &still : picture.stills)
+            files.append(still.file);
+    }
+    files.removeDuplicates();
+    return files;
 }

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QString>
 
 // An X server of the test's own (Xvfb, 640x480). It does not reset when its
@@ -37,6 +38,18 @@ public:
     }
 
     QString display() const { return m_display; }
+
+    // The first program an X11 desktop test needs that is not installed
+    // (the server, xwallpaper, xrandr, ImageMagick's import); empty when
+    // all are.
+    static QString missingProgram()
+    {
+        for (const char *program : {"Xvfb", "xwallpaper", "xrandr", "import"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+                return QString::fromLatin1(program);
+        }
+        return {};
+    }
 
     // The root window as the screen shows it (ImageMagick's `import`).
     QImage grab() const

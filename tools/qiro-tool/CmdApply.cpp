@@ -107,12 +107,11 @@ ToolCommand apply("apply",
     const QString id = args.first();
 
     QString error;
-    const std::optional<ToolCatalog> catalog = loadCatalog(catalogFile, &error);
-    if (!catalog)
+    const std::optional<CatalogWallpaper> chosen = loadCatalogWallpaper(catalogFile, id, &error);
+    if (!chosen)
         return fail(error);
-    const std::optional<WallpaperItem> item = catalog->find(id);
-    if (!item)
-        return fail(QStringLiteral("the catalog has no wallpaper %1").arg(id));
+    const ToolCatalog *catalog = &chosen->catalog;
+    const std::optional<WallpaperItem> item = chosen->item;
 
     SystemPlatform platform;
     WallpaperManager store(catalog->storeDependencies(platform));

@@ -67,12 +67,11 @@ ToolCommand download("download",
     const QString id = args.first();
 
     QString error;
-    const std::optional<ToolCatalog> catalog = loadCatalog(catalogFile, &error);
-    if (!catalog)
+    const std::optional<CatalogWallpaper> chosen = loadCatalogWallpaper(catalogFile, id, &error);
+    if (!chosen)
         return fail(error);
-    const std::optional<WallpaperItem> found = catalog->find(id);
-    if (!found)
-        return fail(QStringLiteral("the catalog has no wallpaper %1").arg(id));
+    const ToolCatalog *catalog = &chosen->catalog;
+    const std::optional<WallpaperItem> found = chosen->item;
 
     SystemPlatform platform;
     WallpaperManager store(catalog->storeDependencies(platform));

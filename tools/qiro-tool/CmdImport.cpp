@@ -1,6 +1,7 @@
 #include "Tool.h"
 
 #include "engine/WallpaperManager.h"
+#include "engine/imports/LocalImporter.h"
 #include "platform/SystemPlatform.h"
 
 #include <QFileInfo>
@@ -50,7 +51,9 @@ ToolCommand listImports("imports", "  lists the imported pictures, newest first:
     if (!args.isEmpty())
         return fail(QStringLiteral("usage: imports"));
     SystemPlatform platform;
-    const WallpaperManager store(WallpaperManager::Dependencies::of(platform));
+    WallpaperManager store(WallpaperManager::Dependencies::of(platform));
+    if (const auto problem = store.importer().indexProblem())
+        return fail(*problem);
     for (const WallpaperItem &item : store.importedWallpapers())
         printRecord(item);
     return 0;
@@ -61,9 +64,14 @@ ToolCommand removeImport("remove-import", "ID  removes an imported picture and i
         return fail(QStringLiteral("usage: remove-import ID"));
     SystemPlatform platform;
     WallpaperManager store(WallpaperManager::Dependencies::of(platform));
+    if (const auto problem = store.importer().indexProblem())
+        return fail(*problem);
     for (const WallpaperItem &item : store.importedWallpapers()) {
         if (item.id == args.first()) {
             store.removeImportedWallpaper(item);
+            const bool removed = !store.importedWallpapers().contains(item);
+            if (!removed)
+                return fail(store.statusToastText());
             out() << oneLine(store.statusToastText()) << '\n';
             return 0;
         }

@@ -55,4 +55,17 @@ std::optional<ToolCatalog> loadCatalog(const QString &catalogFile, QString *erro
     return catalog;
 }
 
+std::optional<CatalogWallpaper> loadCatalogWallpaper(const QString &catalogFile, const QString &id, QString *error)
+{
+    std::optional<ToolCatalog> catalog = loadCatalog(catalogFile, error);
+    if (!catalog)
+        return std::nullopt;
+    std::optional<WallpaperItem> item = catalog->find(id);
+    if (!item) {
+        *error = QStringLiteral("the catalog has no wallpaper %1").arg(id);
+        return std::nullopt;
+    }
+    return CatalogWallpaper{std::move(*catalog), std::move(*item)};
+}
+
 } // namespace tool

@@ -27,4 +27,13 @@ struct ToolCatalog
 // The catalog, or nothing with `error` set.
 std::optional<ToolCatalog> loadCatalog(const QString &catalogFile, QString *error);
 
+// The catalog and its wallpaper `id`, or nothing with `error` set (also
+// when the catalog has no such wallpaper).
+struct CatalogWallpaper
+{
+    ToolCatalog catalog;
+    WallpaperItem item;
+};
+std::optional<CatalogWallpaper> loadCatalogWallpaper(const QString &catalogFile, const QString &id, QString *error);
+
 } // namespace tool

@@ -5,7 +5,12 @@
 #include <QGuiApplication>
 #include <QMap>
 
+#include <cstdint>
 #include <cstdio>
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace tool {
 
@@ -71,8 +76,60 @@ bool takeFlag(QStringList &args, const QString &name)
 
 } // namespace tool
 
+namespace {
+
+constexpr size_t kMegabyte = size_t(1) << 20;
+
+char *alignedTo(char *address, size_t alignment, bool up)
+{
+    const uintptr_t value = reinterpret_cast<uintptr_t>(address) + (up ? alignment - 1 : 0);
+    return reinterpret_cast<char *>(value & ~uintptr_t(alignment - 1));
+}
+
+// The tool runs one command and exits, and a command that decodes a large
+// picture touches much memory once: a 5120x2880 HEVC frame and its still
+// take about 50 MB. Two things make that cheaper.
+//
+// Reuse: glibc maps every large block afresh and unmaps it when it is
+// freed, until the process has freed one (then it keeps blocks up to that
+// size in its heap, up to 32 MB); a single run never gets there. Blocks up
+// to that bound come from the heap from the start, and freed heap stays
+// mapped, so a command reuses what it freed (a still's luma plane reuses
+// the HEVC decoder's scratch plane).
+//
+// Huge pages: the heap grows once by 96 MB, and the part not used yet asks
+// for transparent huge pages (the kernel gives them, in its usual "madvise"
+// mode, only to memory that asks), so it is faulted in 2 MB at a time
+// rather than 4 KB: as glibc's glibc.malloc.hugetlb setting does, which a
+// program can only be given through its environment at start. Neither
+// changes what the tool does; where the kernel has no huge pages or the heap
+// cannot grow, memory comes as before.
+void prepareHeap()
+{
+    mallopt(M_MMAP_THRESHOLD, int(32 * kMegabyte));
+    mallopt(M_TRIM_THRESHOLD, int(256 * kMegabyte));
+
+    const size_t hugePage = 2 * kMegabyte;
+    mallopt(M_TOP_PAD, int(96 * kMegabyte));
+    char *const end = static_cast<char *>(sbrk(0));
+    // A block larger than the heap's free end makes glibc grow the heap, by
+    // the block and the padding; freed, it leaves all of that free. (Held in
+    // a volatile, so the compiler keeps a block that is never used.)
+    static void *volatile growth = nullptr;
+    growth = malloc(16 * kMegabyte);
+    char *const grown = static_cast<char *>(sbrk(0));
+    free(growth);
+    mallopt(M_TOP_PAD, int(128 * 1024)); // glibc's default for later growth
+    char *const from = alignedTo(end, hugePage, true), *const to = alignedTo(grown, hugePage, false);
+    if (end != reinterpret_cast<char *>(-1) && to > from)
+        madvise(from, size_t(to - from), MADV_HUGEPAGE);
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    prepareHeap();
     // The tool never shows a window; without a display it still needs a
     // platform for screens and images.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")

@@ -55,16 +55,15 @@ QString statusMessage(ApplyPath path, bool isEnglish, const std::optional<QStrin
             return isEnglish ? QStringLiteral("Set on ") + *display + QStringLiteral(": ") + T
                                    + QStringLiteral(" (Light & Dark)")
                              : QStringLiteral("已设为 ") + *display + QStringLiteral(" 浅/深自适应壁纸：") + C;
-        return isEnglish
-                   ? QStringLiteral("Set as Light & Dark wallpaper: ") + T
-                   : QStringLiteral("已设为浅/深自适应壁纸：") + C + QStringLiteral("（跟随 macOS 外观自动切换）");
+        return isEnglish ? QStringLiteral("Set as Light & Dark wallpaper: ") + T
+                         : QStringLiteral("已设为浅/深自适应壁纸：") + C + QStringLiteral("（跟随系统外观自动切换）");
     case ApplyPath::solarNative:
         if (display)
             return isEnglish ? QStringLiteral("Set on ") + *display + QStringLiteral(": ") + T
                              : QStringLiteral("已设为 ") + *display + QStringLiteral(" 动态壁纸：") + C;
-        return isEnglish ? QStringLiteral("Set as macOS Dynamic Wallpaper: ") + T
-                         : QStringLiteral("已设为 macOS 原生动态壁纸：") + C
-                               + QStringLiteral("（如未随时间变化，可在偏好设置切时钟模式）");
+        return isEnglish ? QStringLiteral("Set as Dynamic Wallpaper: ") + T
+                         : QStringLiteral("已设为动态壁纸：") + C
+                               + QStringLiteral("（如未随时间变化，可在设置中切换为 App 精准时钟驱动）");
     case ApplyPath::solarAppClock:
         if (display)
             return isEnglish ? QStringLiteral("Applied on ") + *display + QStringLiteral(": ") + T

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "engine/desktop/DisplayRules.h"
 #include "engine/desktop/StageFrames.h"
+#include "engine/files/WallpaperFiles.h"
 #include "platform/Appearance.h"
 #include "services/WallpaperErrors.h"
 
@@ -38,8 +39,32 @@ double dayHour(double hour)
 } // namespace
 
 DesktopEngine::DesktopEngine(WallpaperManager &store, const WallpaperManager::Dependencies &deps)
-    : m_store(store), m_deps(deps)
+    : m_store(store), m_deps(deps), m_queue(DesktopQueue::defaultLockPath())
 {}
+
+QCoro::Task<DesktopQueue::Turn> DesktopEngine::turn()
+{
+    return m_queue.turn();
+}
+
+void DesktopEngine::noteShown(const QList<DisplayInfo> &displays, const QString &itemID, int stage)
+{
+    for (const DisplayInfo &display : displays)
+        m_shown.insert(display.connector, Shown{itemID, stage});
+}
+
+void DesktopEngine::forgetShown(const QList<DisplayInfo> &displays)
+{
+    for (const DisplayInfo &display : displays)
+        m_shown.remove(display.connector);
+}
+
+bool DesktopEngine::isNoted(const QList<DisplayInfo> &displays, const QString &itemID, int stage) const
+{
+    return std::all_of(displays.begin(), displays.end(), [&](const DisplayInfo &display) {
+        return m_shown.value(display.connector, Shown{QString(), kNoStill - 1}) == Shown{itemID, stage};
+    });
+}
 
 // ---------------------------------------------------------------------------
 // Setting pictures
@@ -230,10 +255,60 @@ QCoro::Task<Result<DesktopImage>> DesktopEngine::imageFor(DesktopPlan plan)
 // ---------------------------------------------------------------------------
 // The app clock
 
-bool DesktopEngine::clockStillWanted(const QString &itemID) const
+QList<DesktopEngine::DisplayGroup> DesktopEngine::displayGroups() const
 {
-    return !m_store.isPreviewing() && !m_store.yieldedDesktopControl() && !m_store.applyingWallpaperID()
-           && m_store.activeWallpaperID() == itemID && m_store.activeApplyMode() == ApplyMode::dynamic;
+    QList<DisplayGroup> groups;
+    const std::optional<WallpaperItem> active = m_store.activeWallpaper();
+    const QList<DisplayInfo> activeDisplays = clockTargets();
+    if (active && !activeDisplays.isEmpty())
+        groups.append(DisplayGroup{*active, activeDisplays, true});
+    if (m_store.applyToAllScreens())
+        return groups;
+    // Every other display keeps the wallpaper last applied to it.
+    const QMap<QString, QString> assignments = m_store.screenAssignments();
+    for (const DisplayInfo &display : m_deps.displays.displays()) {
+        const bool taken = std::any_of(activeDisplays.begin(), activeDisplays.end(),
+                                       [&display](const DisplayInfo &d) { return d.connector == display.connector; });
+        if (taken && active)
+            continue;
+        const QString id = assignments.value(m_store.displayName(display));
+        if (id.isEmpty() || (active && id == active->id))
+            continue;
+        const auto same = std::find_if(groups.begin(), groups.end(),
+                                       [&id](const DisplayGroup &group) { return group.item.id == id; });
+        if (same != groups.end()) {
+            same->displays.append(display);
+            continue;
+        }
+        if (const std::optional<WallpaperItem> item = m_store.findKnownWallpaper(id))
+            groups.append(DisplayGroup{*item, {display}, false});
+    }
+    return groups;
+}
+
+bool DesktopEngine::groupStillWanted(const DisplayGroup &group) const
+{
+    if (m_store.isPreviewing() || m_store.yieldedDesktopControl() || m_store.applyingWallpaperID())
+        return false;
+    if (group.active)
+        return m_store.activeWallpaperID() == group.item.id && m_store.activeApplyMode() == ApplyMode::dynamic;
+    const QMap<QString, QString> assignments = m_store.screenAssignments();
+    return std::all_of(group.displays.begin(), group.displays.end(), [&](const DisplayInfo &display) {
+        return assignments.value(m_store.displayName(display)) == group.item.id;
+    });
+}
+
+QCoro::Task<bool> DesktopEngine::displaysShow(QList<DisplayInfo> displays, QString file, QString itemID, int stage)
+{
+    QPointer<WallpaperManager> alive(&m_store);
+    for (const DisplayInfo &display : std::as_const(displays)) {
+        auto reading = m_deps.desktopPictures.currentPicture(display);
+        const std::optional<QString> current = co_await reading;
+        if (!alive || current != file)
+            co_return false;
+    }
+    noteShown(displays, itemID, stage);
+    co_return true;
 }
 
 QCoro::Task<> DesktopEngine::evaluateClockSwitchIfNeeded(bool force)
@@ -243,50 +318,109 @@ QCoro::Task<> DesktopEngine::evaluateClockSwitchIfNeeded(bool force)
         co_return;
     if (m_store.isPreviewing() || m_store.yieldedDesktopControl())
         co_return;
-    if (m_store.activeApplyMode() != ApplyMode::dynamic)
-        co_return;
-    const std::optional<WallpaperItem> item = m_store.activeWallpaper();
-    if (!item)
-        co_return;
-    if (!StageRules::clockKeepsCurrent(StageRules::kindOf(*item), m_store.engineMode(),
-                                       desktopFollows(*item, clockTargets())))
-        co_return;
-    const QString heic = m_store.localHEICURL(*item);
-    if (!m_store.isValidWallpaperFile(heic, item->isImported()))
-        co_return;
-    const int stage = currentStageIndex(*item, m_deps.clock.now());
-    if (!force && m_store.currentAppliedStageIndex() == stage)
-        co_return;
-
     m_clockRunning = true;
     QPointer<WallpaperManager> alive(&m_store);
+    const QList<DisplayGroup> groups = displayGroups();
+    for (const DisplayGroup &group : groups) {
+        auto keeping = keepCurrent(group, force);
+        co_await keeping;
+        if (!alive)
+            co_return;
+    }
+    m_clockRunning = false;
+}
+
+QCoro::Task<> DesktopEngine::keepCurrent(DisplayGroup group, bool force)
+{
+    const WallpaperItem &item = group.item;
+    if (group.active && m_store.activeApplyMode() != ApplyMode::dynamic)
+        co_return;
+    const StageRules::WallpaperKind kind = StageRules::kindOf(item);
+    if (kind == WallpaperKind::staticPhoto)
+        co_return;
+    const QString heic = m_store.localHEICURL(item);
+    if (!m_store.isValidWallpaperFile(heic, item.isImported()))
+        co_return;
+    const bool follows = desktopFollows(item, group.displays);
+    QPointer<WallpaperManager> alive(&m_store);
+
+    if (!StageRules::clockKeepsCurrent(kind, m_store.engineMode(), follows)) {
+        // The desktop follows this wallpaper by itself on these displays:
+        // it gets the dynamic picture once (displays that showed the
+        // wallpaper's stills one by one share it again).
+        if (!follows || isNoted(group.displays, item.id, kNoStill))
+            co_return;
+        auto turning = turn();
+        DesktopQueue::Turn step = co_await turning;
+        if (!alive || !step.isHeld() || !groupStillWanted(group))
+            co_return;
+        auto checking = displaysShow(group.displays, heic, item.id, kNoStill);
+        const bool showing = co_await checking;
+        if (!alive || showing)
+            co_return;
+        const DesktopPlan dynamic = plan(item, heic, ApplyMode::dynamic, group.displays, std::nullopt);
+        auto making = imageFor(dynamic);
+        const Result<DesktopImage> image = co_await making;
+        if (!alive || !image || !groupStillWanted(group))
+            co_return;
+        m_store.refreshCacheInventory();
+        auto setting = claimAndSet(group.displays, *image);
+        co_await setting; // a failure is not retried in this run
+        if (alive)
+            noteShown(group.displays, item.id, kNoStill);
+        co_return;
+    }
+
+    const int stage = currentStageIndex(item, m_deps.clock.now());
+    if (!force) {
+        if (group.active && m_store.currentAppliedStageIndex() == stage
+            && std::none_of(group.displays.begin(), group.displays.end(), [this, &item, stage](const DisplayInfo &d) {
+                   const auto noted = m_shown.constFind(d.connector);
+                   return noted != m_shown.constEnd() && *noted != Shown{item.id, stage};
+               }))
+            co_return;
+        if (!group.active && isNoted(group.displays, item.id, stage))
+            co_return;
+    }
+
     // Made on a worker: the interface never waits for a still.
-    auto extracting = extractFrameAsync(heic, item->id, stage);
+    auto extracting = extractFrameAsync(heic, item.id, stage);
     const Result<QString> still = co_await extracting;
     if (!alive)
         co_return;
     if (!still) {
-        m_clockRunning = false;
+        // A damaged download leaves the cache (the next apply fetches it).
+        m_store.files().dropUndecodableFile(item, heic, still.error());
         co_return;
     }
     m_store.refreshCacheInventory();
+    auto turning = turn();
+    DesktopQueue::Turn step = co_await turning;
     // Meanwhile a preview, an apply or the sibling may have taken over.
-    if (!clockStillWanted(item->id)) {
-        m_clockRunning = false;
+    if (!alive || !step.isHeld() || !groupStillWanted(group))
         co_return;
+    if (!force && !group.active) {
+        // Shown already (the first check of this run after a start).
+        auto checking = displaysShow(group.displays, *still, item.id, stage);
+        const bool showing = co_await checking;
+        if (!alive || showing)
+            co_return;
     }
-    auto setting = claimAndSet(clockTargets(), DesktopImage::ofFile(*still));
+    auto setting = claimAndSet(group.displays, DesktopImage::ofFile(*still));
     co_await setting; // a failure is not retried until the stage changes or a wake forces it
     if (!alive)
         co_return;
-    m_store.setCurrentAppliedStageIndex(stage);
-    m_clockRunning = false;
+    noteShown(group.displays, item.id, stage);
+    if (group.active)
+        m_store.setCurrentAppliedStageIndex(stage);
 }
 
 QCoro::Task<> DesktopEngine::evaluateAppearanceSwitchIfNeeded()
 {
-    const std::optional<WallpaperItem> item = m_store.activeWallpaper();
-    if (!item || StageRules::kindOf(*item) != WallpaperKind::appearance)
+    const bool anyAppearance = std::ranges::any_of(displayGroups(), [](const DisplayGroup &group) {
+        return StageRules::kindOf(group.item) == WallpaperKind::appearance;
+    });
+    if (!anyAppearance)
         co_return;
     auto checking = evaluateClockSwitchIfNeeded(false);
     co_await checking;
@@ -301,8 +435,10 @@ std::optional<DesktopPlan> DesktopEngine::resolvedPlan(const WallpaperItem &item
     const QString heic = m_store.localHEICURL(item);
     if (!m_store.isValidWallpaperFile(heic, item.isImported()))
         return std::nullopt;
-    // The store's mode and engine, whichever wallpaper is asked about; a
-    // locked stage stays that stage.
+    // The active wallpaper in the store's mode (a locked stage stays that
+    // stage); a display's own other wallpaper as applied, dynamically.
+    if (m_store.activeWallpaperID() != item.id)
+        return plan(item, heic, ApplyMode::dynamic, displays, std::nullopt);
     return plan(item, heic, m_store.activeApplyMode(), displays, m_store.lockedStageIndex());
 }
 
@@ -320,6 +456,51 @@ QCoro::Task<std::optional<QString>> DesktopEngine::resolvedDesktopURL(WallpaperI
         co_return std::nullopt;
     m_store.refreshCacheInventory();
     co_return *still;
+}
+
+QCoro::Task<DesktopEngine::PutBack> DesktopEngine::putBackExpected(QList<DisplayInfo> displays)
+{
+    PutBack outcome;
+    QPointer<WallpaperManager> alive(&m_store);
+    const QList<DisplayGroup> groups = displayGroups();
+    QList<DisplayInfo> covered;
+    for (const DisplayGroup &group : groups) {
+        QList<DisplayInfo> targets;
+        for (const DisplayInfo &display : std::as_const(group.displays)) {
+            const bool wanted = std::any_of(displays.begin(), displays.end(), [&display](const DisplayInfo &d) {
+                return d.connector == display.connector;
+            });
+            if (wanted)
+                targets.append(display);
+        }
+        if (targets.isEmpty())
+            continue;
+        covered.append(targets);
+        const std::optional<DesktopPlan> expected = resolvedPlan(group.item, targets);
+        if (!expected) {
+            outcome.none += int(targets.size());
+            continue;
+        }
+        auto making = imageFor(*expected);
+        const Result<DesktopImage> image = co_await making;
+        if (!alive)
+            co_return outcome;
+        std::optional<QiroError> error = image ? std::nullopt : std::optional<QiroError>(image.error());
+        if (image) {
+            auto setting = setOn(targets, *image);
+            error = co_await setting;
+            if (!alive)
+                co_return outcome;
+        }
+        if (error) {
+            outcome.failed += int(targets.size());
+            continue;
+        }
+        outcome.set += int(targets.size());
+        noteShown(targets, group.item.id, expected->shownAs == ShownAs::stageStill ? expected->stage : kNoStill);
+    }
+    outcome.none += int(displays.size() - covered.size());
+    co_return outcome;
 }
 
 bool DesktopEngine::resyncAllowed() const
@@ -350,6 +531,12 @@ QCoro::Task<> DesktopEngine::syncActiveSpaceIfNeeded()
 QCoro::Task<> DesktopEngine::syncPass()
 {
     if (m_store.isPreviewing() || m_store.yieldedDesktopControl())
+        co_return;
+    // Reading and putting back are one step: nothing is set in between.
+    QPointer<WallpaperManager> alive(&m_store);
+    auto turning = turn();
+    DesktopQueue::Turn step = co_await turning;
+    if (!alive || !step.isHeld() || !resyncAllowed())
         co_return;
     if (m_store.applyToAllScreens()) {
         auto pass = syncAllDisplays();
@@ -403,11 +590,14 @@ QCoro::Task<> DesktopEngine::syncAllDisplays()
         co_return;
     if (chosen.shownAs != ShownAs::heicFile)
         m_store.refreshCacheInventory();
+    const int noted = chosen.shownAs == ShownAs::stageStill ? chosen.stage : kNoStill;
     if (chosen.shownAs == ShownAs::dynamicPicture) {
         if (!resyncAllowed())
             co_return;
         auto setting = setOn(targets, *image);
         co_await setting;
+        if (alive)
+            noteShown(targets, item->id, noted);
         co_return;
     }
     for (const DisplayInfo &display : std::as_const(targets)) {
@@ -416,6 +606,8 @@ QCoro::Task<> DesktopEngine::syncAllDisplays()
         // One display at a time: a failure is dropped and the next follows.
         auto setting = setOn({display}, *image);
         co_await setting;
+        if (alive)
+            noteShown({display}, item->id, noted);
     }
 }
 
@@ -452,5 +644,7 @@ QCoro::Task<> DesktopEngine::syncEachDisplay()
             co_return;
         auto setting = setOn({display}, *image);
         co_await setting;
+        if (alive)
+            noteShown({display}, item->id, expected->shownAs == ShownAs::stageStill ? expected->stage : kNoStill);
     }
 }

@@ -2,11 +2,11 @@
 
 #include "core/AppEnvironment.h"
 #include "core/AppLocalization.h"
+#include "core/AppPaths.h"
 #include "engine/desktop/DisplayRules.h"
 #include "platform/SiblingNotifications.h"
 
 #include <QPointer>
-#include <QStandardPaths>
 
 DisplayTracker::DisplayTracker(WallpaperManager &store, const WallpaperManager::Dependencies &deps)
     : m_store(store), m_deps(deps)
@@ -70,7 +70,7 @@ QString DisplayTracker::claimSender()
 
 QString DisplayTracker::siblingFolder()
 {
-    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString dataHome = AppPaths::dataHome();
     if (dataHome.isEmpty())
         return {};
     return dataHome + (AppEnvironment::isDev() ? QStringLiteral("/Qiro") : QStringLiteral("/Qiro-Dev"));

@@ -7,6 +7,8 @@
 #include "engine/desktop/ApplyRules.h"
 #include "engine/desktop/DesktopEngine.h"
 #include "engine/desktop/StageRules.h"
+#include "engine/files/WallpaperFiles.h"
+#include "engine/preview/DesktopPreview.h"
 #include "services/AnalyticsService.h"
 
 #include <QPointer>
@@ -25,24 +27,8 @@ WallpaperApplier::WallpaperApplier(WallpaperManager &store, const WallpaperManag
 void WallpaperApplier::fail(const QiroError &error, bool silent)
 {
     if (!silent)
-        m_store.showToast(ApplyRules::failureMessage(AppLocalization::isEnglishCurrent(), error.description));
+        m_store.showToast(ApplyRules::failureMessage(AppLocalization::isEnglishCurrent(), error.description), true);
     m_store.setApplyingWallpaperID(std::nullopt);
-}
-
-void WallpaperApplier::dropPreview()
-{
-    // Only once the new picture is set: a failed apply leaves the preview
-    // with its saved pictures, to be ended and restored as usual.
-    const bool running =
-        m_store.isPreviewing() || !m_store.savedDesktopURLs().isEmpty() || m_store.isSwitchingPreview();
-    if (!running)
-        return;
-    m_store.setSavedDesktopURLs({});
-    m_store.setPreviewingItem(std::nullopt);
-    // A preview start still under way must not put its picture over this
-    // one when it arrives, nor keep the preview panel's steps locked.
-    m_store.setPreviewSessionToken(QUuid::createUuid());
-    m_store.setIsSwitchingPreview(false);
 }
 
 // Steps, in this order:
@@ -51,14 +37,18 @@ void WallpaperApplier::dropPreview()
 //  3. note whether the file was cached, ensure it (a failure goes to 11);
 //  4. count the cache; the language and titles of the message;
 //  5. the display: a target turns "apply to all screens" off;
-//  6. the picture of the path (the file, a still, or a dynamic picture),
-//     set after claiming the desktop (a failure goes to 11);
-//  7. a running preview is dropped without restoring its saved pictures;
+//  6. the picture of the path (the file, a still, or a dynamic picture) is
+//     made; then, in the desktop queue's turn, set after claiming the
+//     desktop (a failure goes to 11);
+//  7. a running preview is asked to drop itself without restoring its saved
+//     pictures (only now: a failed apply leaves the preview as it was);
 //  8. 180 ms for the desktop to take a cached dynamic file (not silent);
 //  9. the displays' assignments, then the active wallpaper, mode, locked
 //     stage and stage shown; the status message unless silent; the rotation
 //     anchor unless rotation itself applied;
-// 10. the apply event; done;
+// 10. the apply event; done. Steps 6-10 hold the turn, so nothing else
+//     changes the desktop between setting the picture and recording it;
+
 // 11. failure: "Apply failed: ..." unless silent; nothing recorded.
 QCoro::Task<> WallpaperApplier::apply(WallpaperItem item, ApplyMode mode, std::optional<int> stageIndex, QString source,
                                       std::optional<DisplayTarget> targetScreen, bool silentToast)
@@ -115,11 +105,16 @@ QCoro::Task<> WallpaperApplier::apply(WallpaperItem item, ApplyMode mode, std::o
     if (!alive)
         co_return;
     if (!image) {
-        fail(image.error(), silentToast);
+        fail(m_store.files().dropUndecodableFile(item, *heic, image.error()), silentToast);
         co_return;
     }
     if (plan.shownAs != StageRules::ShownAs::heicFile)
         m_store.refreshCacheInventory();
+
+    auto turning = desktop.turn();
+    const DesktopQueue::Turn step = co_await turning;
+    if (!alive || !step.isHeld())
+        co_return;
     auto setting = desktop.applyDesktopImage(*image, target);
     const std::optional<QiroError> notSet = co_await setting;
     if (!alive)
@@ -128,7 +123,9 @@ QCoro::Task<> WallpaperApplier::apply(WallpaperItem item, ApplyMode mode, std::o
         fail(*notSet, silentToast);
         co_return;
     }
-    dropPreview();
+    desktop.noteShown(displays, item.id,
+                      plan.shownAs == StageRules::ShownAs::stageStill ? plan.stage : DesktopEngine::kNoStill);
+    m_store.preview().dropForApply();
 
     if (ApplyRules::pausesBeforeRecording(path, wasCached, silentToast)) {
         auto pausing = pauseFor(m_deps.scheduler, ApplyRules::kSettlePauseMs, &m_store);

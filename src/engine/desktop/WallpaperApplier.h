@@ -18,8 +18,9 @@ public:
     // One apply at a time (a second one while one runs returns at once).
     // Ensures the wallpaper's file, shows it on the target display, every
     // display or the main display as its kind, the mode and the engine say
-    // (ApplyRules::applyPath, DesktopEngine), then ends a running preview
-    // without restoring its saved pictures, records the display assignments,
+    // (ApplyRules::applyPath, DesktopEngine) in the desktop queue's turn,
+    // then ends a running preview without restoring its saved pictures
+    // (DesktopPreview::dropForApply), records the display assignments,
     // the active wallpaper, mode and stage, shows the status message (unless
     // silent), restarts the rotation schedule (except for rotation's own
     // sources) and sends the apply event. A failure shows "Apply failed: ..."
@@ -29,7 +30,6 @@ public:
 
 private:
     void fail(const QiroError &error, bool silent);
-    void dropPreview();
 
     WallpaperManager &m_store;
     WallpaperManager::Dependencies m_deps;

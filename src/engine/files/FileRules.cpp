@@ -44,6 +44,11 @@ bool isRetryableDownloadError(const QiroError &error)
     return false;
 }
 
+bool isMadePictureName(const QString &name)
+{
+    return name.endsWith(QLatin1String(".jpg")) || name.endsWith(QLatin1String(".xml"));
+}
+
 bool nextAttemptIsSigned(bool attemptWasSigned, const QiroError &error)
 {
     if (attemptWasSigned)

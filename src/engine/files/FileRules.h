@@ -34,6 +34,13 @@ enum class InventoryVerdict {
 };
 InventoryVerdict inventoryVerdict(const QString &fileName, std::optional<qint64> size);
 
+// The pictures made into extracted/ (stage stills, desktop JPEGs, composed
+// pictures, timed backgrounds): names ending in ".jpg" or ".xml". The
+// temporary file of one whose writing was cut short is removed once it is
+// this old (a running write keeps its file younger).
+bool isMadePictureName(const QString &name);
+constexpr qint64 saveLeftoverAgeSeconds = 600;
+
 // Whether a failed attempt earns a second one:
 //   NSURLErrorDomain -1001 -1003 -1004 -1005 -1006 -1011 -1017 -1200: yes;
 //   other URL errors (-999 cancelled, -1000 bad URL, -1009 offline...): no;

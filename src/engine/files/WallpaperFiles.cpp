@@ -10,6 +10,7 @@
 #include "core/WallpaperURLSigner.h"
 #include "engine/files/FileRules.h"
 #include "imaging/ImageSource.h"
+#include "platform/DesktopPictures.h"
 #include "services/AnalyticsService.h"
 #include "services/DownloadURLSigner.h"
 #include "services/FileErrors.h"
@@ -23,11 +24,13 @@
 #include <QFileInfo>
 #include <QNetworkRequest>
 #include <QPromise>
+#include <QSet>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -55,6 +58,28 @@ std::optional<QiroError> replaceFile(const QString &from, const QString &to)
     }
     QFile::remove(from);
     return std::nullopt;
+}
+
+// Empties `folder` but for the files of `keep` (clean absolute paths) and the
+// folders on their way. Links are removed as links, never followed.
+void removeAllBut(const QString &folder, const QSet<QString> &keep)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        const QString path = QDir::cleanPath(entry.absoluteFilePath());
+        if (entry.isDir() && !entry.isSymLink()) {
+            const bool holdsKept = std::any_of(keep.begin(), keep.end(), [&](const QString &kept) {
+                return kept.startsWith(path + QLatin1Char('/'));
+            });
+            if (holdsKept)
+                removeAllBut(path, keep);
+            else
+                QDir(path).removeRecursively();
+        } else if (!keep.contains(path)) {
+            QFile::remove(path);
+        }
+    }
 }
 
 QiroError cancelled()
@@ -184,10 +209,19 @@ void WallpaperFiles::refreshCacheInventory()
         }
     }
     if (!m_store.extractedDir().isEmpty()) {
+        // A still or picture whose writing a crash cut short left its
+        // temporary file; one being written now is younger.
+        AppPaths::removeSaveLeftovers(m_store.extractedDir(), FileRules::isMadePictureName,
+                                      FileRules::saveLeftoverAgeSeconds);
         const QFileInfoList files =
             QDir(m_store.extractedDir()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-        for (const QFileInfo &file : files)
-            total += file.size();
+        for (const QFileInfo &file : files) {
+            QString finalName;
+            const bool temporary =
+                AppPaths::isSaveLeftoverName(file.fileName(), &finalName) && FileRules::isMadePictureName(finalName);
+            if (!temporary)
+                total += file.size();
+        }
     }
     m_store.setCachedIDs(ids);
     m_store.setTotalCacheBytes(total);
@@ -200,15 +234,46 @@ QString WallpaperFiles::formattedCacheSize() const
 
 void WallpaperFiles::clearCache()
 {
+    // What the desktop shows now stays (the wallpaper's file and the stills,
+    // JPEGs and composed pictures made of it): a desktop reads its picture
+    // again when it redraws.
+    QSet<QString> inUse;
+    for (const QString &file : m_deps.desktopPictures.filesInUse())
+        inUse.insert(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
     // An unset folder would name the working directory: never remove that.
     for (const QString &folder : {m_store.wallpapersDir(), m_store.extractedDir()}) {
         if (folder.isEmpty())
             continue;
-        QDir(folder).removeRecursively();
+        removeAllBut(folder, inUse);
         AppPaths::ensureFolder(folder);
     }
     refreshCacheInventory();
     m_store.showToast(localized(QStringLiteral("已清理本地壁纸缓存"), QStringLiteral("Local wallpaper cache cleared")));
+}
+
+QiroError WallpaperFiles::dropUndecodableFile(const WallpaperItem &item, const QString &path, const QiroError &error)
+{
+    const bool undecodable =
+        error.domain == WallpaperError::domain
+        && (error.code == WallpaperError::sourceUnreadable || error.code == WallpaperError::frameUndecodable);
+    if (!undecodable || path.isEmpty() || path != localHEICURL(item))
+        return error;
+    if (item.isImported()) {
+        return QiroError(error.domain, error.code,
+                         error.description
+                             + localized(QStringLiteral("（导入的图片文件已损坏，请重新导入）"),
+                                         QStringLiteral(". The imported picture is damaged; please import it again.")));
+    }
+    // Only a file of the cache: localHEICURL names one for a catalog item.
+    if (!QFile::remove(path) && QFileInfo::exists(path))
+        return error;
+    qCWarning(lcEngine) << "removed the cached file of" << item.id << "from the cache: it does not decode";
+    refreshCacheInventory();
+    return QiroError(error.domain, error.code,
+                     error.description
+                         + localized(QStringLiteral("（缓存的壁纸文件已损坏，已从缓存中删除，下次使用时会重新下载）"),
+                                     QStringLiteral(". The cached wallpaper file is damaged; it was removed from the "
+                                                    "cache and will be downloaded again next time.")));
 }
 
 // ---------------------------------------------------------------------------
@@ -467,6 +532,7 @@ QCoro::Task<> WallpaperFiles::downloadOnly(WallpaperItem item)
                                   : QStringLiteral("已缓存原画：") + item.vol + QStringLiteral(" · ") + item.title);
     } else {
         m_store.showToast(localized(QStringLiteral("缓存失败："), QStringLiteral("Download failed: "))
-                          + file.error().description);
+                              + file.error().description,
+                          true);
     }
 }

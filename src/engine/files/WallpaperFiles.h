@@ -50,13 +50,25 @@ public:
     // Recounts cachedIDs and totalCacheBytes: the ids of the folders in
     // wallpapers/ holding a ".heic" file over 100000 bytes (smaller or
     // unsized ones are deleted), those files' bytes plus every file in
-    // extracted/. Does not decode.
+    // extracted/ but the temporary files of writes under way (those a crash
+    // left, older than FileRules::saveLeftoverAgeSeconds, are deleted). Does
+    // not decode.
     void refreshCacheInventory();
     // totalCacheBytes as "0 MB" or "1.5 MB".
     QString formattedCacheSize() const;
-    // Empties wallpapers/ and extracted/ (imports stay), recounts and shows
+    // Empties wallpapers/ and extracted/ but for the files the desktop's
+    // pictures use now (imports stay), recounts and shows
     // "已清理本地壁纸缓存" / "Local wallpaper cache cleared".
     void clearCache();
+
+    // The error to report when a stage's still or a frame could not be made
+    // from the wallpaper's file at `path` (Qiro 101 or 102: the file passed
+    // for valid, but its picture data is damaged, for example cut short).
+    // A cached download is deleted, so the next attempt fetches it again,
+    // and the message says so; an import is the user's own file: it stays
+    // and the message asks to import it again. Any other error comes back
+    // unchanged, and nothing is deleted.
+    QiroError dropUndecodableFile(const WallpaperItem &item, const QString &path, const QiroError &error);
 
     // The path of a valid local file of the wallpaper, obtaining it when
     // needed (see WallpaperFiles.cpp for the steps). Errors: the engine's

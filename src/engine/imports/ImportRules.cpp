@@ -164,4 +164,29 @@ QString badIndexFileName(const QDateTime &time)
     return QStringLiteral("imports.json.bad-") + time.toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
+bool isBadIndexFileName(const QString &fileName)
+{
+    return fileName.startsWith(QLatin1String("imports.json.bad-"));
+}
+
+QSet<QString> importIDsIn(const QByteArray &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("(?<![0-9A-Za-z_])local_[0-9a-f]{8}(?![0-9A-Za-z_])"));
+    QSet<QString> ids;
+    for (auto it = pattern.globalMatch(QString::fromUtf8(text)); it.hasNext();)
+        ids.insert(it.next().captured());
+    return ids;
+}
+
+QStringList unrecordedFolders(const QStringList &folderNames, const QSet<QString> &recordedIDs,
+                              const QSet<QString> &mentionedIDs)
+{
+    QStringList out;
+    for (const QString &name : folderNames) {
+        if (isImportID(name) && !recordedIDs.contains(name) && !mentionedIDs.contains(name))
+            out.append(name);
+    }
+    return out;
+}
+
 } // namespace ImportRules

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QSize>
 #include <QString>
 
@@ -70,5 +71,19 @@ WallpaperItem importRecord(const ImportFacts &facts);
 // Where an index that does not decode is kept: "imports.json.bad-<local
 // time as yyyyMMdd-HHmmss>".
 QString badIndexFileName(const QDateTime &time);
+// Whether a file of the imports folder is such a kept index.
+bool isBadIndexFileName(const QString &fileName);
+
+// The import ids a text names anywhere ("local_" and 8 lower-case
+// hexadecimal digits, not inside a longer word): what a kept index that does
+// not decode still refers to.
+QSet<QString> importIDsIn(const QByteArray &text);
+
+// The entries of the imports folder that are left-overs of imports that
+// never got a record (a program that ended in the middle of one): names of
+// import folders that no record names and that no kept index mentions.
+// Anything else (files, other names) is never a left-over.
+QStringList unrecordedFolders(const QStringList &folderNames, const QSet<QString> &recordedIDs,
+                              const QSet<QString> &mentionedIDs);
 
 } // namespace ImportRules

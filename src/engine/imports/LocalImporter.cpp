@@ -1,12 +1,13 @@
 #include "engine/imports/LocalImporter.h"
 
 #include "core/AppLocalization.h"
-#include "core/AppPaths.h"
 #include "core/Clock.h"
 #include "core/Logging.h"
 #include "core/Settings.h"
 #include "engine/imports/ImportFolders.h"
 #include "engine/imports/ImportRules.h"
+#include "engine/imports/ImportsIndex.h"
+#include "engine/preview/DesktopPreview.h"
 #include "imaging/ImageSource.h"
 #include "imaging/JpegWriter.h"
 #include "platform/ImportPanel.h"
@@ -93,6 +94,14 @@ QList<FrameJob> frameJobs(const QList<int> &stageFrames)
 
 } // namespace
 
+// One file made into an import: its record, and the hold on its folder until
+// the record is in the index.
+struct LocalImporter::Imported
+{
+    WallpaperItem record;
+    std::shared_ptr<ImportFolderClaim> claim;
+};
+
 LocalImporter::LocalImporter(WallpaperManager &store, const WallpaperManager::Dependencies &deps)
     : m_store(store), m_panel(deps.importPanel), m_analytics(deps.analytics), m_clock(deps.clock)
 {}
@@ -102,9 +111,9 @@ QCoro::Task<QList<WallpaperItem>> LocalImporter::openImportPanel(bool autoAddToC
     ImportPanel::Request request;
     request.title = localized(QStringLiteral("导入本地壁纸图片"), QStringLiteral("Import Local Wallpaper Images"));
     request.message = localized(
-        QStringLiteral("支持 JPG、PNG、WebP、HEIC 静态图片及 macOS 动态 .heic 壁纸（可一次多选）"),
+        QStringLiteral("支持 JPG、PNG、WebP、HEIC 静态图片及多帧动态 .heic 壁纸（可一次多选）"),
         QStringLiteral(
-            "Supports JPG, PNG, WebP, HEIC images and macOS dynamic .heic wallpapers (multi-select supported)"));
+            "Supports JPG, PNG, WebP, HEIC images and multi-frame dynamic .heic wallpapers (multi-select supported)"));
     request.prompt = localized(QStringLiteral("导入"), QStringLiteral("Import"));
     request.mimeTypes = {QStringLiteral("image/jpeg"), QStringLiteral("image/png"),  QStringLiteral("image/heic"),
                          QStringLiteral("image/webp"), QStringLiteral("image/tiff"), QStringLiteral("image/bmp"),
@@ -121,22 +130,28 @@ QCoro::Task<QList<WallpaperItem>> LocalImporter::importLocalImages(QList<QUrl> u
 {
     QPointer<WallpaperManager> alive(&m_store);
     QList<WallpaperItem> records;
+    // Each new folder stays claimed until its record is in the index.
+    QList<std::shared_ptr<ImportFolderClaim>> claims;
     for (const QUrl &url : urls) {
-        std::optional<WallpaperItem> record = co_await copyAndRegisterLocalImage(url);
+        std::optional<Imported> imported = co_await copyAndRegisterLocalImage(url);
         if (!alive)
             co_return QList<WallpaperItem>();
-        if (record)
-            records.append(*record);
+        if (imported) {
+            records.append(imported->record);
+            claims.append(imported->claim);
+        }
     }
 
     if (records.isEmpty()) {
         m_store.showToast(
-            localized(QStringLiteral("未识别到有效的图片文件"), QStringLiteral("No valid image files found")));
+            localized(QStringLiteral("未识别到有效的图片文件"), QStringLiteral("No valid image files found")), true);
         co_return records;
     }
 
     const Settings::Batch saving; // the album's assignments: one settings write
-    m_store.setImportedWallpapers(records + m_store.importedWallpapers());
+    const QList<WallpaperItem> before = m_store.importedWallpapers();
+    const QSet<QString> albumBefore = m_store.customRotateIDs();
+    m_store.setImportedWallpapers(records + before);
     if (autoAddToCustomRotate) {
         // One assignment per id, each persisted by the album's handler.
         for (const WallpaperItem &record : records) {
@@ -145,7 +160,32 @@ QCoro::Task<QList<WallpaperItem>> LocalImporter::importLocalImages(QList<QUrl> u
             m_store.setCustomRotateIDs(album);
         }
     }
-    saveImportedWallpapers();
+    // The records go in front of the index as it is now, which may hold
+    // another program's imports made since this one read it.
+    const Result<QList<WallpaperItem>> saved = index().update(
+        [&records](QList<WallpaperItem> current) {
+        current.removeIf([&records](const WallpaperItem &old) {
+            return std::any_of(records.begin(), records.end(),
+                               [&old](const WallpaperItem &r) { return r.id == old.id; });
+        });
+        return records + current;
+        },
+        m_clock.now());
+    if (!saved) {
+        // Nothing stays that the index does not name.
+        m_store.setImportedWallpapers(before);
+        if (autoAddToCustomRotate)
+            m_store.setCustomRotateIDs(albumBefore);
+        for (const WallpaperItem &record : std::as_const(records))
+            ImportFolders::removeImportFolder(m_store.importsDir(), record.id);
+        m_store.showToast(localized(QStringLiteral("导入失败："), QStringLiteral("Import failed: "))
+                              + saved.error().description,
+                          true);
+        co_return QList<WallpaperItem>();
+    }
+    claims.clear();
+    if (*saved != m_store.importedWallpapers())
+        m_store.setImportedWallpapers(*saved);
     m_store.refreshCacheInventory();
 
     const auto dynamicCount =
@@ -165,7 +205,7 @@ QCoro::Task<QList<WallpaperItem>> LocalImporter::importLocalImages(QList<QUrl> u
     co_return records;
 }
 
-QCoro::Task<std::optional<WallpaperItem>> LocalImporter::copyAndRegisterLocalImage(QUrl url)
+QCoro::Task<std::optional<LocalImporter::Imported>> LocalImporter::copyAndRegisterLocalImage(QUrl url)
 {
     const QString importsDir = m_store.importsDir();
     if (!url.isLocalFile() || importsDir.isEmpty())
@@ -194,18 +234,18 @@ QCoro::Task<std::optional<WallpaperItem>> LocalImporter::copyAndRegisterLocalIma
     facts.frameCount = source.frameCount();
 
     const QList<WallpaperItem> known = m_store.importedWallpapers();
-    const std::optional<QString> id = ImportFolders::createImportFolder(
-        importsDir,
+    auto made = index().createClaimedFolder(
         [&known](const QString &candidate) {
         return std::any_of(known.begin(), known.end(), [&](const WallpaperItem &w) { return w.id == candidate; });
         },
         ImportRules::newImportID);
-    if (!id) {
+    if (!made) {
         qCWarning(lcEngine) << "cannot make a folder for an import in" << importsDir;
         co_return std::nullopt;
     }
-    facts.id = *id;
-    facts.folder = QDir(importsDir).filePath(*id);
+    const auto claim = std::make_shared<ImportFolderClaim>(std::move(made->second));
+    facts.id = made->first;
+    facts.folder = QDir(importsDir).filePath(facts.id);
     const QString copy = facts.folder + u'/' + ImportRules::originalFileName(facts.extension);
 
     // The copy and every frame this import needs run at once: each frame is
@@ -233,50 +273,32 @@ QCoro::Task<std::optional<WallpaperItem>> LocalImporter::copyAndRegisterLocalIma
         co_return std::nullopt;
     }
     facts.fileSizeBytes = QFileInfo(copy).size();
-    co_return ImportRules::importRecord(facts);
+    co_return Imported{ImportRules::importRecord(facts), claim};
 }
 
-void LocalImporter::saveImportedWallpapers()
+ImportsIndex LocalImporter::index() const
 {
-    QString error;
-    if (m_store.importsIndexURL().isEmpty()
-        || !writeFileAtomically(m_store.importsIndexURL(),
-                                WallpaperCoding::encodeWallpaperItems(m_store.importedWallpapers()), &error))
-        qCWarning(lcEngine) << "cannot write the imports index:" << error;
+    return ImportsIndex(m_store.importsIndexURL());
 }
 
 void LocalImporter::loadImportedWallpapers()
 {
-    const QString indexPath = m_store.importsIndexURL();
-    QFile file(indexPath);
-    if (indexPath.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    m_indexProblem.reset();
+    if (m_store.importsIndexURL().isEmpty()) {
         m_store.setImportedWallpapers({});
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-
-    const Result<QList<WallpaperItem>> decoded = WallpaperCoding::decodeWallpaperItems(bytes);
-    if (!decoded) {
-        // Kept for the user, out of the way of the next save.
-        const QString keptAs = ImportFolders::moveAsideBadIndex(indexPath, m_clock.now());
-        qCWarning(lcEngine) << "the imports index does not decode:" << decoded.error().description
-                            << (keptAs.isEmpty() ? QStringLiteral("(could not be moved aside)")
-                                                 : QStringLiteral("kept as ") + keptAs);
-        m_store.setImportedWallpapers({});
-        return;
-    }
-
-    QList<WallpaperItem> kept;
-    for (const WallpaperItem &record : *decoded) {
+    const ImportsIndex::Loaded loaded = index().load(
+        [this](const WallpaperItem &record) {
         const std::optional<QString> picture = recordedPicturePath(record);
-        if (picture && QFileInfo(*picture).isFile())
-            kept.append(record);
+        return picture && QFileInfo(*picture).isFile();
+        },
+        m_clock.now());
+    m_store.setImportedWallpapers(loaded.records);
+    if (loaded.problem) {
+        m_indexProblem = loaded.problem->description;
+        m_store.showToast(*m_indexProblem, true);
     }
-    const bool dropped = kept.size() != decoded->size();
-    m_store.setImportedWallpapers(kept);
-    if (dropped)
-        saveImportedWallpapers();
 }
 
 void LocalImporter::removeImportedWallpaper(const WallpaperItem &item)
@@ -284,14 +306,31 @@ void LocalImporter::removeImportedWallpaper(const WallpaperItem &item)
     if (!item.isImported())
         return;
     const QString id = item.id;
-    QList<WallpaperItem> imports = m_store.importedWallpapers();
+    const QList<WallpaperItem> imports = m_store.importedWallpapers();
     if (std::none_of(imports.begin(), imports.end(), [&id](const WallpaperItem &w) { return w.id == id; }))
         return;
 
-    imports.removeIf([&id](const WallpaperItem &w) { return w.id == id; });
+    // The record leaves the index first: a folder without a record is a
+    // left-over that a later start removes; a record without its folder
+    // would name a picture that is gone.
+    const Result<QList<WallpaperItem>> saved = index().update(
+        [&id](QList<WallpaperItem> current) {
+        current.removeIf([&id](const WallpaperItem &w) { return w.id == id; });
+        return current;
+        },
+        m_clock.now());
+    if (!saved) {
+        m_store.showToast(localized(QStringLiteral("移除失败："), QStringLiteral("Removal failed: "))
+                              + saved.error().description,
+                          true);
+        return;
+    }
+    // A preview showing it ends before its folder goes (below).
+    m_store.preview().importRemoved(id);
+
     // Every list the id leaves: one settings write.
     const Settings::Batch removing;
-    m_store.setImportedWallpapers(imports);
+    m_store.setImportedWallpapers(*saved);
 
     QSet<QString> favorites = m_store.favoriteIDs();
     favorites.remove(id);
@@ -317,7 +356,6 @@ void LocalImporter::removeImportedWallpaper(const WallpaperItem &item)
         m_store.setActiveWallpaperID(std::nullopt);
 
     ImportFolders::removeImportFolder(m_store.importsDir(), id);
-    saveImportedWallpapers();
     m_store.refreshCacheInventory();
 
     m_store.showToast(localized(QStringLiteral("已移除本地壁纸：") + item.title,

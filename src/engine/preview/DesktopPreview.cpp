@@ -1,11 +1,13 @@
 #include "engine/preview/DesktopPreview.h"
 
 #include "core/AppLocalization.h"
+#include "core/Logging.h"
 #include "engine/desktop/DesktopEngine.h"
 #include "engine/desktop/StageRules.h"
 #include "engine/files/WallpaperFiles.h"
 #include "engine/preview/PreviewPanel.h"
 #include "engine/preview/PreviewRules.h"
+#include "engine/preview/PreviewSnapshot.h"
 #include "services/AnalyticsService.h"
 
 #include <QEventLoop>
@@ -72,25 +74,23 @@ std::optional<QString> DesktopPreview::previewQueuePositionText() const
 //  1. the stage: asked, else the hero stage, within the stages;
 //  2. the queue; a fresh session token; the earlier wallpaper noted; the
 //     wallpaper, stage and "switching" published; the panel shown;
-//  3. when this start begins a preview, each display's picture is saved
-//     (before any picture of the preview is set);
-//  4. the file, joining a running prefetch (a failure goes to 8);
-//  5. the cache counted; stop silently when another action took over;
-//  6. the picture, as an apply chooses it (a still of the stage under the
-//     app-clock engine, made on a worker; a failure goes to 8);
-//  7. set after claiming the desktop (a failure goes to 8); the wallpaper
-//     and stage published again, the preview event, the next wallpaper
-//     fetched ahead;
-//  8. failure: see fail().
+//  3. the file, joining a running prefetch (a failure goes to 7);
+//  4. the cache counted; stop silently when another action took over;
+//  5. the picture, as an apply chooses it (a still of the stage under the
+//     app-clock engine, made on a worker; a failure goes to 7);
+//  6. in the desktop queue's turn, unless another action took over: the
+//     pictures of a preview cut short go back; when this preview has not
+//     yet, each display's picture is saved (in memory and on disk); the
+//     picture is set after claiming the desktop (a failure goes to 7); the
+//     wallpaper and stage published again, the preview event, the next
+//     wallpaper fetched and made ahead;
+//  7. failure: see fail().
 // "Switching" ends with the start unless another action owns it by then.
 QCoro::Task<> DesktopPreview::startDesktopPreview(WallpaperItem item, std::optional<int> stageIndex,
                                                   QList<WallpaperItem> queue)
 {
     const int stage = PreviewRules::startStage(stageIndex, item.heroIndex, item.stages.size());
     const std::optional<WallpaperItem> earlier = m_store.previewingItem();
-    // The pictures to put back are those from before the preview: a start
-    // within a running preview keeps them.
-    const bool takesSnapshot = !earlier && m_store.savedDesktopURLs().isEmpty();
 
     m_store.setPreviewQueue(PreviewRules::startQueue(queue, m_store.previewQueue(), item.id, m_store.currentCatalog(),
                                                      m_store.importedWallpapers()));
@@ -102,25 +102,13 @@ QCoro::Task<> DesktopPreview::startDesktopPreview(WallpaperItem item, std::optio
     panel().show(m_store);
 
     QPointer<WallpaperManager> alive(&m_store);
-    if (takesSnapshot) {
-        auto reading = readDesktop();
-        const QMap<quint32, QString> saved = co_await reading;
-        if (!alive)
-            co_return;
-        // A start that took over meanwhile read the same pictures; an end,
-        // a confirmation or an apply has dropped the preview.
-        if (m_store.isPreviewing() && m_store.savedDesktopURLs().isEmpty())
-            m_store.setSavedDesktopURLs(saved);
-        if (!isCurrent(token))
-            co_return;
-    }
-
     auto ensuring = m_store.ensureLocalHEIC(item);
     const Result<QString> heic = co_await ensuring;
     if (!alive)
         co_return;
     if (!heic) {
-        fail(token, heic.error(), earlier, false);
+        auto failing = fail(token, heic.error(), earlier, false);
+        co_await failing;
         co_return;
     }
     m_store.refreshCacheInventory();
@@ -129,7 +117,8 @@ QCoro::Task<> DesktopPreview::startDesktopPreview(WallpaperItem item, std::optio
 
     DesktopEngine &desktop = m_store.desktop();
     const std::optional<int> still = PreviewRules::stillStage(StageRules::kindOf(item), m_store.engineMode(), stage);
-    const DesktopPlan plan = desktop.plan(item, *heic, ApplyMode::dynamic, desktop.pictureTargets(std::nullopt), still);
+    const QList<DisplayInfo> targets = desktop.pictureTargets(std::nullopt);
+    const DesktopPlan plan = desktop.plan(item, *heic, ApplyMode::dynamic, targets, still);
     auto making = desktop.imageFor(plan);
     const Result<DesktopImage> image = co_await making;
     if (!alive)
@@ -140,20 +129,46 @@ QCoro::Task<> DesktopPreview::startDesktopPreview(WallpaperItem item, std::optio
             co_return;
     }
     if (!image) {
-        fail(token, image.error(), earlier, false);
+        auto failing = fail(token, m_store.files().dropUndecodableFile(item, *heic, image.error()), earlier, false);
+        co_await failing;
         co_return;
+    }
+
+    auto turning = desktop.turn();
+    const DesktopQueue::Turn step = co_await turning;
+    // An end, a confirmation, an apply or a newer start that came meanwhile
+    // owns the preview's state now.
+    if (!alive || !step.isHeld() || !isCurrent(token))
+        co_return;
+    auto recovering = recoverInTurn();
+    co_await recovering;
+    if (!alive || !isCurrent(token))
+        co_return;
+    if (!m_snapshotTaken) {
+        // The pictures to put back are those from before the preview: read
+        // once, before its first picture, after any restore asked for
+        // before this start.
+        auto reading = readDesktop();
+        const QMap<quint32, QString> saved = co_await reading;
+        if (!alive || !isCurrent(token))
+            co_return;
+        m_store.setSavedDesktopURLs(saved);
+        m_snapshotTaken = true;
+        QString error;
+        if (!PreviewSnapshot::save(saved, &error))
+            qCWarning(lcEngine) << "the pictures from before the preview are kept in memory only:" << error;
     }
 
     auto setting = m_store.applyDesktopImage(*image, std::nullopt);
     const std::optional<QiroError> notSet = co_await setting;
     if (!alive)
         co_return;
+    desktop.forgetShown(targets);
     if (notSet) {
-        fail(token, *notSet, earlier, true);
+        auto failing = fail(token, *notSet, earlier, true);
+        co_await failing;
         co_return;
     }
-    // An end, a confirmation or an apply that came meanwhile owns the
-    // preview's state now (an end's restore follows this picture).
     if (!isCurrent(token))
         co_return;
     m_store.setPreviewingItem(item);
@@ -166,27 +181,29 @@ QCoro::Task<> DesktopPreview::startDesktopPreview(WallpaperItem item, std::optio
 // A start failed (its file, its still or setting it): nothing when another
 // action took over. When it was the preview's first wallpaper the preview
 // ends without a restore (displays that took the new picture before another
-// one failed get their own back) and the panel closes; otherwise the
-// earlier wallpaper counts as previewed again and the desktop is left as it
-// is. Both show "Preview failed: ...".
-void DesktopPreview::fail(const QUuid &token, const QiroError &error, const std::optional<WallpaperItem> &earlier,
-                          bool desktopTouched)
+// one failed get their own back, in the turn the failing start holds) and
+// the panel closes; otherwise the earlier wallpaper counts as previewed
+// again and the desktop is left as it is. Both show "Preview failed: ...".
+QCoro::Task<> DesktopPreview::fail(QUuid token, QiroError error, std::optional<WallpaperItem> earlier,
+                                   bool desktopTouched)
 {
     if (!isCurrent(token))
-        return;
-    if (!earlier) {
-        const QMap<quint32, QString> saved = m_store.savedDesktopURLs();
-        m_store.setPreviewingItem(std::nullopt);
-        m_store.setPreviewQueue({});
-        m_store.setSavedDesktopURLs({});
-        panel().dismissAndRestoreMainWindow();
-        if (desktopTouched && !saved.isEmpty())
-            restore(saved); // runs on by itself; its outcome is not reported
-    } else {
-        m_store.setPreviewingItem(earlier);
-    }
+        co_return;
     m_store.setIsSwitchingPreview(false);
-    m_store.showToast(PreviewRules::failureMessage(AppLocalization::isEnglishCurrent(), error.description));
+    m_store.showToast(PreviewRules::failureMessage(AppLocalization::isEnglishCurrent(), error.description), true);
+    if (earlier) {
+        m_store.setPreviewingItem(earlier);
+        co_return;
+    }
+    const QMap<quint32, QString> saved = m_store.savedDesktopURLs();
+    closeSession();
+    m_store.setPreviewQueue({});
+    panel().dismissAndRestoreMainWindow();
+    if (desktopTouched && !saved.isEmpty()) {
+        auto restoring = restore(saved);
+        co_await restoring; // its outcome is not reported
+    }
+    PreviewSnapshot::remove();
 }
 
 QCoro::Task<> DesktopPreview::stepDesktopPreview(int offset)
@@ -230,16 +247,25 @@ QCoro::Task<QMap<quint32, QString>> DesktopPreview::readDesktop()
 // asked for before this first waits. Where the active wallpaper was on show
 // as a picture the desktop changes by itself (its file is what the desktop
 // reports), it is handed over that way again rather than as a still.
-QCoro::Task<bool> DesktopPreview::restore(QMap<quint32, QString> saved)
+// Displays whose picture was not known get Qiro's wallpaper for them.
+QCoro::Task<PreviewRules::EndOutcome> DesktopPreview::restore(QMap<quint32, QString> saved)
 {
-    const QList<PreviewRules::RestoreGroup> groups = PreviewRules::restoreGroups(m_deps.displays.displays(), saved);
+    using PreviewRules::EndOutcome;
+    const QList<DisplayInfo> displays = m_deps.displays.displays();
+    const QList<PreviewRules::RestoreGroup> groups = PreviewRules::restoreGroups(displays, saved);
     DesktopEngine &desktop = m_store.desktop();
     const std::optional<WallpaperItem> active = m_store.activeWallpaper();
+    desktop.forgetShown(displays);
 
     std::vector<QCoro::Task<std::optional<QiroError>>> settings;
     QList<DesktopPlan> dynamicPlans;
     QList<PreviewRules::RestoreGroup> dynamicGroups;
+    QList<DisplayInfo> unknown = displays;
     for (const PreviewRules::RestoreGroup &group : groups) {
+        unknown.removeIf([&group](const DisplayInfo &display) {
+            return std::any_of(group.displays.begin(), group.displays.end(),
+                               [&display](const DisplayInfo &d) { return d.connector == display.connector; });
+        });
         if (active && group.file == m_store.localHEICURL(*active)) {
             const DesktopPlan plan = desktop.plan(*active, group.file, m_store.activeApplyMode(), group.displays,
                                                   m_store.lockedStageIndex());
@@ -253,19 +279,20 @@ QCoro::Task<bool> DesktopPreview::restore(QMap<quint32, QString> saved)
     }
 
     QPointer<WallpaperManager> alive(&m_store);
-    bool everyOne = true;
+    EndOutcome outcome = EndOutcome::restored;
     for (auto &setting : settings) {
         const std::optional<QiroError> error = co_await setting;
-        everyOne = everyOne && !error;
+        if (error)
+            outcome = EndOutcome::failed;
     }
     for (qsizetype i = 0; i < dynamicPlans.size(); ++i) {
         if (!alive)
-            co_return false;
+            co_return EndOutcome::failed;
         const PreviewRules::RestoreGroup &group = dynamicGroups.at(i);
         auto making = desktop.imageFor(dynamicPlans.at(i));
         const Result<DesktopImage> image = co_await making;
         if (!alive)
-            co_return false;
+            co_return EndOutcome::failed;
         std::optional<QiroError> error;
         if (image && image->dynamic) {
             auto handing = m_deps.desktopPictures.setDynamicPicture(group.displays, *image->dynamic);
@@ -274,34 +301,104 @@ QCoro::Task<bool> DesktopPreview::restore(QMap<quint32, QString> saved)
             auto setting = m_deps.desktopPictures.setPicture(group.displays, group.file);
             error = co_await setting;
         }
-        everyOne = everyOne && !error;
+        if (error)
+            outcome = EndOutcome::failed;
     }
-    co_return everyOne;
+    if (!alive || unknown.isEmpty())
+        co_return outcome;
+
+    // The desktop could not say what these displays showed (a desktop that
+    // cannot be read, before Qiro set anything in this session).
+    auto putting = desktop.putBackExpected(unknown);
+    const DesktopEngine::PutBack putBack = co_await putting;
+    if (putBack.failed > 0)
+        outcome = PreviewRules::worse(outcome, EndOutcome::failed);
+    if (putBack.none > 0)
+        outcome = PreviewRules::worse(outcome, EndOutcome::leftAsIs);
+    if (putBack.set > 0)
+        outcome = PreviewRules::worse(outcome, EndOutcome::activeBack);
+    co_return outcome;
+}
+
+QCoro::Task<bool> DesktopPreview::recoverInTurn()
+{
+    const std::optional<QMap<quint32, QString>> leftOver = PreviewSnapshot::leftOver();
+    if (!leftOver)
+        co_return false;
+    QPointer<WallpaperManager> alive(&m_store);
+    auto restoring = restore(*leftOver);
+    co_await restoring;
+    if (!alive)
+        co_return false;
+    PreviewSnapshot::remove();
+    m_store.showToast(PreviewRules::recoveredMessage(AppLocalization::isEnglishCurrent()));
+    co_return true;
+}
+
+QCoro::Task<> DesktopPreview::recoverInterruptedPreview()
+{
+    if (!PreviewSnapshot::leftOver())
+        co_return;
+    QPointer<WallpaperManager> alive(&m_store);
+    auto turning = m_store.desktop().turn();
+    const DesktopQueue::Turn step = co_await turning;
+    if (!alive || !step.isHeld())
+        co_return;
+    auto recovering = recoverInTurn();
+    co_await recovering;
 }
 
 // ---------------------------------------------------------------------------
-// Ending and confirming
+// Ending, confirming and giving way
+
+void DesktopPreview::closeSession()
+{
+    m_store.setSavedDesktopURLs({});
+    m_store.setPreviewingItem(std::nullopt);
+    m_snapshotTaken = false;
+}
 
 QCoro::Task<> DesktopPreview::endDesktopPreview(bool silent)
 {
     // A start still under way drops its results.
     m_store.setPreviewSessionToken(QUuid::createUuid());
     m_store.setIsSwitchingPreview(false);
-    if (m_store.savedDesktopURLs().isEmpty() && !m_store.isPreviewing())
+    if (m_store.savedDesktopURLs().isEmpty() && !m_store.isPreviewing() && !m_snapshotTaken)
         co_return;
 
     const QMap<quint32, QString> saved = m_store.savedDesktopURLs();
-    m_store.setSavedDesktopURLs({});
-    m_store.setPreviewingItem(std::nullopt);
+    const bool touched = m_snapshotTaken;
+    closeSession();
     m_store.setPreviewQueue({});
     panel().dismissAndRestoreMainWindow();
 
+    auto restoring = restoreStep(saved, touched, silent, m_restoreGeneration);
+    co_await restoring;
+}
+
+QCoro::Task<> DesktopPreview::restoreStep(QMap<quint32, QString> saved, bool touched, bool silent, quint64 generation)
+{
     QPointer<WallpaperManager> alive(&m_store);
-    auto restoring = restore(saved);
-    const bool restored = co_await restoring;
-    if (!alive || silent)
+    auto turning = m_store.desktop().turn();
+    const DesktopQueue::Turn step = co_await turning;
+    if (!alive || !step.isHeld())
         co_return;
-    m_store.showToast(PreviewRules::endMessage(!restored, AppLocalization::isEnglishCurrent()));
+    // An apply whose picture was set after the end was asked for keeps it.
+    if (generation != m_restoreGeneration)
+        co_return;
+    PreviewRules::EndOutcome outcome = PreviewRules::EndOutcome::restored;
+    if (touched) {
+        auto restoring = restore(saved);
+        outcome = co_await restoring;
+        if (!alive)
+            co_return;
+    }
+    // The pictures went back (as far as they could): nothing is left to undo.
+    // (A preview started since writes its own file only in a later turn.)
+    PreviewSnapshot::remove();
+    if (!silent)
+        m_store.showToast(PreviewRules::endMessage(outcome, AppLocalization::isEnglishCurrent()),
+                          outcome == PreviewRules::EndOutcome::failed);
 }
 
 QCoro::Task<> DesktopPreview::confirmPreview(ApplyMode mode)
@@ -313,9 +410,9 @@ QCoro::Task<> DesktopPreview::confirmPreview(ApplyMode mode)
     m_store.setPreviewSessionToken(QUuid::createUuid());
     m_store.setIsSwitchingPreview(false);
     // The previewed picture stays: nothing is put back.
-    m_store.setSavedDesktopURLs({});
-    m_store.setPreviewingItem(std::nullopt);
+    closeSession();
     m_store.setPreviewQueue({});
+    PreviewSnapshot::remove();
 
     const QString source = QStringLiteral("preview");
     const std::optional<int> lockedStage = mode == ApplyMode::lockedStage ? std::optional<int>(stage) : std::nullopt;
@@ -323,9 +420,38 @@ QCoro::Task<> DesktopPreview::confirmPreview(ApplyMode mode)
     co_await applying;
 }
 
+void DesktopPreview::dropForApply()
+{
+    ++m_restoreGeneration;
+    const bool running = m_store.isPreviewing() || !m_store.savedDesktopURLs().isEmpty() || m_store.isSwitchingPreview()
+                         || m_snapshotTaken;
+    if (running) {
+        closeSession();
+        // A start still under way must not put its picture over this one
+        // when it arrives, nor keep the preview panel's steps locked.
+        m_store.setPreviewSessionToken(QUuid::createUuid());
+        m_store.setIsSwitchingPreview(false);
+    }
+    PreviewSnapshot::remove();
+}
+
+void DesktopPreview::importRemoved(const QString &id)
+{
+    const std::optional<WallpaperItem> previewed = m_store.previewingItem();
+    if (previewed && previewed->id == id) {
+        // The removal says what happened; the pictures go back in the end's
+        // turn (it runs on by itself).
+        endDesktopPreview(true);
+        return;
+    }
+    QList<WallpaperItem> queue = m_store.previewQueue();
+    if (queue.removeIf([&id](const WallpaperItem &item) { return item.id == id; }) > 0)
+        m_store.setPreviewQueue(queue);
+}
+
 void DesktopPreview::endBeforeQuit()
 {
-    if (m_store.savedDesktopURLs().isEmpty() && !m_store.isPreviewing())
+    if (m_store.savedDesktopURLs().isEmpty() && !m_store.isPreviewing() && !m_snapshotTaken)
         return;
     QEventLoop loop;
     auto wait = std::make_shared<QuitWait>();
@@ -340,6 +466,9 @@ void DesktopPreview::endBeforeQuit()
 // ---------------------------------------------------------------------------
 // Fetching ahead
 
+// The next wallpaper of the list: its file (imports are never fetched,
+// cached files not again, one fetch per id), then the picture a start would
+// set, so that a step usually finds both ready.
 void DesktopPreview::prefetchNextPreviewItem(const WallpaperItem &after)
 {
     const QList<WallpaperItem> list = previewList();
@@ -347,25 +476,43 @@ void DesktopPreview::prefetchNextPreviewItem(const WallpaperItem &after)
     if (!next)
         return;
     const WallpaperItem &item = list.at(*next);
-    // Imports are never fetched, cached files not again, one fetch per id.
-    if (item.isImported() || m_store.files().isPrefetching(item.id))
+    if (!item.isImported() && m_store.files().isPrefetching(item.id))
         return;
     const QString local = m_store.localHEICURL(item);
-    if (local.isEmpty() || m_store.isValidWallpaperFile(local, false))
+    if (local.isEmpty())
         return;
-    prefetch(item); // runs on by itself
+    const bool fetch = !item.isImported() && !m_store.isValidWallpaperFile(local, false);
+    prepareAhead(item, fetch); // runs on by itself
 }
 
-QCoro::Task<> DesktopPreview::prefetch(WallpaperItem item)
+QCoro::Task<> DesktopPreview::prepareAhead(WallpaperItem item, bool fetch)
 {
-    // While it runs, ensuring this wallpaper's file waits for it.
-    m_store.files().prefetchStarted(item.id);
     QPointer<WallpaperManager> alive(&m_store);
-    auto fetching = m_store.files().fetchQuietly(item);
-    const bool fetched = co_await fetching;
-    if (!alive)
+    if (fetch) {
+        // While it runs, ensuring this wallpaper's file waits for it.
+        m_store.files().prefetchStarted(item.id);
+        auto fetching = m_store.files().fetchQuietly(item);
+        const bool fetched = co_await fetching;
+        if (!alive)
+            co_return;
+        if (fetched)
+            m_store.refreshCacheInventory();
+        m_store.files().prefetchFinished(item.id);
+        if (!fetched)
+            co_return;
+    }
+    const QString heic = m_store.localHEICURL(item);
+    if (!m_store.isPreviewing() || !m_store.isValidWallpaperFile(heic, item.isImported()))
         co_return;
-    if (fetched)
+    // The still (or stills) a step to it would set, made on workers.
+    DesktopEngine &desktop = m_store.desktop();
+    const int stage = PreviewRules::startStage(std::nullopt, item.heroIndex, item.stages.size());
+    const std::optional<int> still = PreviewRules::stillStage(StageRules::kindOf(item), m_store.engineMode(), stage);
+    const DesktopPlan plan = desktop.plan(item, heic, ApplyMode::dynamic, desktop.pictureTargets(std::nullopt), still);
+    if (plan.shownAs == StageRules::ShownAs::heicFile)
+        co_return;
+    auto making = desktop.imageFor(plan);
+    co_await making;
+    if (alive)
         m_store.refreshCacheInventory();
-    m_store.files().prefetchFinished(item.id);
 }

@@ -89,14 +89,37 @@ QList<RestoreGroup> restoreGroups(const QList<DisplayInfo> &displays, const QMap
     return groups;
 }
 
-QString endMessage(bool anyRestoreFailed, bool isEnglish)
+EndOutcome worse(EndOutcome a, EndOutcome b)
 {
-    if (anyRestoreFailed)
-        return isEnglish
-                   ? QStringLiteral("Preview ended (re-select your Photos wallpaper in System Settings if sandboxed)")
-                   : QStringLiteral("已结束预览（若原壁纸为个人相册图片，受沙盒保护请在系统设置中重新选择）");
+    return int(a) < int(b) ? a : b;
+}
+
+QString endMessage(EndOutcome outcome, bool isEnglish)
+{
+    switch (outcome) {
+    case EndOutcome::failed:
+        return isEnglish ? QStringLiteral("Preview ended, but the previous wallpaper could not be put back on every "
+                                          "display: choose it again in your desktop's settings")
+                         : QStringLiteral("已结束预览，但未能在所有显示器上恢复原有壁纸，请在桌面设置中重新选择");
+    case EndOutcome::leftAsIs:
+        return isEnglish ? QStringLiteral("Preview ended. The desktop could not tell its previous wallpaper, so the "
+                                          "preview picture stays")
+                         : QStringLiteral("已结束预览。桌面无法告知原有壁纸，预览图片保持不变");
+    case EndOutcome::activeBack:
+        return isEnglish ? QStringLiteral("Preview ended. The desktop could not tell its previous wallpaper, so "
+                                          "Qiro's current wallpaper was set again")
+                         : QStringLiteral("已结束预览。桌面无法告知原有壁纸，已重新设置 Qiro 当前的壁纸");
+    case EndOutcome::restored:
+        break;
+    }
     return isEnglish ? QStringLiteral("Preview ended and previous wallpaper restored")
                      : QStringLiteral("已结束预览并恢复原有壁纸");
+}
+
+QString recoveredMessage(bool isEnglish)
+{
+    return isEnglish ? QStringLiteral("A preview was cut short: the wallpaper from before it is back")
+                     : QStringLiteral("上次预览意外中断，已恢复预览前的壁纸");
 }
 
 QString failureMessage(bool isEnglish, const QString &description)

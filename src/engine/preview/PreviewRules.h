@@ -75,9 +75,22 @@ struct RestoreGroup
 // displays that are gone are dropped.
 QList<RestoreGroup> restoreGroups(const QList<DisplayInfo> &displays, const QMap<quint32, QString> &saved);
 
-// The status message of an end: the restored text, or the one that asks to
-// choose a picture again when one could not be put back.
-QString endMessage(bool anyRestoreFailed, bool isEnglish);
+// What the end of a preview did with the displays' pictures, the worst case
+// first.
+enum class EndOutcome {
+    failed,     // a picture could not be put back
+    leftAsIs,   // a display's earlier picture is not known and no wallpaper of Qiro's is due there
+    activeBack, // a display's earlier picture is not known: Qiro's wallpaper for it was set again
+    restored,   // every display shows its earlier picture (also: the preview never set one)
+};
+// The worse of two outcomes.
+EndOutcome worse(EndOutcome a, EndOutcome b);
+
+// The status message of an end, saying what happened.
+QString endMessage(EndOutcome outcome, bool isEnglish);
+// The message when the pictures of a preview that was cut short (the
+// program was killed) went back.
+QString recoveredMessage(bool isEnglish);
 
 // "Preview failed: " / "预览失败：" and the error's description.
 QString failureMessage(bool isEnglish, const QString &description);

@@ -72,7 +72,7 @@ QString nextAutoRotateSummary(const RotationContext &context, const QDateTime &n
     if (weeklyPlan && assignedWeekdayCount(context.weekdayAssignments, context.known) == 0)
         return pick(isEnglish, u"Assign weekdays first", u"请先为星期指定壁纸");
     if (!weeklyPlan && settings.schedule == AutoRotateSchedule::onWake)
-        return pick(isEnglish, u"Next: On next wake", u"下次轮换：下次唤醒 Mac 时");
+        return pick(isEnglish, u"Next: On next wake", u"下次轮换：下次唤醒电脑时");
 
     const std::optional<QDateTime> found = nextAutoRotateDate(context, std::nullopt, now, zone);
     if (!found)

@@ -79,41 +79,11 @@ Rectangle {
     }
 
     // While there is nothing to show: a small spinner, white at 45 %.
-    Item {
+    Spinner {
         id: spinner
         objectName: "spinner"
         anchors.centerIn: parent
-        width: 18
-        height: 18
         visible: !loader.hasPicture
         opacity: 0.45
-
-        // Eight spokes, each brighter than the one before.
-        Repeater {
-            model: 8
-            Rectangle {
-                id: spoke
-                required property int index
-                x: 8
-                width: 2
-                height: 5
-                radius: 1
-                color: Theme.white
-                opacity: (spoke.index + 1) / 8
-                transform: Rotation {
-                    origin.x: 1
-                    origin.y: 9
-                    angle: spoke.index * 45
-                }
-            }
-        }
-
-        RotationAnimator on rotation {
-            from: 0
-            to: 360
-            duration: 1000
-            loops: Animation.Infinite
-            running: spinner.visible
-        }
     }
 }

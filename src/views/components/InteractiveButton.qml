@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Templates as T
 import Qiro.Components
 
@@ -6,14 +7,16 @@ import Qiro.Components
 // enabled button its label brightens by hoverBrightness and grows to
 // hoverScale, while pressed it shrinks to pressScale (hovered or not), and
 // the pointer is a pointing hand. A disabled button neither brightens nor
-// scales. Every use passes all three values (see Theme) and its own
-// contentItem and background; the scale and brightness follow springs.
+// scales and shows the ordinary pointer. Every use passes all three values
+// (see Theme) and its own contentItem and background; the scale and
+// brightness follow springs. `help` is shown as a tool tip while hovered.
 T.AbstractButton {
     id: control
 
     required property real hoverScale
     required property real pressScale
     required property real hoverBrightness
+    property string help: ""
 
     readonly property bool isHovered: pointer.hovered
 
@@ -33,12 +36,15 @@ T.AbstractButton {
 
     scale: hoverFactor + (pressScale - hoverFactor) * pressShare
 
-    HoverHandler {
+    // Also while disabled, so isHovered is always current.
+    PointingHand {
         id: pointer
-        // qmllint disable type property
-        cursorShape: Qt.PointingHandCursor
-        // qmllint enable type property
+        pointing: control.enabled
     }
+
+    ToolTip.visible: help.length > 0 && isHovered
+    ToolTip.text: help
+    ToolTip.delay: 600
 
     // The brightness needs a shader, which the software renderer lacks.
     layer.enabled: brightness > 0.001 && GraphicsInfo.api !== GraphicsInfo.Software

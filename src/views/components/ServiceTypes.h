@@ -10,14 +10,14 @@
 
 // The services and records of the lower layers as QML types, so QML reads
 // them typed: the services as object types that only C++ creates (QML gets
-// them from AppServices), the records as value types.
+// them from view models and AppServices), the records as value types.
 
 struct CatalogServiceForeign
 {
     Q_GADGET
     QML_FOREIGN(CatalogService)
     QML_NAMED_ELEMENT(CatalogService)
-    QML_UNCREATABLE("one per run: AppServices.catalog")
+    QML_UNCREATABLE("made by the application")
 };
 
 struct WallpaperManagerForeign
@@ -25,7 +25,7 @@ struct WallpaperManagerForeign
     Q_GADGET
     QML_FOREIGN(WallpaperManager)
     QML_NAMED_ELEMENT(WallpaperManager)
-    QML_UNCREATABLE("one per run: AppServices.manager")
+    QML_UNCREATABLE("made by the application")
 };
 
 struct UpdateControllerForeign
@@ -33,7 +33,7 @@ struct UpdateControllerForeign
     Q_GADGET
     QML_FOREIGN(UpdateController)
     QML_NAMED_ELEMENT(UpdateController)
-    QML_UNCREATABLE("one per run: AppServices.updateController")
+    QML_UNCREATABLE("made by the application")
 };
 
 struct AppLocalizationForeign

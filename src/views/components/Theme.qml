@@ -40,6 +40,9 @@ QtObject {
     // The update offer's arrow, and the development build's badge text.
     readonly property color updateYellow: Qt.rgba(1, 0.84, 0.16, 1)
     readonly property color devBadgeText: Qt.rgba(1, 0.78, 0.44, 1)
+    // Translucent fills standing in for the system's materials (no blur):
+    // the status message, the drop card and other floating capsules.
+    readonly property color materialFill: Qt.rgba(0.11, 0.13, 0.17, 0.86)
 
     // The colour with another opacity.
     function tint(base: color, opacity: real): color {
@@ -87,7 +90,11 @@ QtObject {
     readonly property real pressScale: 0.965
     readonly property real hoverBrightness: 0.085
     readonly property real iconHoverScale: 1.12
+    readonly property real iconHoverScaleMedium: 1.1
+    readonly property real iconHoverScaleSmall: 1.08
     readonly property real labelHoverScale: 1.05
+    readonly property real labelHoverScaleMedium: 1.04
+    readonly property real labelHoverScaleSmall: 1.035
     readonly property real tileHoverScale: 1.02
     // The springs: hover (response 0.22 s, damping fraction 0.78) and press
     // (response 0.16 s, damping fraction 0.8) as SpringAnimation values,
@@ -97,4 +104,19 @@ QtObject {
     readonly property real hoverDamping: 0.71
     readonly property real pressSpring: 24.67
     readonly property real pressDamping: 1.0
+    // The status message (response 0.32 s, damping fraction 0.85) and the
+    // preview bar (response 0.35 s, damping fraction 0.82), by the same rule.
+    readonly property real toastSpring: 6.17
+    readonly property real toastDamping: 0.53
+    readonly property real previewBarSpring: 5.16
+    readonly property real previewBarDamping: 0.47
+
+    // --- Curves ------------------------------------------------------------
+    // easeInOut and easeOut as Bezier curves (Easing.BezierSpline).
+    readonly property list<real> easeInOut: [0.42, 0, 0.58, 1, 1, 1]
+    readonly property list<real> easeOut: [0, 0, 0.58, 1, 1, 1]
+
+    // --- Layout ------------------------------------------------------------
+    // The gallery window's toolbar row.
+    readonly property real toolbarHeight: 52
 }

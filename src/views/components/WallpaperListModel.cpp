@@ -2,29 +2,47 @@
 
 #include "core/AppLocalization.h"
 #include "engine/WallpaperManager.h"
+#include "engine/desktop/StageRules.h"
+#include "models/WallpaperTexts.h"
+#include "views/components/ItemRules.h"
 #include "views/components/WallpaperTitle.h"
 
 #include <algorithm>
 
-WallpaperListModel::WallpaperListModel(QObject *parent) : QAbstractListModel(parent)
+WallpaperListModel::WallpaperListModel(AppLocalization *l10n, QObject *parent)
+    : QAbstractListModel(parent), m_l10n(l10n)
 {
-    connect(&AppLocalization::shared(), &AppLocalization::languageChanged, this, [this] {
-        announceAll({TitleRole, LocationRole});
-    });
+    if (l10n) {
+        connect(l10n, &AppLocalization::languageChanged, this, [this] { announceAll({TitleRole, LocationRole}); });
+    }
+}
+
+bool WallpaperListModel::isEnglish() const
+{
+    return m_l10n && m_l10n->isEnglish();
 }
 
 void WallpaperListModel::followStore(const WallpaperManager &manager)
 {
     const WallpaperManager *store = &manager;
     auto favorites = [this, store] { setFavoriteIDs(store->favoriteIDs()); };
+    auto cached = [this, store] { setCachedIDs(store->cachedIDs()); };
     auto active = [this, store] { setActiveID(store->activeWallpaperIDText()); };
+    auto applying = [this, store] { setApplyingID(store->applyingWallpaperIDText()); };
+    auto previewing = [this, store] { setPreviewingID(store->previewingItemValue().id); };
     auto download = [this, store] { setDownload(store->downloadingIDText(), store->downloadProgress()); };
     connect(store, &WallpaperManager::favoriteIDsChanged, this, favorites);
+    connect(store, &WallpaperManager::cachedIDsChanged, this, cached);
     connect(store, &WallpaperManager::activeWallpaperIDChanged, this, active);
+    connect(store, &WallpaperManager::applyingWallpaperIDChanged, this, applying);
+    connect(store, &WallpaperManager::previewingItemChanged, this, previewing);
     connect(store, &WallpaperManager::downloadingIDChanged, this, download);
     connect(store, &WallpaperManager::downloadProgressChanged, this, download);
     favorites();
+    cached();
     active();
+    applying();
+    previewing();
     download();
 }
 
@@ -39,6 +57,24 @@ void WallpaperListModel::setItems(const QList<WallpaperItem> &items)
     qsizetype tail = 0;
     while (tail < shorter - head && m_items[oldCount - 1 - tail].id == items[newCount - 1 - tail].id)
         ++tail;
+
+    // The regions of new and changed records; the others keep theirs.
+    GalleryRules::RegionTable regions;
+    regions.reserve(items.size());
+    QHash<QString, const WallpaperItem *> known;
+    for (const WallpaperItem &item : std::as_const(m_items))
+        known.insert(item.id, &item);
+    for (const WallpaperItem &item : items) {
+        if (regions.contains(item.id))
+            continue;
+        const auto old = known.constFind(item.id);
+        const auto region = m_regions.constFind(item.id);
+        if (old != known.constEnd() && region != m_regions.constEnd() && **old == item)
+            regions.insert(item.id, *region);
+        else
+            regions.insert(item.id, item.isImported() ? WallpaperRegion::other : WallpaperRegions::classify(item));
+    }
+    m_regions = std::move(regions);
 
     // Rows that stay: new records in place.
     auto refresh = [this](qsizetype row, const WallpaperItem &item) {
@@ -69,37 +105,75 @@ void WallpaperListModel::setItems(const QList<WallpaperItem> &items)
         Q_EMIT countChanged();
 }
 
-void WallpaperListModel::setFavoriteIDs(const QSet<QString> &ids)
+GalleryRules::ItemFlags WallpaperListModel::flagsAt(int row) const
 {
-    if (ids == m_favoriteIDs)
+    const WallpaperItem &item = m_items[row];
+    return {m_favoriteIDs.contains(item.id), m_cachedIDs.contains(item.id),
+            m_regions.value(item.id, WallpaperRegion::other)};
+}
+
+void WallpaperListModel::setSet(QSet<QString> &current, const QSet<QString> &ids, const QList<int> &roles)
+{
+    if (ids == current)
         return;
     // The ids that joined or left.
     QSet<QString> changed = ids;
-    changed.unite(m_favoriteIDs);
-    changed.subtract(QSet<QString>(ids).intersect(m_favoriteIDs));
-    m_favoriteIDs = ids;
-    announce(changed, {IsFavoriteRole});
+    changed.unite(current);
+    changed.subtract(QSet<QString>(ids).intersect(current));
+    current = ids;
+    announce(changed, roles);
+}
+
+void WallpaperListModel::setFavoriteIDs(const QSet<QString> &ids)
+{
+    setSet(m_favoriteIDs, ids, {IsFavoriteRole});
+}
+
+void WallpaperListModel::setCachedIDs(const QSet<QString> &ids)
+{
+    setSet(m_cachedIDs, ids, {IsCachedRole});
+}
+
+void WallpaperListModel::setOne(QString &current, const QString &id, int role)
+{
+    if (id == current)
+        return;
+    const QSet<QString> changed{current, id};
+    current = id;
+    announce(changed, {role});
 }
 
 void WallpaperListModel::setActiveID(const QString &id)
 {
-    if (id == m_activeID)
-        return;
-    const QSet<QString> changed{m_activeID, id};
-    m_activeID = id;
-    announce(changed, {IsActiveRole});
+    setOne(m_activeID, id, IsActiveRole);
+}
+
+void WallpaperListModel::setApplyingID(const QString &id)
+{
+    setOne(m_applyingID, id, IsApplyingRole);
+}
+
+void WallpaperListModel::setPreviewingID(const QString &id)
+{
+    setOne(m_previewingID, id, IsPreviewingRole);
 }
 
 void WallpaperListModel::setDownload(const QString &id, double progress)
 {
     if (id.isEmpty())
         progress = 0;
-    if (id == m_downloadingID && progress == m_downloadProgress)
+    if (id == m_downloadingID) {
+        // The same download: its row hears only of a new percentage.
+        const bool shownChanged = ItemRules::percent(progress) != ItemRules::percent(m_downloadProgress);
+        m_downloadProgress = progress;
+        if (shownChanged)
+            announce({id}, {ProgressRole});
         return;
+    }
     const QSet<QString> changed{m_downloadingID, id};
     m_downloadingID = id;
     m_downloadProgress = progress;
-    announce(changed, {IsDownloadingRole, DownloadProgressRole});
+    announce(changed, {IsDownloadingRole, ProgressRole});
 }
 
 void WallpaperListModel::announce(const QSet<QString> &ids, const QList<int> &roles)
@@ -128,25 +202,40 @@ QVariant WallpaperListModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const WallpaperItem &item = m_items[index.row()];
+    const bool downloading = !m_downloadingID.isEmpty() && item.id == m_downloadingID;
     switch (role) {
     case IDRole:
         return item.id;
     case TitleRole:
-        return cardTitle(item, AppLocalization::shared().isEnglish());
+        return cardTitle(item, isEnglish());
     case LocationRole:
-        return item.localizedLocation(AppLocalization::shared().isEnglish());
+        return item.localizedLocation(isEnglish());
     case ThumbURLRole:
         return item.thumbURL;
+    case KindRole:
+        return int(StageRules::kindOf(item));
+    case StageCountRole:
+        return item.stageCount;
+    case SizeRole:
+        return ItemRules::sizeText(item.fileSizeBytes);
     case IsImportedRole:
         return item.isImported();
+    case IsCachedRole:
+        return item.isImported() || m_cachedIDs.contains(item.id);
     case IsFavoriteRole:
         return m_favoriteIDs.contains(item.id);
     case IsActiveRole:
         return !m_activeID.isEmpty() && item.id == m_activeID;
+    case IsApplyingRole:
+        return !m_applyingID.isEmpty() && item.id == m_applyingID;
+    case IsPreviewingRole:
+        return !m_previewingID.isEmpty() && item.id == m_previewingID;
     case IsDownloadingRole:
-        return !m_downloadingID.isEmpty() && item.id == m_downloadingID;
-    case DownloadProgressRole:
-        return !m_downloadingID.isEmpty() && item.id == m_downloadingID ? m_downloadProgress : 0.0;
+        return downloading;
+    case ProgressRole:
+        return downloading ? m_downloadProgress : 0.0;
+    case RegionRole:
+        return int(m_regions.value(item.id, WallpaperRegion::other));
     default:
         return {};
     }
@@ -159,10 +248,17 @@ QHash<int, QByteArray> WallpaperListModel::roleNames() const
         {TitleRole, "title"},
         {LocationRole, "location"},
         {ThumbURLRole, "thumbURL"},
+        {KindRole, "kind"},
+        {StageCountRole, "stageCount"},
+        {SizeRole, "size"},
         {IsImportedRole, "isImported"},
+        {IsCachedRole, "isCached"},
         {IsFavoriteRole, "isFavorite"},
         {IsActiveRole, "isActive"},
+        {IsApplyingRole, "isApplying"},
+        {IsPreviewingRole, "isPreviewing"},
         {IsDownloadingRole, "isDownloading"},
-        {DownloadProgressRole, "downloadProgress"},
+        {ProgressRole, "progress"},
+        {RegionRole, "region"},
     };
 }

@@ -1,6 +1,7 @@
 #include "views/components/WindowController.h"
 
 #include "core/Logging.h"
+#include "views/components/SymbolImageProvider.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -10,12 +11,15 @@ QPointer<WindowController> WindowController::s_shared;
 WindowController::WindowController(QQmlEngine &engine, QObject *parent) : QObject(parent), m_engine(engine)
 {
     s_shared = this;
+    SymbolImageProvider::install(engine);
 }
 
 WindowController::~WindowController()
 {
-    for (Entry &entry : m_windows)
+    for (Entry &entry : m_windows) {
         delete entry.window.data();
+        delete entry.model.data();
+    }
 }
 
 WindowController *WindowController::shared()
@@ -23,9 +27,11 @@ WindowController *WindowController::shared()
     return s_shared.data();
 }
 
-void WindowController::addWindow(const QString &id, const QUrl &source)
+void WindowController::addWindow(const QString &id, const QUrl &source, ModelFactory makeModel)
 {
-    m_windows[id].source = source;
+    Entry &entry = m_windows[id];
+    entry.source = source;
+    entry.makeModel = std::move(makeModel);
 }
 
 QQuickWindow *WindowController::builtWindow(const QString &id) const
@@ -34,21 +40,76 @@ QQuickWindow *WindowController::builtWindow(const QString &id) const
     return it == m_windows.constEnd() ? nullptr : it->window.data();
 }
 
+QObject *WindowController::model(const QString &id) const
+{
+    const auto it = m_windows.constFind(id);
+    return it == m_windows.constEnd() || !it->window ? nullptr : it->model.data();
+}
+
+QQuickWindow *WindowController::build(Entry &entry, const QString &id)
+{
+    QObject *model = entry.makeModel ? entry.makeModel() : nullptr;
+    QVariantMap initial;
+    if (model)
+        initial.insert(QStringLiteral("model"), QVariant::fromValue(model));
+    QQmlComponent component(&m_engine, entry.source);
+    QObject *root = component.isReady() ? component.createWithInitialProperties(initial) : nullptr;
+    auto *window = qobject_cast<QQuickWindow *>(root);
+    if (!window) {
+        delete root;
+        delete model;
+        qCWarning(lcViews).noquote() << "window" << id << "did not build:" << component.errorString();
+        return nullptr;
+    }
+    entry.window = window;
+    entry.model = model;
+    window->installEventFilter(this);
+    return window;
+}
+
 QQuickWindow *WindowController::window(const QString &id)
 {
     const auto it = m_windows.find(id);
     if (it == m_windows.end())
         return nullptr;
-    if (!it->window) {
-        QQmlComponent component(&m_engine, it->source);
-        QObject *root = component.isReady() ? component.create() : nullptr;
-        it->window = qobject_cast<QQuickWindow *>(root);
-        if (!it->window) {
-            delete root;
-            qCWarning(lcViews).noquote() << "window" << id << "did not build:" << component.errorString();
+    return it->window ? it->window.data() : build(*it, id);
+}
+
+QQuickWindow *WindowController::present(const QString &id, QWindow *transientParent)
+{
+    const auto it = m_windows.find(id);
+    if (it == m_windows.end())
+        return nullptr;
+    QQuickWindow *window = it->window.data();
+    if (!window) {
+        window = build(*it, id);
+        if (!window)
+            return nullptr;
+        if (transientParent) {
+            window->setTransientParent(transientParent);
+            window->setModality(Qt::WindowModal);
+            const QRect parent = transientParent->geometry();
+            window->setPosition(parent.x() + (parent.width() - window->width()) / 2,
+                                parent.y() + (parent.height() - window->height()) / 2);
         }
     }
-    return it->window.data();
+    if (!window->isVisible())
+        window->show();
+    bringToFront(window);
+    return window;
+}
+
+void WindowController::close(const QString &id)
+{
+    if (QQuickWindow *window = builtWindow(id))
+        window->close();
+}
+
+void WindowController::raiseWindow(const QString &id)
+{
+    QQuickWindow *shown = builtWindow(id);
+    if (shown && shown->isVisible())
+        bringToFront(shown);
 }
 
 void WindowController::bringToFront(QWindow *window)
@@ -59,27 +120,79 @@ void WindowController::bringToFront(QWindow *window)
     window->requestActivate();
 }
 
-void WindowController::openWindow(const QString &id)
-{
-    QQuickWindow *shown = window(id);
-    if (!shown)
-        return;
-    if (!shown->isVisible())
-        shown->show();
-    bringToFront(shown);
-}
-
-void WindowController::raiseWindow(const QString &id)
-{
-    QQuickWindow *shown = builtWindow(id);
-    if (shown && shown->isVisible())
-        bringToFront(shown);
-}
-
 std::function<void()> WindowController::opener(const QString &id)
 {
     return [id] {
         if (WindowController *controller = shared())
-            controller->openWindow(id);
+            controller->present(id);
     };
+}
+
+void WindowController::requestRules()
+{
+    if (builtWindow(galleryID)) {
+        Q_EMIT rulesRequested();
+        return;
+    }
+    m_rulesPending = true;
+}
+
+bool WindowController::takeRulesRequest()
+{
+    return std::exchange(m_rulesPending, false);
+}
+
+QString WindowController::idOf(const QObject *window) const
+{
+    for (auto it = m_windows.constBegin(); it != m_windows.constEnd(); ++it) {
+        if (it->window == window)
+            return it.key();
+    }
+    return {};
+}
+
+bool WindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Close) {
+        // Whether the window really closes shows once the event is handled
+        // (its QML may refuse it); it is then hidden.
+        QPointer<QObject> window(watched);
+        QMetaObject::invokeMethod(
+            this,
+            [this, window] {
+            auto *shown = qobject_cast<QWindow *>(window.data());
+            if (shown && !shown->isVisible()) {
+                const QString id = idOf(shown);
+                if (!id.isEmpty())
+                    tearDown(id);
+            }
+            },
+            Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void WindowController::tearDown(const QString &id)
+{
+    const auto it = m_windows.find(id);
+    if (it == m_windows.end() || !it->window)
+        return;
+    QQuickWindow *window = it->window.data();
+    // Its sheets close with it.
+    for (auto sheet = m_windows.begin(); sheet != m_windows.end(); ++sheet) {
+        if (sheet->window && sheet->window->transientParent() == window) {
+            sheet->window->close();
+            tearDown(sheet.key());
+        }
+    }
+    QObject *model = it->model.data();
+    it->window = nullptr;
+    it->model = nullptr;
+    window->removeEventFilter(this);
+    window->hide();
+    // The window first, then the model its bindings read.
+    window->deleteLater();
+    if (model)
+        model->deleteLater();
+    Q_EMIT closed(id);
 }

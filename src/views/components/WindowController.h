@@ -11,9 +11,18 @@
 class QQmlEngine;
 
 // The program's windows, each known by an id: the one place that builds,
-// opens, raises and remembers them, so an id never has a second window. The
-// application makes the controller with its QML engine and declares each
-// window's QML file; view models and the delegate reach it through shared().
+// opens, raises, closes and remembers them, so an id never has a second
+// window. The application makes the controller with its QML engine and
+// declares each window: its QML file and how its view model is made.
+//
+// A window is built from its file with a new view model as the required
+// initial property `model` (`Window { required property GalleryViewModel
+// model }`). A sheet (a window presented with a transient parent) gets that
+// parent and Qt.WindowModal, opens centred on it and closes with it, also a
+// sheet over a sheet. A window that is closed (its close button, close())
+// is destroyed with its view model, and closed(id) tells it: the next
+// present() builds both anew. Hiding a window (the preview panel hides the
+// gallery) keeps it.
 class WindowController : public QObject
 {
     Q_OBJECT
@@ -23,29 +32,44 @@ public:
     static inline const QString galleryID = QStringLiteral("gallery");
     static inline const QString popoverID = QStringLiteral("popover");
     static inline const QString previewID = QStringLiteral("preview");
+    static inline const QString settingsID = QStringLiteral("settings");
+    static inline const QString rulesID = QStringLiteral("rules");
+    static inline const QString socialID = QStringLiteral("social");
 
-    // Becomes the shared controller.
+    // Becomes the shared controller; its engine gets the symbol images
+    // (SymbolImageProvider).
     explicit WindowController(QQmlEngine &engine, QObject *parent = nullptr);
-    // Closes and deletes the windows it built.
+    // Closes and deletes the windows it built and their view models.
     ~WindowController() override;
 
     // The controller of the run; null before the application made it and
     // after it is gone.
     static WindowController *shared();
 
-    // Declares the window of an id: a QML file whose root object is a Window.
-    void addWindow(const QString &id, const QUrl &source);
+    // Makes the view model of a window each time the window is built; the
+    // controller owns it until the window is destroyed.
+    using ModelFactory = std::function<QObject *()>;
+    // Declares the window of an id: a QML file whose root object is a
+    // Window, and its view model (none: the file has no `model`).
+    void addWindow(const QString &id, const QUrl &source, ModelFactory makeModel = {});
 
-    // The window of an id, built hidden from its file the first time it is
-    // asked for; null for an unknown id or a file that does not build (the
-    // errors go to the log).
+    // The window of an id, built hidden when it is not built yet; null for
+    // an unknown id or a file that does not build (the errors go to the log).
     QQuickWindow *window(const QString &id);
-    // The window of an id when it has been built, else null.
+    // The window of an id when it is built, else null; and its view model.
     QQuickWindow *builtWindow(const QString &id) const;
+    QObject *model(const QString &id) const;
 
-    // Shows the window of an id (again, after it was closed), restores it
-    // when minimised, brings it to the front and activates it.
-    void openWindow(const QString &id);
+    // The one way a window opens. A window that is built is shown again when
+    // hidden, restored when minimised and brought to the front. Otherwise it
+    // is built with a new view model; with a transient parent it becomes a
+    // sheet of that window (modal to it, centred on it, closed with it);
+    // then it is shown and brought to the front. Returns the window, or
+    // null when it cannot be built.
+    QQuickWindow *present(const QString &id, QWindow *transientParent = nullptr);
+    // Closes the window of an id as its close button would (its sheets
+    // first); nothing when it is not built.
+    void close(const QString &id);
     // Brings the window of an id to the front, restored when minimised, when
     // it is shown; a window that is not shown stays as it is.
     void raiseWindow(const QString &id);
@@ -54,19 +78,43 @@ public:
     // it.
     static void bringToFront(QWindow *window);
 
-    // An action that opens the window of an id through the shared
+    // An action that presents the window of an id through the shared
     // controller of the moment it runs (nothing when there is none).
     static std::function<void()> opener(const QString &id);
+
+    // "QiroOpenAutoRotateRules": asks the gallery to show the rules sheet.
+    // An open gallery hears it through rulesRequested(); while no gallery
+    // is built the request waits for the next one, which takes it with
+    // takeRulesRequest() when it is made.
+    void requestRules();
+    bool takeRulesRequest();
+
+Q_SIGNALS:
+    // The window of an id was closed and is being destroyed with its view
+    // model.
+    void closed(const QString &id);
+    void rulesRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Entry
     {
         QUrl source;
+        ModelFactory makeModel;
         QPointer<QQuickWindow> window;
+        QPointer<QObject> model;
     };
+
+    QQuickWindow *build(Entry &entry, const QString &id);
+    // Closes the sheets of a window, then destroys it and its view model.
+    void tearDown(const QString &id);
+    QString idOf(const QObject *window) const;
 
     QQmlEngine &m_engine;
     QHash<QString, Entry> m_windows;
+    bool m_rulesPending = false;
 
     static QPointer<WindowController> s_shared;
 };

@@ -2,23 +2,23 @@
 
 #include "core/AppLocalization.h"
 #include "engine/preview/PreviewRules.h"
-#include "views/components/AppServices.h"
 #include "views/components/WallpaperTitle.h"
 #include "views/preview/PreviewOverlayController.h"
 
-PreviewPanelModel::PreviewPanelModel(QObject *parent) : QObject(parent)
+PreviewPanelModel::PreviewPanelModel(PreviewOverlayController &overlay, WallpaperManager *store, AppLocalization &l10n,
+                                     QObject *parent)
+    : QObject(parent), m_overlay(overlay), m_store(store), m_l10n(l10n)
 {
-    connect(&PreviewOverlayController::shared(), &PreviewOverlayController::managerChanged, this,
-            &PreviewPanelModel::follow);
-    connect(&AppLocalization::shared(), &AppLocalization::languageChanged, this, &PreviewPanelModel::changed);
+    connect(&overlay, &PreviewOverlayController::managerChanged, this, &PreviewPanelModel::follow);
+    connect(&l10n, &AppLocalization::languageChanged, this, &PreviewPanelModel::changed);
     follow();
 }
 
 WallpaperManager *PreviewPanelModel::manager() const
 {
-    if (WallpaperManager *shown = PreviewOverlayController::shared().manager())
+    if (WallpaperManager *shown = m_overlay.manager())
         return shown;
-    return AppServices::services().manager;
+    return m_store.data();
 }
 
 void PreviewPanelModel::follow()
@@ -48,7 +48,7 @@ QString PreviewPanelModel::title() const
 {
     const WallpaperManager *store = manager();
     const std::optional<WallpaperItem> item = store ? store->previewingItem() : std::nullopt;
-    return item ? titleFor(*item, AppLocalization::shared().isEnglish()) : QString();
+    return item ? titleFor(*item, m_l10n.isEnglish()) : QString();
 }
 
 QString PreviewPanelModel::positionText() const
@@ -74,20 +74,20 @@ bool PreviewPanelModel::isSwitching() const
 
 void PreviewPanelModel::previous()
 {
-    PreviewOverlayController::shared().stepPreview(-1);
+    m_overlay.stepPreview(-1);
 }
 
 void PreviewPanelModel::next()
 {
-    PreviewOverlayController::shared().stepPreview(1);
+    m_overlay.stepPreview(1);
 }
 
 void PreviewPanelModel::exit()
 {
-    PreviewOverlayController::shared().endPreview();
+    m_overlay.endPreview();
 }
 
 void PreviewPanelModel::apply()
 {
-    PreviewOverlayController::shared().confirmPreview();
+    m_overlay.confirmPreview();
 }

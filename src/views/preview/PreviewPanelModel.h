@@ -6,23 +6,28 @@
 #include <QPointer>
 #include <QQmlEngine>
 
+class AppLocalization;
+class PreviewOverlayController;
+
 // The preview panel's content: the previewed wallpaper's title, its place in
 // the list, whether there is a list to step through and whether a switch
 // runs, in the interface language; and the panel's four controls, which act
 // through the overlay controller (previous, next, Exit, Apply). It follows
-// the store the controller last showed the panel for, else the program's
-// store.
+// the store the controller last showed the panel for, else the store it is
+// made with.
 class PreviewPanelModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("made by the window controller")
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString positionText READ positionText NOTIFY changed)
     Q_PROPERTY(bool canCycle READ canCycle NOTIFY changed)
     Q_PROPERTY(bool isSwitching READ isSwitching NOTIFY changed)
 
 public:
-    explicit PreviewPanelModel(QObject *parent = nullptr);
+    PreviewPanelModel(PreviewOverlayController &overlay, WallpaperManager *store, AppLocalization &l10n,
+                      QObject *parent = nullptr);
 
     // "Preview: VOL · Title" / "桌面预览：VOL · 标题" (an import: its title
     // alone); empty when nothing is previewed.
@@ -52,5 +57,8 @@ private:
     WallpaperManager *manager() const;
     void follow();
 
+    PreviewOverlayController &m_overlay;
+    QPointer<WallpaperManager> m_store;
+    AppLocalization &m_l10n;
     QPointer<WallpaperManager> m_followed;
 };

@@ -16,7 +16,7 @@ Window {
     color: "transparent"
     title: "Qiro"
 
-    PreviewPanelModel { id: preview }
+    required property PreviewPanelModel model
 
     Rectangle {
         id: capsule
@@ -39,7 +39,7 @@ Window {
                 width: 8
                 height: 8
                 radius: 4
-                color: preview.isSwitching ? Theme.mint : Theme.orange
+                color: panel.model.isSwitching ? Theme.mint : Theme.orange
             }
 
             Item {
@@ -52,7 +52,7 @@ Window {
                     objectName: "title"
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, parent.width - (position.visible ? position.width + 6 : 0))
-                    text: preview.title
+                    text: panel.model.title
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -65,7 +65,7 @@ Window {
                     anchors.left: titleText.right
                     anchors.leftMargin: 6
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: preview.positionText.length > 0
+                    visible: panel.model.positionText.length > 0
                     width: positionText.implicitWidth + 12
                     height: positionText.implicitHeight + 3
                     radius: height / 2
@@ -75,7 +75,7 @@ Window {
                         id: positionText
                         objectName: "position"
                         anchors.centerIn: parent
-                        text: preview.positionText
+                        text: panel.model.positionText
                         textFormat: Text.PlainText
                         color: Theme.mint
                         font: Theme.monoFont(10.5, Font.DemiBold)
@@ -93,7 +93,7 @@ Window {
             Row {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
-                visible: preview.canCycle
+                visible: panel.model.canCycle
 
                 InteractiveButton {
                     objectName: "previous"
@@ -102,13 +102,13 @@ Window {
                     hoverScale: 1.08
                     pressScale: Theme.pressScale
                     hoverBrightness: Theme.hoverBrightness
-                    enabled: !preview.isSwitching
+                    enabled: !panel.model.isSwitching
                     contentItem: Text {
                         text: "‹"
                         bottomPadding: 3
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
-                        color: Theme.tint(Theme.white, preview.isSwitching ? 0.35 : 0.92)
+                        color: Theme.tint(Theme.white, panel.model.isSwitching ? 0.35 : 0.92)
                         font: Theme.systemFont(22, Font.DemiBold)
                     }
                     background: Rectangle {
@@ -117,7 +117,7 @@ Window {
                         border.color: Theme.tint(Theme.white, 0.18)
                         border.width: 0.7
                     }
-                    onClicked: preview.previous()
+                    onClicked: panel.model.previous()
                 }
 
                 InteractiveButton {
@@ -127,13 +127,13 @@ Window {
                     hoverScale: 1.08
                     pressScale: Theme.pressScale
                     hoverBrightness: Theme.hoverBrightness
-                    enabled: !preview.isSwitching
+                    enabled: !panel.model.isSwitching
                     contentItem: Text {
                         text: "›"
                         bottomPadding: 3
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
-                        color: Theme.tint(Theme.white, preview.isSwitching ? 0.35 : 0.92)
+                        color: Theme.tint(Theme.white, panel.model.isSwitching ? 0.35 : 0.92)
                         font: Theme.systemFont(22, Font.DemiBold)
                     }
                     background: Rectangle {
@@ -142,7 +142,7 @@ Window {
                         border.color: Theme.tint(Theme.white, 0.18)
                         border.width: 0.7
                     }
-                    onClicked: preview.next()
+                    onClicked: panel.model.next()
                 }
             }
 
@@ -174,7 +174,7 @@ Window {
                     border.color: Theme.tint(Theme.white, 0.22)
                     border.width: 0.8
                 }
-                onClicked: preview.exit()
+                onClicked: panel.model.exit()
             }
 
             InteractiveButton {
@@ -183,7 +183,7 @@ Window {
                 hoverScale: 1.035
                 pressScale: Theme.pressScale
                 hoverBrightness: Theme.hoverBrightness
-                enabled: !preview.isSwitching
+                enabled: !panel.model.isSwitching
                 opacity: enabled ? 1 : 0.55
                 leftPadding: 15
                 rightPadding: 15
@@ -210,7 +210,7 @@ Window {
                         GradientStop { position: 1; color: Theme.applyGradientEnd }
                     }
                 }
-                onClicked: preview.apply()
+                onClicked: panel.model.apply()
             }
         }
     }

@@ -1,47 +1,33 @@
 #include "views/tray/PopoverModel.h"
 
 #include "core/AppLocalization.h"
-#include "views/components/AppServices.h"
+#include "engine/WallpaperManager.h"
 #include "views/components/QiroAppDelegate.h"
 #include "views/components/WallpaperTitle.h"
 #include "views/components/WindowController.h"
 
 #include <QCoreApplication>
 
-PopoverModel::PopoverModel(QObject *parent) : QObject(parent)
+PopoverModel::PopoverModel(WallpaperManager &manager, AppLocalization &l10n, QiroAppDelegate *delegate, QObject *parent)
+    : QObject(parent), m_manager(manager), m_l10n(l10n), m_delegate(delegate)
 {
-    const AppServices::Services &services = AppServices::services();
-    if (services.catalog)
-        connect(services.catalog, &CatalogService::visibleWallpapersChanged, this, &PopoverModel::currentTitleChanged);
-    if (services.manager) {
-        connect(services.manager, &WallpaperManager::activeWallpaperIDChanged, this,
-                &PopoverModel::currentTitleChanged);
-        connect(services.manager, &WallpaperManager::importedWallpapersChanged, this,
-                &PopoverModel::currentTitleChanged);
-    }
-    connect(&AppLocalization::shared(), &AppLocalization::languageChanged, this, &PopoverModel::currentTitleChanged);
+    // The store's list follows the catalog (the application hands it over).
+    for (auto signal : {&WallpaperManager::activeWallpaperIDChanged, &WallpaperManager::importedWallpapersChanged,
+                        &WallpaperManager::rotationTextsChanged})
+        connect(&manager, signal, this, &PopoverModel::currentTitleChanged);
+    connect(&l10n, &AppLocalization::languageChanged, this, &PopoverModel::currentTitleChanged);
 }
 
 QString PopoverModel::currentTitle() const
 {
-    const AppServices::Services &services = AppServices::services();
-    if (!services.manager || !services.manager->activeWallpaperID())
-        return {};
-    const QString id = *services.manager->activeWallpaperID();
-    QList<WallpaperItem> items = services.manager->importedWallpapers();
-    if (services.catalog)
-        items += services.catalog->visibleWallpapers();
-    for (const WallpaperItem &item : items) {
-        if (item.id == id)
-            return cardTitle(item, AppLocalization::shared().isEnglish());
-    }
-    return {};
+    const std::optional<WallpaperItem> active = m_manager.activeWallpaper();
+    return active ? cardTitle(*active, m_l10n.isEnglish()) : QString();
 }
 
 void PopoverModel::openGallery()
 {
     const std::function<void()> open = WindowController::opener(WindowController::galleryID);
-    if (QiroAppDelegate *delegate = QiroAppDelegate::shared()) {
+    if (QiroAppDelegate *delegate = m_delegate.data()) {
         delegate->openGalleryWindow = open;
         delegate->reopenGallery();
     } else {

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
+
+class AppLocalization;
+class QiroAppDelegate;
+class WallpaperManager;
 
 // The tray popover's content until the full popover exists: the wallpaper
 // shown now, and the Open Gallery and Quit actions.
@@ -9,14 +14,18 @@ class PopoverModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("made by the window controller")
     Q_PROPERTY(QString currentTitle READ currentTitle NOTIFY currentTitleChanged)
 
 public:
-    explicit PopoverModel(QObject *parent = nullptr);
+    // `delegate` keeps the open-gallery action (none: the popover opens the
+    // gallery itself).
+    PopoverModel(WallpaperManager &manager, AppLocalization &l10n, QiroAppDelegate *delegate,
+                 QObject *parent = nullptr);
 
     // "vol · title" of the active wallpaper (title alone for an imported
     // picture), in the interface language; empty when none is applied or it
-    // is not in the lists.
+    // is not known to the store.
     QString currentTitle() const;
 
     // Registers the popover's own open-gallery action with the delegate,
@@ -27,4 +36,9 @@ public:
 
 Q_SIGNALS:
     void currentTitleChanged();
+
+private:
+    WallpaperManager &m_manager;
+    AppLocalization &m_l10n;
+    QPointer<QiroAppDelegate> m_delegate;
 };

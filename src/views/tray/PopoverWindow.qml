@@ -14,7 +14,7 @@ Window {
     height: column.implicitHeight + 28
     color: Theme.windowBottom
 
-    PopoverModel { id: panel }
+    required property PopoverModel model
 
     onActiveChanged: if (!active && visible) popover.hide()
 
@@ -37,14 +37,14 @@ Window {
                 id: openButton
                 objectName: "openGallery"
                 text: L10n.localized("打开画廊", "Open Gallery")
-                onClicked: { popover.hide(); panel.openGallery() }
+                onClicked: { popover.hide(); popover.model.openGallery() }
             }
         }
 
         Text {
             width: parent.width
-            visible: panel.currentTitle.length > 0
-            text: panel.currentTitle
+            visible: popover.model.currentTitle.length > 0
+            text: popover.model.currentTitle
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: Theme.primaryText
@@ -58,7 +58,7 @@ Window {
             text: L10n.localized("退出 Qiro", "Quit")
             flat: true
             palette.buttonText: Theme.primaryText
-            onClicked: panel.quit()
+            onClicked: popover.model.quit()
         }
     }
 }

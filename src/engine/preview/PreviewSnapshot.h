@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+// The pictures a running preview will put back, kept on disk as well as in
+// memory: <state home>/qiro/preview-<application id>.json, written
+// atomically before the preview's first picture is set and removed once the
+// pictures went back (or the preview was kept or replaced by an apply). When
+// the program is killed during a preview (a crash, kill -9, a lost session),
+// the file stays; the next Qiro of this build finds it and puts the pictures
+// back.
+//
+// The file names the process that wrote it (its id and start time), so a
+// preview running in another process is never taken for one left over.
+namespace PreviewSnapshot {
+
+QString filePath();
+
+// Writes the pictures (by screen number) for this process; false with the
+// reason when it could not.
+bool save(const QMap<quint32, QString> &saved, QString *error = nullptr);
+
+// The pictures of a preview whose process is gone; none when there is no
+// such file (or it cannot be read: it is then removed).
+std::optional<QMap<quint32, QString>> leftOver();
+
+// Removes the file when it is this process's or its process is gone.
+void remove();
+
+} // namespace PreviewSnapshot

@@ -1,0 +1,27 @@
+#include "views/components/ItemRules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ItemRules {
+
+int percent(double progress)
+{
+    if (!std::isfinite(progress))
+        return 0;
+    const double scaled = std::trunc(progress * 100.0);
+    return int(std::clamp(scaled, 0.0, 100.0));
+}
+
+QString percentText(double progress)
+{
+    return QString::number(percent(progress));
+}
+
+QString sizeText(qint64 bytes)
+{
+    // QString::asprintf formats in the C locale.
+    return QString::asprintf("%.1f MB", double(bytes) / 1048576.0);
+}
+
+} // namespace ItemRules

@@ -1,0 +1,421 @@
+#include "views/gallery/GalleryViewModel.h"
+
+#include "core/AppLocalization.h"
+#include "engine/WallpaperManager.h"
+#include "services/AnalyticsService.h"
+#include "services/CatalogRollouts.h"
+#include "services/CatalogService.h"
+#include "services/MakerProfile.h"
+#include "services/UpdateController.h"
+#include "views/components/QiroAppDelegate.h"
+#include "views/components/WindowController.h"
+
+GalleryViewModel::GalleryViewModel(const Services &services, QObject *parent)
+    : QObject(parent), m_services(services), m_known(&services.l10n)
+{
+    CatalogService &catalog = m_services.catalog;
+    WallpaperManager &manager = m_services.manager;
+    m_grid.setSource(&m_known);
+    m_known.followStore(manager);
+    m_lastUpdatedAt = catalog.updatedAt();
+
+    connect(&catalog, &CatalogService::visibleWallpapersChanged, this, &GalleryViewModel::catalogListChanged);
+    connect(&catalog, &CatalogService::isLoadingChanged, this, &GalleryViewModel::listsChanged);
+    connect(&catalog, &CatalogService::errorMessageChanged, this, &GalleryViewModel::listsChanged);
+    connect(&catalog, &CatalogService::availableUpdateVersionChanged, this, &GalleryViewModel::toolbarChanged);
+    connect(&catalog, &CatalogService::updateDownloadURLChanged, this, &GalleryViewModel::toolbarChanged);
+    for (auto signal : {&WallpaperManager::importedWallpapersChanged, &WallpaperManager::favoriteIDsChanged,
+                        &WallpaperManager::cachedIDsChanged}) {
+        connect(&manager, signal, this, [this] {
+            readInputs();
+            recompute();
+        });
+    }
+    connect(&manager, &WallpaperManager::activeWallpaperIDChanged, this, &GalleryViewModel::activeWallpaperChanged);
+    connect(&manager, &WallpaperManager::autoRotateEnabledChanged, this, &GalleryViewModel::toolbarChanged);
+    connect(&manager, &WallpaperManager::rotationTextsChanged, this, &GalleryViewModel::toolbarChanged);
+    connect(&manager, &WallpaperManager::statusToastChanged, this, &GalleryViewModel::toastChanged);
+    connect(&manager, &WallpaperManager::previewingItemChanged, this, &GalleryViewModel::previewChanged);
+    connect(&m_services.l10n, &AppLocalization::languageChanged, this, [this] {
+        Q_EMIT listsChanged();
+        Q_EMIT toolbarChanged();
+    });
+    if (WindowController *windows = m_services.windows) {
+        connect(windows, &WindowController::rulesRequested, this, [this] { setShowAutoRotateSheet(true); });
+        connect(windows, &WindowController::closed, this, &GalleryViewModel::sheetClosed);
+        if (windows->takeRulesRequest())
+            m_showAutoRotateSheet = true;
+    }
+
+    readInputs();
+    recompute();
+}
+
+GalleryViewModel::~GalleryViewModel() = default;
+
+// --- Inputs and lists -------------------------------------------------------------
+
+void GalleryViewModel::readInputs()
+{
+    const CatalogService &catalog = m_services.catalog;
+    const WallpaperManager &manager = m_services.manager;
+    m_inputs.visible = catalog.visibleWallpapers();
+    m_inputs.imports = manager.importedWallpapers();
+    m_inputs.featuredIDs =
+        catalog.catalog() ? std::optional(catalog.catalog()->featuredIDs.value_or(QStringList())) : std::nullopt;
+    m_inputs.favoriteIDs = manager.favoriteIDs();
+    m_inputs.cachedIDs = manager.cachedIDs();
+    m_known.setItems(m_inputs.visible + m_inputs.imports);
+}
+
+void GalleryViewModel::recompute()
+{
+    m_lists = GalleryRules::compute(m_inputs, m_state, m_known.regions());
+    Q_EMIT listsChanged();
+}
+
+void GalleryViewModel::catalogListChanged()
+{
+    readInputs();
+    const QString updatedAt = m_services.catalog.updatedAt();
+    if (updatedAt != m_lastUpdatedAt) {
+        m_lastUpdatedAt = updatedAt;
+        applyDefaultSelection();
+    }
+    // The classic tab gives way when the catalog has no classic wallpaper.
+    recompute();
+    if (m_state.filter == GalleryFilter::classic && m_lists.classicCount == 0) {
+        applyFilter(GalleryFilter::solar);
+        recompute();
+    }
+    Q_EMIT stateChanged();
+}
+
+void GalleryViewModel::applyDefaultSelection()
+{
+    if (m_state.selectedID || m_inputs.visible.isEmpty())
+        return;
+    const WallpaperItem &first = m_inputs.visible.first();
+    m_state.selectedID = first.id;
+    m_previewStageIndex = GalleryRules::heroStage(first);
+}
+
+void GalleryViewModel::applyFilter(GalleryFilter filter)
+{
+    m_state.filter = filter;
+    m_grid.setTab(GalleryTab::Value(filter));
+    if (filter == GalleryFilter::solar) {
+        m_state.featuredIndex = 0;
+        m_state.isFeaturedCarouselActive = true;
+        const QList<WallpaperItem> featured =
+            GalleryRules::featuredWallpapers(filter, m_inputs.visible, m_inputs.featuredIDs);
+        m_previewStageIndex = featured.isEmpty() ? 0 : GalleryRules::heroStage(featured.first());
+    } else if (filter == GalleryFilter::classic) {
+        m_state.featuredIndex = 0;
+        m_state.isFeaturedCarouselActive = true;
+        m_previewStageIndex = 0;
+    }
+}
+
+void GalleryViewModel::activeWallpaperChanged()
+{
+    const std::optional<QString> id = m_services.manager.activeWallpaperID();
+    if (!id)
+        return;
+    if (const std::optional<WallpaperItem> item = GalleryRules::findKnown(*id, m_inputs.visible, m_inputs.imports))
+        select(*item, std::nullopt);
+}
+
+void GalleryViewModel::select(const WallpaperItem &item, std::optional<int> stageIndex)
+{
+    m_state.isFeaturedCarouselActive = false;
+    m_state.selectedID = item.id;
+    m_previewStageIndex = stageIndex.value_or(GalleryRules::heroStage(item));
+    recompute();
+    Q_EMIT stateChanged();
+}
+
+// --- State --------------------------------------------------------------------------
+
+void GalleryViewModel::setFilter(GalleryTab::Value filter)
+{
+    if (GalleryFilter(filter) == m_state.filter)
+        return;
+    applyFilter(GalleryFilter(filter));
+    recompute();
+    Q_EMIT stateChanged();
+}
+
+void GalleryViewModel::setRegionFilter(Region::Value region)
+{
+    if (WallpaperRegion(region) == m_state.region)
+        return;
+    m_state.region = WallpaperRegion(region);
+    m_grid.setRegion(region);
+    recompute();
+    Q_EMIT stateChanged();
+}
+
+void GalleryViewModel::setClassicSeriesFilter(Series::Value series)
+{
+    if (ClassicSeriesFilter(series) == m_state.series)
+        return;
+    m_state.series = ClassicSeriesFilter(series);
+    m_grid.setSeries(series);
+    recompute();
+    Q_EMIT stateChanged();
+}
+
+void GalleryViewModel::setSearchText(const QString &text)
+{
+    if (text == m_state.searchText)
+        return;
+    m_state.searchText = text;
+    m_grid.setSearch(text);
+    recompute();
+    Q_EMIT stateChanged();
+}
+
+void GalleryViewModel::setWindowSize(const QSizeF &size)
+{
+    if (size == m_windowSize)
+        return;
+    m_windowSize = size;
+    Q_EMIT stateChanged();
+}
+
+void GalleryViewModel::setIsDropTargeted(bool targeted)
+{
+    if (targeted == m_isDropTargeted)
+        return;
+    m_isDropTargeted = targeted;
+    Q_EMIT stateChanged();
+}
+
+void GalleryViewModel::setShowSettings(bool show)
+{
+    if (show == m_showSettings)
+        return;
+    m_showSettings = show;
+    syncSheet(WindowController::settingsID, show);
+    Q_EMIT stateChanged();
+}
+
+void GalleryViewModel::setShowAutoRotateSheet(bool show)
+{
+    if (show == m_showAutoRotateSheet)
+        return;
+    m_showAutoRotateSheet = show;
+    syncSheet(WindowController::rulesID, show);
+    Q_EMIT stateChanged();
+}
+
+void GalleryViewModel::setShowSocialSheet(bool show)
+{
+    if (show == m_showSocialSheet)
+        return;
+    m_showSocialSheet = show;
+    syncSheet(WindowController::socialID, show);
+    Q_EMIT stateChanged();
+}
+
+void GalleryViewModel::syncSheet(const QString &id, bool show)
+{
+    WindowController *windows = m_services.windows;
+    if (!windows)
+        return;
+    if (!show) {
+        windows->close(id);
+        return;
+    }
+    // Over the gallery window; before it is built the sheet waits for
+    // viewShown().
+    if (QQuickWindow *gallery = windows->builtWindow(WindowController::galleryID))
+        windows->present(id, gallery);
+}
+
+void GalleryViewModel::sheetClosed(const QString &id)
+{
+    if (id == WindowController::settingsID)
+        setShowSettings(false);
+    else if (id == WindowController::rulesID)
+        setShowAutoRotateSheet(false);
+    else if (id == WindowController::socialID)
+        setShowSocialSheet(false);
+}
+
+// --- Derived values -----------------------------------------------------------------
+
+GalleryContent::Value GalleryViewModel::content() const
+{
+    if (m_lists.activeItem)
+        return GalleryContent::Wallpapers;
+    return m_services.catalog.isLoading() ? GalleryContent::Loading : GalleryContent::Empty;
+}
+
+QString GalleryViewModel::activeTitle() const
+{
+    return m_lists.activeItem ? m_lists.activeItem->localizedTitle(m_services.l10n.isEnglish()) : QString();
+}
+
+QVariantList GalleryViewModel::tabs() const
+{
+    const bool english = m_services.l10n.isEnglish();
+    const int favorites = int(m_inputs.favoriteIDs.size());
+    const int imported = int(m_inputs.imports.size());
+    QVariantList tabs;
+    for (const GalleryFilter tab : m_lists.tabs) {
+        tabs.append(
+            QVariantMap{{QStringLiteral("tab"), int(tab)},
+                        {QStringLiteral("label"), GalleryRules::tabLabel(tab, english, m_lists.firstTabCount,
+                                                                         m_lists.classicCount, favorites, imported)}});
+    }
+    return tabs;
+}
+
+QString GalleryViewModel::headerTitle() const
+{
+    return GalleryRules::headerTitle(m_state.filter, m_services.l10n.isEnglish(), m_lists.classicCount > 0,
+                                     int(m_lists.filtered.size()));
+}
+
+QString GalleryViewModel::emptyMessage() const
+{
+    if (const std::optional<QString> error = m_services.catalog.errorMessage())
+        return *error;
+    return m_services.l10n.isEnglish() ? QStringLiteral("No wallpapers available") : QStringLiteral("暂无壁纸数据");
+}
+
+bool GalleryViewModel::hasUpdate() const
+{
+    return m_services.catalog.availableUpdateVersion().has_value();
+}
+
+QString GalleryViewModel::updateHelp() const
+{
+    const std::optional<QString> version = m_services.catalog.availableUpdateVersion();
+    return version ? GalleryRules::updateHelpText(m_services.l10n.isEnglish(), *version) : QString();
+}
+
+bool GalleryViewModel::isRotationOn() const
+{
+    return m_services.manager.autoRotateEnabled();
+}
+
+QString GalleryViewModel::rotationText() const
+{
+    return m_services.manager.autoRotateBadgeText(m_services.l10n.isEnglish());
+}
+
+QString GalleryViewModel::socialText() const
+{
+    return GalleryRules::socialButtonText(m_services.l10n.isEnglish(), MakerProfile::xHandle());
+}
+
+QString GalleryViewModel::socialHelp() const
+{
+    return GalleryRules::socialHelpText(m_services.l10n.isEnglish(), MakerProfile::xHandle(),
+                                        MakerProfile::rednoteAccountName());
+}
+
+QString GalleryViewModel::statusToast() const
+{
+    return m_services.manager.statusToastText();
+}
+
+bool GalleryViewModel::statusToastIsError() const
+{
+    return m_services.manager.statusToastIsError();
+}
+
+bool GalleryViewModel::isPreviewing() const
+{
+    return m_services.manager.isPreviewing();
+}
+
+// --- Actions ------------------------------------------------------------------------
+
+void GalleryViewModel::viewShown()
+{
+    if (QiroAppDelegate *delegate = m_services.delegate)
+        delegate->openGalleryWindow = WindowController::opener(WindowController::galleryID);
+    // A sheet asked for before the window was there.
+    if (m_showSettings)
+        syncSheet(WindowController::settingsID, true);
+    if (m_showAutoRotateSheet)
+        syncSheet(WindowController::rulesID, true);
+    if (m_showSocialSheet)
+        syncSheet(WindowController::socialID, true);
+    if (!std::exchange(m_appeared, true)) {
+        auto running = appearanceTask(this);
+        Q_UNUSED(running) // runs on by itself
+    }
+}
+
+QCoro::Task<> GalleryViewModel::appearanceTask(QPointer<GalleryViewModel> self)
+{
+    self->applyDefaultSelection();
+    self->recompute();
+    Q_EMIT self->stateChanged();
+    QPointer<CatalogService> catalog(&self->m_services.catalog);
+    auto refreshing = catalog->refresh(false);
+    co_await refreshing;
+    // A window closed meanwhile: its task ends here.
+    if (!self || !catalog)
+        co_return;
+    self->applyDefaultSelection();
+    self->recompute();
+    Q_EMIT self->stateChanged();
+    const QString classicGroup =
+        catalog->isFeatureEnabled(Rollouts::classicCollectionKey, true) ? QStringLiteral("on") : QStringLiteral("off");
+    self->m_services.analytics.trackDailyLaunch(self->m_services.manager.engineModeRawValue(), classicGroup);
+}
+
+void GalleryViewModel::selectWallpaper(const QString &id, int stageIndex)
+{
+    if (const std::optional<WallpaperItem> item = GalleryRules::findKnown(id, m_inputs.visible, m_inputs.imports))
+        select(*item, stageIndex >= 0 ? std::optional(stageIndex) : std::nullopt);
+}
+
+void GalleryViewModel::openUpdate()
+{
+    UpdateController &updates = m_services.updates;
+    if (updates.canCheckForUpdates()) {
+        if (WindowController *windows = m_services.windows)
+            windows->raiseWindow(WindowController::galleryID);
+        updates.checkForUpdates();
+        return;
+    }
+    if (const std::optional<QUrl> page = m_services.catalog.updateDownloadURL())
+        updates.openPage(*page);
+}
+
+void GalleryViewModel::reload()
+{
+    auto refreshing = m_services.catalog.refresh(false);
+    Q_UNUSED(refreshing) // runs on by itself
+}
+
+bool GalleryViewModel::acceptDrop(const QList<QUrl> &urls)
+{
+    setIsDropTargeted(false);
+    const QList<QUrl> files = GalleryRules::droppedFiles(urls);
+    if (files.isEmpty())
+        return false;
+    auto importing = importDropped(this, files);
+    Q_UNUSED(importing) // runs on by itself
+    return true;
+}
+
+QCoro::Task<> GalleryViewModel::importDropped(QPointer<GalleryViewModel> self, QList<QUrl> files)
+{
+    QPointer<WallpaperManager> manager(&self->m_services.manager);
+    auto importing = manager->importLocalImages(files, false);
+    const QList<WallpaperItem> imported = co_await importing;
+    // A window closed meanwhile, or nothing imported: the gallery stays.
+    if (!self || imported.isEmpty())
+        co_return;
+    self->readInputs();
+    self->applyFilter(GalleryFilter::imported);
+    self->select(imported.first(), std::nullopt);
+}

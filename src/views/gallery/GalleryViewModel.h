@@ -1,0 +1,237 @@
+#pragma once
+
+#include "views/components/ListEnums.h"
+#include "views/components/WallpaperFilterModel.h"
+#include "views/components/WallpaperListModel.h"
+#include "views/gallery/GalleryRules.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QSizeF>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+class AnalyticsService;
+class AppLocalization;
+class CatalogService;
+class QiroAppDelegate;
+class UpdateController;
+class WallpaperManager;
+class WindowController;
+
+// What the gallery window shows in place of its scrolling content.
+namespace GalleryContent {
+Q_NAMESPACE
+QML_ELEMENT
+enum Value {
+    Loading,    // no wallpaper for the hero while a catalog load runs
+    Empty,      // no wallpaper for the hero and nothing loading: the empty state
+    Wallpapers, // the hero and the gallery section
+};
+Q_ENUM_NS(Value)
+} // namespace GalleryContent
+
+// The gallery window's model, made fresh for each window (the window
+// controller destroys it with the window). It holds the gallery's own state
+// (tab, chips, search, the selection by id, the carousel's place, the
+// sheets' flags, the window's size, a file drag over it) and recomputes its
+// lists once per change of an input (GalleryRules::compute): the services'
+// state it is built with, or its own. The known wallpapers reach QML as one
+// list (`wallpapers`) and the grid as a proxy of it (`grid`).
+//
+// It reacts as the gallery does: a new catalog (a new update stamp) selects
+// its first wallpaper when nothing is selected; the classic tab gives way to
+// the first tab when the catalog has no classic wallpapers; choosing the
+// first or classic tab restarts the carousel; a wallpaper applied from
+// anywhere is selected and stops the carousel. When its window is first
+// shown it registers the open-gallery action with the delegate and runs its
+// appearance task (the default selection, a visible catalog refresh, the
+// selection again, the daily launch event); a window closed meanwhile ends
+// that task where it waits. The catalog reaches the store from the
+// application, not from here.
+class GalleryViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the window controller")
+
+    // The known wallpapers, and the grid's filtered view of them.
+    Q_PROPERTY(WallpaperListModel *wallpapers READ wallpapers CONSTANT)
+    Q_PROPERTY(WallpaperFilterModel *grid READ grid CONSTANT)
+
+    // The gallery's own state.
+    Q_PROPERTY(GalleryTab::Value filter READ filter WRITE setFilter NOTIFY stateChanged)
+    Q_PROPERTY(Region::Value regionFilter READ regionFilter WRITE setRegionFilter NOTIFY stateChanged)
+    Q_PROPERTY(
+        Series::Value classicSeriesFilter READ classicSeriesFilter WRITE setClassicSeriesFilter NOTIFY stateChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY stateChanged)
+    Q_PROPERTY(QString selectedWallpaperID READ selectedWallpaperID NOTIFY stateChanged)
+    Q_PROPERTY(bool isFeaturedCarouselActive READ isFeaturedCarouselActive NOTIFY stateChanged)
+    Q_PROPERTY(int featuredIndex READ featuredIndex NOTIFY stateChanged)
+    Q_PROPERTY(int previewStageIndex READ previewStageIndex NOTIFY stateChanged)
+    Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY stateChanged)
+    Q_PROPERTY(bool showAutoRotateSheet READ showAutoRotateSheet WRITE setShowAutoRotateSheet NOTIFY stateChanged)
+    Q_PROPERTY(bool showSocialSheet READ showSocialSheet WRITE setShowSocialSheet NOTIFY stateChanged)
+    Q_PROPERTY(QSizeF windowSize READ windowSize WRITE setWindowSize NOTIFY stateChanged)
+    Q_PROPERTY(bool isDropTargeted READ isDropTargeted WRITE setIsDropTargeted NOTIFY stateChanged)
+
+    // The lists and what the window shows of them.
+    Q_PROPERTY(GalleryContent::Value content READ content NOTIFY listsChanged)
+    Q_PROPERTY(bool hasActiveItem READ hasActiveItem NOTIFY listsChanged)
+    Q_PROPERTY(WallpaperItem activeItem READ activeItemValue NOTIFY listsChanged)
+    Q_PROPERTY(QString activeTitle READ activeTitle NOTIFY listsChanged)
+    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY listsChanged)
+    Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY listsChanged)
+    Q_PROPERTY(int featuredCount READ featuredCount NOTIFY listsChanged)
+    Q_PROPERTY(int columns READ columns NOTIFY stateChanged)
+    Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY listsChanged)
+
+    // The toolbar.
+    Q_PROPERTY(bool isDev READ isDev CONSTANT)
+    Q_PROPERTY(bool hasUpdate READ hasUpdate NOTIFY toolbarChanged)
+    Q_PROPERTY(QString updateHelp READ updateHelp NOTIFY toolbarChanged)
+    Q_PROPERTY(bool isRotationOn READ isRotationOn NOTIFY toolbarChanged)
+    Q_PROPERTY(QString rotationText READ rotationText NOTIFY toolbarChanged)
+    Q_PROPERTY(QString socialText READ socialText NOTIFY toolbarChanged)
+    Q_PROPERTY(QString socialHelp READ socialHelp NOTIFY toolbarChanged)
+
+    // The store's status message and preview.
+    Q_PROPERTY(QString statusToast READ statusToast NOTIFY toastChanged)
+    Q_PROPERTY(bool statusToastIsError READ statusToastIsError NOTIFY toastChanged)
+    Q_PROPERTY(bool isPreviewing READ isPreviewing NOTIFY previewChanged)
+
+public:
+    // What the gallery is made with; nothing else is read.
+    struct Services
+    {
+        CatalogService &catalog;
+        WallpaperManager &manager;
+        UpdateController &updates;
+        AppLocalization &l10n;
+        AnalyticsService &analytics;
+        // Presents the sheets with the gallery window as their parent and
+        // tells of rules requests (none: the flags only).
+        WindowController *windows = nullptr;
+        // Keeps the open-gallery action (none: nothing is registered).
+        QiroAppDelegate *delegate = nullptr;
+        bool isDev = false;
+    };
+
+    explicit GalleryViewModel(const Services &services, QObject *parent = nullptr);
+    ~GalleryViewModel() override;
+
+    WallpaperListModel *wallpapers() { return &m_known; }
+    WallpaperFilterModel *grid() { return &m_grid; }
+
+    GalleryTab::Value filter() const { return GalleryTab::Value(m_state.filter); }
+    void setFilter(GalleryTab::Value filter);
+    Region::Value regionFilter() const { return Region::Value(m_state.region); }
+    void setRegionFilter(Region::Value region);
+    Series::Value classicSeriesFilter() const { return Series::Value(m_state.series); }
+    void setClassicSeriesFilter(Series::Value series);
+    QString searchText() const { return m_state.searchText; }
+    void setSearchText(const QString &text);
+    QString selectedWallpaperID() const { return m_state.selectedID.value_or(QString()); }
+    bool isFeaturedCarouselActive() const { return m_state.isFeaturedCarouselActive; }
+    int featuredIndex() const { return m_state.featuredIndex; }
+    int previewStageIndex() const { return m_previewStageIndex; }
+    bool showSettings() const { return m_showSettings; }
+    void setShowSettings(bool show);
+    bool showAutoRotateSheet() const { return m_showAutoRotateSheet; }
+    void setShowAutoRotateSheet(bool show);
+    bool showSocialSheet() const { return m_showSocialSheet; }
+    void setShowSocialSheet(bool show);
+    QSizeF windowSize() const { return m_windowSize; }
+    void setWindowSize(const QSizeF &size);
+    bool isDropTargeted() const { return m_isDropTargeted; }
+    void setIsDropTargeted(bool targeted);
+
+    const GalleryRules::Lists &lists() const { return m_lists; }
+    GalleryContent::Value content() const;
+    bool hasActiveItem() const { return m_lists.activeItem.has_value(); }
+    const std::optional<WallpaperItem> &activeItem() const { return m_lists.activeItem; }
+    WallpaperItem activeItemValue() const { return m_lists.activeItem.value_or(WallpaperItem()); }
+    // The hero's wallpaper's title in the interface language.
+    QString activeTitle() const;
+    // Each tab shown, in order: {tab: GalleryTab, label: "Solar (12)"}.
+    QVariantList tabs() const;
+    QString headerTitle() const;
+    int featuredCount() const { return int(m_lists.featured.size()); }
+    int columns() const { return GalleryRules::columns(m_windowSize.width()); }
+    // The catalog's failure text when it has one (also an empty one), else
+    // "No wallpapers available".
+    QString emptyMessage() const;
+
+    bool isDev() const { return m_services.isDev; }
+    bool hasUpdate() const;
+    QString updateHelp() const;
+    bool isRotationOn() const;
+    QString rotationText() const;
+    QString socialText() const;
+    QString socialHelp() const;
+
+    QString statusToast() const;
+    bool statusToastIsError() const;
+    bool isPreviewing() const;
+
+    // The window was shown: registers the open-gallery action, presents a
+    // sheet asked for meanwhile and, the first time, starts the appearance
+    // task.
+    Q_INVOKABLE void viewShown();
+    // Shows a known wallpaper (by id) in the hero with the carousel off, at
+    // the stage given or else its hero stage; an unknown id changes nothing.
+    Q_INVOKABLE void selectWallpaper(const QString &id, int stageIndex = -1);
+    Q_INVOKABLE void clearSearch() { setSearchText(QString()); }
+    // The window's content was measured (windowSize).
+    Q_INVOKABLE void measure(qreal width, qreal height) { setWindowSize(QSizeF(width, height)); }
+    // The update offer: the updater's check when it can check, else the
+    // offer's download page; nothing without either.
+    Q_INVOKABLE void openUpdate();
+    // A visible catalog refresh (the empty state's Reload).
+    Q_INVOKABLE void reload();
+    // A drop on the window: the regular files of this computer among the
+    // addresses, in their order, are imported (not added to the custom
+    // album); then the imported tab shows the first import in the hero.
+    // Refused (false) when no such file is among them.
+    Q_INVOKABLE bool acceptDrop(const QList<QUrl> &urls);
+
+Q_SIGNALS:
+    void stateChanged();
+    void listsChanged();
+    void toolbarChanged();
+    void toastChanged();
+    void previewChanged();
+
+private:
+    void readInputs();
+    void recompute();
+    // The tab handler: the first and classic tabs restart the carousel.
+    void applyFilter(GalleryFilter filter);
+    // Nothing selected and a visible catalog: its first wallpaper.
+    void applyDefaultSelection();
+    void catalogListChanged();
+    void activeWallpaperChanged();
+    void select(const WallpaperItem &item, std::optional<int> stageIndex);
+    void syncSheet(const QString &id, bool show);
+    void sheetClosed(const QString &id);
+
+    static QCoro::Task<> appearanceTask(QPointer<GalleryViewModel> self);
+    static QCoro::Task<> importDropped(QPointer<GalleryViewModel> self, QList<QUrl> files);
+
+    Services m_services;
+    WallpaperListModel m_known;
+    WallpaperFilterModel m_grid;
+    GalleryRules::Inputs m_inputs;
+    GalleryRules::State m_state;
+    GalleryRules::Lists m_lists;
+    QString m_lastUpdatedAt;
+    int m_previewStageIndex = 0;
+    bool m_showSettings = false;
+    bool m_showAutoRotateSheet = false;
+    bool m_showSocialSheet = false;
+    QSizeF m_windowSize{1140, 760};
+    bool m_isDropTargeted = false;
+    bool m_appeared = false;
+};
