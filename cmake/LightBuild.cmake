@@ -5,12 +5,23 @@
 #   compile in a few combined units (qiro_unity_build()), so the headers they
 #   share are parsed, and the templates they share instantiated, once per
 #   unit instead of once per file.
+# - Debug information is line tables only (-g1) unless QIRO_FULL_DEBUG_INFO
+#   is on: backtraces, crash and sanitizer reports still name functions,
+#   files and lines, and the compiler spends about half the time on a unit
+#   that it spends with full debug information (-g).
 # - Test code compiles without optimisation; the libraries the tests exercise
 #   stay as built (tests/CMakeLists.txt).
 # - QML compiles to byte code, not to C++ (src/views/CMakeLists.txt).
 #
 # QIRO_UNITY_BUILD=OFF compiles every file on its own, for example to check
 # that each one includes what it uses.
+option(QIRO_FULL_DEBUG_INFO "Full debug information (-g: variables and types) instead of line tables" OFF)
+if(NOT QIRO_FULL_DEBUG_INFO)
+  foreach(config RELWITHDEBINFO DEBUG)
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_CXX_FLAGS_${config} "${CMAKE_CXX_FLAGS_${config}}")
+  endforeach()
+endif()
+
 option(QIRO_UNITY_BUILD "Compile the sources of each library and program in a few combined units" ON)
 
 # Sources per combined unit: larger units cost less processor time in all,
