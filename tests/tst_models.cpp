@@ -16,7 +16,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
-#include <QtConcurrent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <functional>

@@ -640,7 +640,7 @@ private Q_SLOTS:
                                  QDBusConnection(QStringLiteral("not-connected")));
         bool handled = false;
         connect(&events, &SystemEvents::willTerminate, this, [&handled] { handled = true; });
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
         QCoreApplication::exec(); // emits aboutToQuit on the way out
         QVERIFY(handled);
     }

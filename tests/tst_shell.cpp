@@ -33,7 +33,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtConcurrent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/types.h>
 #include <sys/un.h>

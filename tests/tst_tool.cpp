@@ -1,6 +1,7 @@
 // The command-line tool, run as a separate process in a temporary home.
 #include "core/Settings.h"
 #include "support/TempHome.h"
+#include "support/TestTime.h"
 #include "support/ToolRun.h"
 
 #include <QDir>
@@ -119,7 +120,7 @@ private Q_SLOTS:
         for (int i = 0; i < 2; ++i)
             loops[i].start("bash", {"-c", loop, QIRO_TOOL_PATH, prefixes[i]});
         for (QProcess &writer : loops) {
-            QVERIFY(writer.waitForFinished(120000));
+            QVERIFY(writer.waitForFinished(scaledMs(120000)));
             QCOMPARE(writer.exitCode(), 0);
         }
         const QJsonObject stored = QJsonDocument::fromJson(readRaw(Settings::filePath())).object();

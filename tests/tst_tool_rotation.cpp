@@ -147,7 +147,7 @@ private Q_SLOTS:
         WallpaperCatalog catalog;
         catalog.version = 1;
         catalog.updatedAt = "2024-01-15T00:00:00Z";
-        for (const QString &id : {"a", "b"})
+        for (const char *id : {"a", "b"})
             catalog.wallpapers.append(TestWallpapers::make(id, WallpaperMode::staticPhoto, {12}, heic));
         const QString catalogFile = home.filePath("catalog.json");
         QFile file(catalogFile);

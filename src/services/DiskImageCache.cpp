@@ -1,6 +1,7 @@
 #include "services/DiskImageCache.h"
 
 #include "core/AppPaths.h"
+#include "core/AppVersion.h"
 #include "core/BuiltInResources.h"
 #include "core/Logging.h"
 #include "core/SafePath.h"
@@ -30,8 +31,6 @@
 // larger expression.
 
 namespace {
-
-const QByteArray kUserAgent = QByteArrayLiteral("Qiro-macOS/1.0");
 
 using Cancelled = std::function<bool()>;
 
@@ -101,6 +100,13 @@ public:
         delete m_network;
     }
 
+    // Ends the work under way, on the worker's thread, before the thread
+    // stops: each download still running is aborted, so the request waiting
+    // on it goes on, sees the worker stopping and ends, and so does each
+    // request whose decoding has finished and whose result waits in this
+    // thread's queue. No request's coroutines are left waiting.
+    void stop();
+
     // The network step of a request and, when it gives nothing, the built-in
     // thumbnail; then the promise is kept.
     QCoro::Task<> finishFromNetwork(ImageRequest request, std::shared_ptr<QPromise<QImage>> promise);
@@ -125,6 +131,18 @@ private:
     QNetworkAccessManager *m_network = nullptr;
     bool m_stopping = false;
 };
+
+void DiskImageCacheWorker::stop()
+{
+    m_stopping = true;
+    if (m_network) {
+        const QList<QNetworkReply *> replies = m_network->findChildren<QNetworkReply *>();
+        for (QNetworkReply *reply : replies)
+            reply->abort();
+    }
+    // Finished decoding, aborted replies and requests handed over meanwhile.
+    QCoreApplication::sendPostedEvents();
+}
 
 QCoro::Task<> DiskImageCacheWorker::finishFromNetwork(ImageRequest request, std::shared_ptr<QPromise<QImage>> promise)
 {
@@ -155,6 +173,8 @@ QCoro::Task<std::optional<QUrl>> DiskImageCacheWorker::cachedFileURL(QString add
 QCoro::Task<bool> DiskImageCacheWorker::prefetch(QStringList addresses)
 {
     for (const QString &address : addresses) {
+        if (m_stopping)
+            co_return false;
         if (m_cache.m_memory->contains(address))
             continue;
         QImage picture;
@@ -178,9 +198,9 @@ QCoro::Task<bool> DiskImageCacheWorker::prefetch(QStringList addresses)
 
 QCoro::Task<QImage> DiskImageCacheWorker::fetch(QString address)
 {
-    // Only web addresses go to the network.
+    // Only web addresses go to the network, and nothing once the worker stops.
     const QUrl url(address);
-    if (!isWebURL(url))
+    if (m_stopping || !isWebURL(url))
         co_return QImage();
     auto downloading = download(url);
     const std::optional<QByteArray> body = co_await downloading;
@@ -216,7 +236,7 @@ QCoro::Task<std::optional<QByteArray>> DiskImageCacheWorker::download(QUrl url)
     const ImageCacheLimits &limits = m_cache.m_limits;
     QNetworkRequest request(url);
     request.setTransferTimeout(limits.transferTimeoutMs);
-    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
+    request.setHeader(QNetworkRequest::UserAgentHeader, AppVersion::userAgent);
 
     QNetworkReply *reply = network()->get(request);
     // A body over the limit is cut off as soon as its size shows.
@@ -317,8 +337,12 @@ void DiskImageCache::shutDown()
 {
     if (!m_worker)
         return;
-    // Pool tasks may still hand requests to the worker, so they end first.
+    // Pool tasks may still hand requests to the worker, so they end first;
+    // then the worker ends what is under way.
     m_decodePool.waitForDone();
+    if (m_thread.isRunning())
+        QMetaObject::invokeMethod(
+            m_worker, [worker = m_worker] { worker->stop(); }, Qt::BlockingQueuedConnection);
     m_pages->stop();
     m_thread.quit();
     m_thread.wait();

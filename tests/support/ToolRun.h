@@ -4,6 +4,8 @@
 // Test targets declared with TOOL in tests/CMakeLists.txt define
 // QIRO_TOOL_PATH.
 
+#include "support/TestTime.h"
+
 #include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -29,7 +31,7 @@ inline ToolRun runToolAt(const QString &toolPath, const QStringList &args, const
         environment.insert(it.key(), it.value());
     process.setProcessEnvironment(environment);
     process.start(toolPath, args);
-    if (!process.waitForFinished(60000))
+    if (!process.waitForFinished(scaledMs(60000)))
         return {};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};

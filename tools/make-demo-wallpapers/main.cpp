@@ -32,7 +32,7 @@
 #include <QJsonObject>
 #include <QTextStream>
 #include <QUrl>
-#include <QtConcurrent>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <functional>
 
