@@ -160,10 +160,15 @@ struct GridFixture : StoreDoubles
 
     GalleryViewModel::Services services(WindowController *windows = nullptr)
     {
-        GalleryViewModel::Services services{*catalog, *store, *updates, *l10n, *analytics, windows, nullptr, false};
-        services.scheduler = &scheduler;
-        services.prefetch = [](QStringList) -> QCoro::Task<> { co_return; };
-        return services;
+        return {*catalog, *store, *updates, *l10n, *analytics, windows, nullptr, false};
+    }
+
+    // The gallery with its hover on the fake scheduler and a prefetch that
+    // ends at once.
+    GalleryViewModel *open(WindowController *windows = nullptr)
+    {
+        return new GalleryViewModel(services(windows),
+                                    {&scheduler, [](QStringList) -> QCoro::Task<> { co_return; }});
     }
 
     QUrl picture(const QString &name)
@@ -447,7 +452,8 @@ private Q_SLOTS:
     void cells()
     {
         GridFixture f(GridFixture::document("a b c p:pair"));
-        GalleryViewModel gallery(f.services());
+        std::unique_ptr<GalleryViewModel> made(f.open());
+        GalleryViewModel &gallery = *made;
         QAbstractItemModel &cells = *gallery.cells();
         QAbstractItemModelTester tester(&cells, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(cellIDs(cells), QStringList({"a", "b", "c", "+"}));
@@ -493,7 +499,8 @@ private Q_SLOTS:
     void busyStoreRefuses()
     {
         GridFixture f(GridFixture::document("a b"), 2);
-        GalleryViewModel gallery(f.services());
+        std::unique_ptr<GalleryViewModel> made(f.open());
+        GalleryViewModel &gallery = *made;
         QCOMPARE(gallery.displayEntries().size(), 2);
         QVERIFY(gallery.menuEntries("a").value("showsDisplays").toBool());
         const QString display = gallery.displayEntries().first().toMap().value("id").toString();
@@ -526,7 +533,8 @@ private Q_SLOTS:
         WallpaperCatalog document = GridFixture::document("p:pair a b");
         document.rollouts = RolloutsConfig{std::nullopt, QMap<QString, FeatureRolloutRule>{{"classic_collection", {}}}};
         GridFixture f(document);
-        GalleryViewModel gallery(f.services());
+        std::unique_ptr<GalleryViewModel> made(f.open());
+        GalleryViewModel &gallery = *made;
         const QList<WallpaperItem> imports = f.importPictures({"one.png", "two.png"});
         QCOMPARE(imports.size(), 2);
         gallery.selectWallpaper(imports[0].id);
@@ -549,7 +557,7 @@ private Q_SLOTS:
     void importThroughThePanel()
     {
         GridFixture f(GridFixture::document("a b"));
-        auto gallery = std::make_unique<GalleryViewModel>(f.services());
+        std::unique_ptr<GalleryViewModel> gallery(f.open());
         gallery->importFromPanel();
         QCOMPARE(f.importPanel.requests.size(), 1);
         QCOMPARE(gallery->filter(), GalleryTab::Solar);

@@ -125,8 +125,18 @@ QVariantMap requiredProperties(const QString &type, Services &services, std::vec
     if (type == QLatin1String("StatusToast"))
         return {{"text", "Apply failed: no"}, {"isError", true}};
     if (type == QLatin1String("GalleryWindow") || type == QLatin1String("GalleryToolbar")
-        || type == QLatin1String("EmptyState"))
+        || type == QLatin1String("EmptyState") || type == QLatin1String("GallerySection"))
         return model(gallery());
+    if (type == QLatin1String("WallpaperCard")) {
+        QVariantMap values = model(gallery());
+        for (const char *text : {"wallpaperID", "title", "thumbURL", "size"})
+            values.insert(text, QString());
+        for (const char *flag : {"isImported", "isCached", "isFavorite", "isActive", "isApplying", "isPreviewing",
+                                 "isDownloading"})
+            values.insert(flag, false);
+        values.insert("progress", 0.0);
+        return values;
+    }
     if (type == QLatin1String("SheetPlaceholder"))
         return model(new SheetPlaceholderModel(WindowController::settingsID, l10n));
     if (type == QLatin1String("PopoverWindow"))

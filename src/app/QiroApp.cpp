@@ -244,6 +244,40 @@ void QiroApp::showUpdateResult(const UpdateCheckResult &result)
         updateController().openPage(content.pageURL);
 }
 
+const QStringList QiroApp::showStates{QStringLiteral("hover"), QStringLiteral("download"),
+                                      QStringLiteral("favorites"), QStringLiteral("imported"),
+                                      QStringLiteral("menu")};
+
+bool QiroApp::stageShownState()
+{
+    auto *gallery = qobject_cast<GalleryViewModel *>(m_windows.model(WindowController::galleryID));
+    QQuickWindow *window = galleryWindow();
+    const QString &show = m_options.show;
+    if (show.isEmpty() || !gallery || !window)
+        return false;
+    if (show == QLatin1String("favorites")) {
+        gallery->setFilter(GalleryTab::Favorites);
+        return true;
+    }
+    if (show == QLatin1String("imported")) {
+        gallery->setFilter(GalleryTab::Imported);
+        return true;
+    }
+    const QString first = gallery->grid()->idAt(0);
+    if (show == QLatin1String("download")) {
+        // How a running download shows, without one: on the list's row only.
+        gallery->wallpapers()->setDownload(first, 0.42);
+        gallery->hover()->enter(first);
+    } else if (show == QLatin1String("hover")) {
+        gallery->hover()->enter(first);
+    } else if (show == QLatin1String("menu")) {
+        QObject *menu = window->findChild<QObject *>(QStringLiteral("cardMenu"));
+        if (menu)
+            QMetaObject::invokeMethod(menu, "openFor", Q_ARG(QString, first));
+    }
+    return true;
+}
+
 void QiroApp::scheduleScreenshot()
 {
     // Once the gallery shows a catalog and has had time to load its
@@ -255,7 +289,8 @@ void QiroApp::scheduleScreenshot()
         if (!gallery || !gallery->isExposed() || !catalogService().hasCatalog())
             return;
         poll->stop();
-        QTimer::singleShot(2000, this, [this] {
+        const int staging = stageShownState() ? 1800 : 0;
+        QTimer::singleShot(2000 + staging, this, [this] {
             QQuickWindow *gallery = galleryWindow();
             const QImage picture = gallery ? gallery->grabWindow() : QImage();
             QTextStream err(stderr);

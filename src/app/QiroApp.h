@@ -37,12 +37,17 @@ public:
         QString screenshotPath; // grab the gallery once its catalog is shown, then quit
         int quitAfterMs = -1;   // quit after this long (test runs)
         QSize windowSize;       // the gallery window's first size (invalid: its own)
+        // With a screenshot: the state of the grid to show first (hover,
+        // download, favorites, imported, menu; empty: none).
+        QString show;
     };
 
     explicit QiroApp(Options options, QObject *parent = nullptr);
     ~QiroApp() override;
 
     QiroAppDelegate &delegate() { return m_delegate; }
+    // The --show states a screenshot can stage.
+    static const QStringList showStates;
 
     CatalogService &catalogService();
     WallpaperManager &manager();
@@ -68,6 +73,8 @@ private:
     void retitleTrayCommands();
     void showUpdateResult(const UpdateCheckResult &result);
     void scheduleScreenshot();
+    // Puts the gallery in the --show state; false without one.
+    bool stageShownState();
 
     Options m_options;
     // The desktop session's displays, events and login item, made before

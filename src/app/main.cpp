@@ -33,13 +33,24 @@ int main(int argc, char **argv)
     const QCommandLineOption windowSize(QStringLiteral("window-size"),
                                         QStringLiteral("Open the gallery window at this size (1280x800)."),
                                         QStringLiteral("WxH"));
+    const QCommandLineOption show(
+        QStringLiteral("show"),
+        QStringLiteral("With --screenshot: first show a hovered card (hover), a downloading one (download), the "
+                       "favourites (favorites), the imports (imported) or a card's menu (menu)."),
+        QStringLiteral("state"));
     parser.addOption(screenshot);
+    parser.addOption(show);
     parser.addOption(quitAfter);
     parser.addOption(windowSize);
     parser.process(app);
 
     QiroApp::Options options;
     options.screenshotPath = parser.value(screenshot);
+    options.show = parser.value(show);
+    if (!options.show.isEmpty() && !QiroApp::showStates.contains(options.show)) {
+        qCritical("qiro: --show takes one of hover, download, favorites, imported, menu");
+        return 2;
+    }
     bool ok = false;
     const int ms = parser.value(quitAfter).toInt(&ok);
     options.quitAfterMs = ok ? ms : -1;

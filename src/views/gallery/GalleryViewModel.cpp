@@ -15,6 +15,11 @@
 #include "core/Scheduler.h"
 
 GalleryViewModel::GalleryViewModel(const Services &services, QObject *parent)
+    : GalleryViewModel(services, HoverWork(), parent)
+{
+}
+
+GalleryViewModel::GalleryViewModel(const Services &services, const HoverWork &hover, QObject *parent)
     : QObject(parent), m_services(services), m_known(&services.l10n)
 {
     CatalogService &catalog = m_services.catalog;
@@ -22,11 +27,11 @@ GalleryViewModel::GalleryViewModel(const Services &services, QObject *parent)
     m_grid.setSource(&m_known);
     m_cells = new GridCellsModel(m_grid, this);
     m_known.followStore(manager);
-    CardHoverController::Prefetch prefetch = m_services.prefetch;
+    CardHoverController::Prefetch prefetch = hover.prefetch;
     if (!prefetch)
         prefetch = [](QStringList urls) { return DiskImageCache::shared().prefetch(std::move(urls)); };
     m_hover = new CardHoverController(
-        m_services.scheduler ? *m_services.scheduler : Scheduler::system(),
+        hover.scheduler ? *hover.scheduler : Scheduler::system(),
         [this](const QString &id) {
             QStringList urls;
             if (const std::optional<WallpaperItem> item = known(id)) {

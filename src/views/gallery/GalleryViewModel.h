@@ -160,13 +160,17 @@ public:
         // Keeps the open-gallery action (none: nothing is registered).
         QiroAppDelegate *delegate = nullptr;
         bool isDev = false;
-        // The cards' hover timers (none: the system's) and the prefetch of
-        // their stage previews (none: the image cache's).
+    };
+    // What the cards' hover works with: the timers (none: the system's)
+    // and the prefetch of the stage previews (none: the image cache's).
+    struct HoverWork
+    {
         Scheduler *scheduler = nullptr;
         CardHoverController::Prefetch prefetch;
     };
 
     explicit GalleryViewModel(const Services &services, QObject *parent = nullptr);
+    GalleryViewModel(const Services &services, const HoverWork &hover, QObject *parent = nullptr);
     ~GalleryViewModel() override;
 
     WallpaperListModel *wallpapers() { return &m_known; }

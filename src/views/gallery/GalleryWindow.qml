@@ -97,7 +97,8 @@ Window {
             clip: true
             // Whole points, so the view's own column count (its width over
             // the cell width) is exactly the model's.
-            cellWidth: Math.floor((width - leftMargin - rightMargin) / window.model.columns)
+            // (Never 0: a view not laid out yet would make cells without end.)
+            cellWidth: Math.max(64, Math.floor((width - leftMargin - rightMargin) / window.model.columns))
             cellHeight: Math.round(cardWidth / 1.6) + gap
             model: window.model.cells
             boundsBehavior: Flickable.StopAtBounds
