@@ -190,6 +190,53 @@ struct GridFixture : StoreDoubles
     }
 };
 
+// The gallery window of a fixture, made offscreen by a window controller.
+struct Window
+{
+    QQmlEngine engine;
+    std::unique_ptr<WindowController> windows;
+    QQuickWindow *window = nullptr;
+    GalleryViewModel *gallery = nullptr;
+
+    explicit Window(GridFixture &f)
+    {
+        engine.addImportPath(viewModulesImportPath);
+        windows = std::make_unique<WindowController>(engine);
+        windows->addWindow(WindowController::galleryID, QUrl("qrc:/Qiro/Gallery/GalleryWindow.qml"),
+                           [&f, this]() -> QObject * { return f.open(windows.get()); });
+        window = windows->present(WindowController::galleryID);
+        gallery = qobject_cast<GalleryViewModel *>(windows->model(WindowController::galleryID));
+        if (window)
+            QTest::qWaitForWindowExposed(window);
+    }
+
+    QQuickItem *find(const char *name) const { return window->findChild<QQuickItem *>(name); }
+    // An item under `root` by its items (delegates have no QObject parent).
+    static QQuickItem *findItem(QQuickItem *root, const char *name)
+    {
+        for (QQuickItem *child : root->childItems()) {
+            if (child->objectName() == QLatin1String(name))
+                return child;
+            if (QQuickItem *found = findItem(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    // The delegate of a grid cell (none while it is not made).
+    QQuickItem *cell(int index) const
+    {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(find("grid"), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+        return item;
+    }
+
+    QPoint centre(QQuickItem *item) const
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+};
+
 } // namespace
 
 class TestGrid : public QObject
@@ -579,6 +626,82 @@ private Q_SLOTS:
         gallery->importFromPanel();
         gallery.reset();
         QTRY_COMPARE(f.store->importedWallpapers().size(), 3);
+    }
+
+    // --- The window, offscreen ------------------------------------------------------
+
+    // The grid view's own columns at the widths of the column rule.
+    void windowColumns_data() { columnsAndContent_data(); }
+    void windowColumns()
+    {
+        QFETCH(double, width);
+        QFETCH(int, columns);
+        GridFixture f(GridFixture::document("a b c d e f"));
+        Window shown(f);
+        QQuickWindow *window = shown.window;
+        window->resize(int(width), 760);
+        QTRY_COMPARE(shown.gallery->columns(), columns);
+        QQuickItem *grid = shown.find("grid");
+        QTRY_COMPARE(grid->width(), width);
+        QTRY_VERIFY(shown.cell(columns));
+        QCOMPARE(shown.cell(columns - 1)->y(), shown.cell(0)->y());
+        QVERIFY(shown.cell(columns)->y() > shown.cell(0)->y());
+        QCOMPARE(shown.cell(columns)->x(), shown.cell(0)->x());
+    }
+
+    // A right click opens the menu of the card, with the display entries
+    // only with two displays; a click on the heart of a hovered card
+    // toggles the favourite without selecting it, and the favourites tab
+    // counts it; a click elsewhere on the card selects it.
+    void cardsAndMenu_data()
+    {
+        QTest::addColumn<int>("displays");
+        QTest::newRow("one display") << 1;
+        QTest::newRow("two displays") << 2;
+    }
+    void cardsAndMenu()
+    {
+        QFETCH(int, displays);
+        GridFixture f(GridFixture::document("a b c"), displays);
+        Window shown(f);
+        GalleryViewModel &gallery = *shown.gallery;
+        QTRY_VERIFY(shown.cell(0));
+        QQuickItem *card = shown.cell(0);
+
+        QTest::mouseClick(shown.window, Qt::RightButton, {}, shown.centre(card));
+        QObject *menu = shown.window->findChild<QObject *>("cardMenu");
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        int displayEntries = 0;
+        for (int i = 0; i < menu->property("count").toInt(); ++i) {
+            QQuickItem *entry = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, i));
+            if (entry && entry->objectName() == QLatin1String("displayEntry"))
+                ++displayEntries;
+        }
+        QCOMPARE(displayEntries, displays >= 2 ? displays : 0);
+        QMetaObject::invokeMethod(menu, "close");
+        QTRY_VERIFY(!menu->property("visible").toBool());
+
+        const QString selected = gallery.selectedWallpaperID();
+        // The pointer rests on the card: it is hovered once its delay has
+        // passed on the scheduler.
+        QTest::mouseMove(shown.window, shown.centre(card) + QPoint(1, 1));
+        QQuickItem *heart = nullptr;
+        QTRY_VERIFY((f.scheduler.advance(50), heart = Window::findItem(card, "favoriteButton")) && heart->isVisible());
+        QCOMPARE(gallery.hover()->hoveredID(), QString("a"));
+        QTest::qWait(250); // the footer's slide
+        QTest::mouseClick(shown.window, Qt::LeftButton, {}, shown.centre(heart));
+        QVERIFY(f.store->favoriteIDs().contains("a"));
+        QCOMPARE(gallery.selectedWallpaperID(), selected);
+        QVERIFY(gallery.isFeaturedCarouselActive());
+        QQuickItem *favorites = Window::findItem(shown.find("grid"), "tab2");
+        QVERIFY(favorites);
+        QTRY_COMPARE(favorites->property("text").toString(), QString("Favorites (1)"));
+
+        QTest::mouseClick(shown.window, Qt::LeftButton, {}, shown.centre(shown.cell(1)));
+        QCOMPARE(gallery.selectedWallpaperID(), QString("b"));
+        QVERIFY(!gallery.isFeaturedCarouselActive());
     }
 };
 
