@@ -24,9 +24,9 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QFuture>
 #include <QImage>
 #include <QJsonDocument>
-#include <QFuture>
 #include <QPromise>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -167,8 +167,7 @@ struct GridFixture : StoreDoubles
     // ends at once.
     GalleryViewModel *open(WindowController *windows = nullptr)
     {
-        return new GalleryViewModel(services(windows),
-                                    {&scheduler, [](QStringList) -> QCoro::Task<> { co_return; }});
+        return new GalleryViewModel(services(windows), {&scheduler, [](QStringList) -> QCoro::Task<> { co_return; }});
     }
 
     QUrl picture(const QString &name)
@@ -342,12 +341,18 @@ private Q_SLOTS:
         QTest::addColumn<StageIcon>("icon");
         QTest::addColumn<QString>("chip");
         QTest::addColumn<QString>("summary");
-        QTest::newRow("solar") << "solar" << 2 << true << StageIcon::dot << "19:40 %L" << "Somewhere · 3 stages";
-        QTest::newRow("solar zh") << "solar" << 0 << false << StageIcon::dot << "06:10 晨光" << "某地 · 3时段";
-        QTest::newRow("pair light") << "pair" << 0 << true << StageIcon::sun << "%L" << "Somewhere · Light & Dark";
-        QTest::newRow("pair dark zh") << "pair" << 1 << false << StageIcon::moon << "晨光" << "某地 · 浅/深双色";
-        QTest::newRow("static") << "static" << 0 << true << StageIcon::none << "" << "Somewhere";
-        QTest::newRow("out of range") << "solar" << 3 << true << StageIcon::none << "" << "Somewhere · 3 stages";
+        QTest::newRow("solar") << "solar" << 2 << true << StageIcon::dot << "19:40 %L"
+                               << "Somewhere · 3 stages";
+        QTest::newRow("solar zh") << "solar" << 0 << false << StageIcon::dot << "06:10 晨光"
+                                  << "某地 · 3时段";
+        QTest::newRow("pair light") << "pair" << 0 << true << StageIcon::sun << "%L"
+                                    << "Somewhere · Light & Dark";
+        QTest::newRow("pair dark zh") << "pair" << 1 << false << StageIcon::moon << "晨光"
+                                      << "某地 · 浅/深双色";
+        QTest::newRow("static") << "static" << 0 << true << StageIcon::none << ""
+                                << "Somewhere";
+        QTest::newRow("out of range") << "solar" << 3 << true << StageIcon::none << ""
+                                      << "Somewhere · 3 stages";
     }
     void cardTexts()
     {
@@ -421,23 +426,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("hovered");
         QTest::addColumn<int>("stage");
         QTest::addColumn<int>("prefetches");
-        QTest::newRow("waiting") << "enter:a wait:199" << "" << 0 << 0;
-        QTest::newRow("left within the delay") << "enter:a wait:150 leave:a wait:5000" << "" << 0 << 0;
-        QTest::newRow("prefetching") << "enter:a wait:5000" << "a" << 0 << 1;
-        QTest::newRow("one stage") << "enter:b wait:9000" << "b" << 0 << 0;
-        QTest::newRow("before the first step") << "enter:a wait:200 fetched wait:1349" << "a" << 0 << 1;
-        QTest::newRow("first step") << "enter:a wait:200 fetched wait:1350" << "a" << 1 << 1;
-        QTest::newRow("wrapped") << "enter:a wait:200 fetched wait:4050" << "a" << 0 << 1;
-        QTest::newRow("left") << "enter:a wait:200 fetched wait:1350 leave:a wait:3000" << "" << 1 << 1;
-        QTest::newRow("re-entered, waiting")
-            << "enter:a wait:200 fetched wait:1350 leave:a enter:a wait:100" << "" << 0 << 1;
-        QTest::newRow("re-entered")
-            << "enter:a wait:200 fetched wait:1350 leave:a enter:a wait:200 fetched wait:1349" << "a" << 0 << 2;
-        QTest::newRow("c entered before a left") << "enter:a wait:300 enter:c leave:a wait:200" << "c" << 0 << 2;
-        QTest::newRow("a left before c entered") << "enter:a wait:300 leave:a enter:c wait:200" << "c" << 0 << 2;
-        QTest::newRow("prefetch ends after leaving") << "enter:a wait:300 leave:a fetched wait:5000" << "" << 0 << 1;
-        QTest::newRow("destroyed") << "enter:a wait:200 fetched wait:1350 forget:a wait:5000" << "" << 1 << 1;
-        QTest::newRow("another destroyed") << "enter:a wait:200 fetched forget:c wait:1350" << "a" << 1 << 1;
+        QTest::newRow("waiting") << "enter:a wait:199"
+                                 << "" << 0 << 0;
+        QTest::newRow("left within the delay") << "enter:a wait:150 leave:a wait:5000"
+                                               << "" << 0 << 0;
+        QTest::newRow("prefetching") << "enter:a wait:5000"
+                                     << "a" << 0 << 1;
+        QTest::newRow("one stage") << "enter:b wait:9000"
+                                   << "b" << 0 << 0;
+        QTest::newRow("before the first step") << "enter:a wait:200 fetched wait:1349"
+                                               << "a" << 0 << 1;
+        QTest::newRow("first step") << "enter:a wait:200 fetched wait:1350"
+                                    << "a" << 1 << 1;
+        QTest::newRow("wrapped") << "enter:a wait:200 fetched wait:4050"
+                                 << "a" << 0 << 1;
+        QTest::newRow("left") << "enter:a wait:200 fetched wait:1350 leave:a wait:3000"
+                              << "" << 1 << 1;
+        QTest::newRow("re-entered, waiting") << "enter:a wait:200 fetched wait:1350 leave:a enter:a wait:100"
+                                             << "" << 0 << 1;
+        QTest::newRow("re-entered") << "enter:a wait:200 fetched wait:1350 leave:a enter:a wait:200 fetched wait:1349"
+                                    << "a" << 0 << 2;
+        QTest::newRow("c entered before a left") << "enter:a wait:300 enter:c leave:a wait:200"
+                                                 << "c" << 0 << 2;
+        QTest::newRow("a left before c entered") << "enter:a wait:300 leave:a enter:c wait:200"
+                                                 << "c" << 0 << 2;
+        QTest::newRow("prefetch ends after leaving") << "enter:a wait:300 leave:a fetched wait:5000"
+                                                     << "" << 0 << 1;
+        QTest::newRow("destroyed") << "enter:a wait:200 fetched wait:1350 forget:a wait:5000"
+                                   << "" << 1 << 1;
+        QTest::newRow("another destroyed") << "enter:a wait:200 fetched forget:c wait:1350"
+                                           << "a" << 1 << 1;
     }
     void hoverTimings()
     {
@@ -453,10 +471,10 @@ private Q_SLOTS:
         CardHoverController hover(
             scheduler,
             [&stages](const QString &id) {
-                QStringList urls;
-                for (int i = 0; i < stages.value(id); ++i)
-                    urls.append(QStringLiteral("previews/%1-%2.jpg").arg(id).arg(i));
-                return urls;
+            QStringList urls;
+            for (int i = 0; i < stages.value(id); ++i)
+                urls.append(QStringLiteral("previews/%1-%2.jpg").arg(id).arg(i));
+            return urls;
             },
             [&](QStringList urls) -> QCoro::Task<> {
                 fetched.append(urls);

@@ -131,8 +131,8 @@ QVariantMap requiredProperties(const QString &type, Services &services, std::vec
         QVariantMap values = model(gallery());
         for (const char *text : {"wallpaperID", "title", "thumbURL", "size"})
             values.insert(text, QString());
-        for (const char *flag : {"isImported", "isCached", "isFavorite", "isActive", "isApplying", "isPreviewing",
-                                 "isDownloading"})
+        for (const char *flag :
+             {"isImported", "isCached", "isFavorite", "isActive", "isApplying", "isPreviewing", "isDownloading"})
             values.insert(flag, false);
         values.insert("progress", 0.0);
         return values;

@@ -244,9 +244,8 @@ void QiroApp::showUpdateResult(const UpdateCheckResult &result)
         updateController().openPage(content.pageURL);
 }
 
-const QStringList QiroApp::showStates{QStringLiteral("hover"), QStringLiteral("download"),
-                                      QStringLiteral("favorites"), QStringLiteral("imported"),
-                                      QStringLiteral("menu")};
+const QStringList QiroApp::showStates{QStringLiteral("hover"), QStringLiteral("download"), QStringLiteral("favorites"),
+                                      QStringLiteral("imported"), QStringLiteral("menu")};
 
 bool QiroApp::stageShownState()
 {

@@ -4,11 +4,9 @@
 
 #include <algorithm>
 
-CardHoverController::CardHoverController(Scheduler &scheduler, StageURLs stageURLs, Prefetch prefetch,
-                                         QObject *parent)
+CardHoverController::CardHoverController(Scheduler &scheduler, StageURLs stageURLs, Prefetch prefetch, QObject *parent)
     : QObject(parent), m_scheduler(scheduler), m_stageURLs(std::move(stageURLs)), m_prefetch(std::move(prefetch))
-{
-}
+{}
 
 void CardHoverController::enter(const QString &id)
 {

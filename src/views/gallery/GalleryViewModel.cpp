@@ -16,8 +16,7 @@
 
 GalleryViewModel::GalleryViewModel(const Services &services, QObject *parent)
     : GalleryViewModel(services, HoverWork(), parent)
-{
-}
+{}
 
 GalleryViewModel::GalleryViewModel(const Services &services, const HoverWork &hover, QObject *parent)
     : QObject(parent), m_services(services), m_known(&services.l10n)
@@ -33,12 +32,12 @@ GalleryViewModel::GalleryViewModel(const Services &services, const HoverWork &ho
     m_hover = new CardHoverController(
         hover.scheduler ? *hover.scheduler : Scheduler::system(),
         [this](const QString &id) {
-            QStringList urls;
-            if (const std::optional<WallpaperItem> item = known(id)) {
-                for (const WallpaperStage &stage : item->stages)
-                    urls.append(stage.previewURL);
-            }
-            return urls;
+        QStringList urls;
+        if (const std::optional<WallpaperItem> item = known(id)) {
+            for (const WallpaperStage &stage : item->stages)
+                urls.append(stage.previewURL);
+        }
+        return urls;
         },
         std::move(prefetch), this);
     connect(m_hover, &CardHoverController::hoveredIDChanged, this, &GalleryViewModel::hoverChanged);
@@ -599,7 +598,7 @@ std::optional<WallpaperItem> GalleryViewModel::hoveredItem() const
 }
 
 StatusElement::Value GalleryViewModel::cardStatus(bool isActive, bool isPreviewing, bool isCached, bool isDownloading,
-                                               bool isApplying, bool isHovered) const
+                                                  bool isApplying, bool isHovered) const
 {
     return StatusElement::Value(
         GridRules::cardStatus({isActive, isPreviewing, isCached, isDownloading, isApplying}, isHovered));
@@ -673,8 +672,8 @@ void GalleryViewModel::applyToDisplay(const QString &id, const QString &displayI
                                      [&displayID](const DisplayTarget &screen) { return screen.id == displayID; });
     if (target == screens.end() || !manager.screen(*target))
         return;
-    auto applying = manager.apply(*item, ApplyMode::dynamic, std::nullopt, QStringLiteral("card_single_display"),
-                                  *target, false);
+    auto applying =
+        manager.apply(*item, ApplyMode::dynamic, std::nullopt, QStringLiteral("card_single_display"), *target, false);
     Q_UNUSED(applying) // runs on by itself
 }
 

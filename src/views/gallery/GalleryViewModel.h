@@ -274,7 +274,7 @@ public:
     // A card's status element and Apply text (`english`: the language the
     // binding reads, so it follows a change).
     Q_INVOKABLE StatusElement::Value cardStatus(bool isActive, bool isPreviewing, bool isCached, bool isDownloading,
-                                             bool isApplying, bool isHovered) const;
+                                                bool isApplying, bool isHovered) const;
     Q_INVOKABLE QString applyText(bool isDownloading, bool isApplying, double progress, bool english) const;
     // The entries of a card's context menu: {favoriteText, favoriteSymbol,
     // showsDisplays, showsRemove} (the display entries' enabled state is

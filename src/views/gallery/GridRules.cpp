@@ -66,9 +66,9 @@ QList<Chip> chips(GalleryFilter filter, const GalleryRules::Lists &lists, bool i
     if (filter == GalleryFilter::imported)
         return shown;
     if (filter == GalleryFilter::classic) {
-        for (const ClassicSeriesFilter series : {ClassicSeriesFilter::all, ClassicSeriesFilter::classicLandmarks,
-                                                 ClassicSeriesFilter::appleAbstract,
-                                                 ClassicSeriesFilter::retroMacintosh}) {
+        for (const ClassicSeriesFilter series :
+             {ClassicSeriesFilter::all, ClassicSeriesFilter::classicLandmarks, ClassicSeriesFilter::appleAbstract,
+              ClassicSeriesFilter::retroMacintosh}) {
             const bool isAll = series == ClassicSeriesFilter::all;
             const int count = lists.seriesCount(series);
             if (isAll || count > 0)

@@ -33,7 +33,7 @@ QString tabSymbol(GalleryFilter tab, bool isSelected, bool hasClassic);
 // One chip of the section's chip row.
 struct Chip
 {
-    int value = 0;     // the WallpaperRegion or ClassicSeriesFilter
+    int value = 0; // the WallpaperRegion or ClassicSeriesFilter
     QString label;
     int count = 0;
     bool showsCount = false; // every chip but "all"
