@@ -48,6 +48,9 @@ Column {
             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
             spacing: 6
 
+            // The delegates read the section around them (qmllint of Qt 6.4
+            // takes that for unqualified access).
+            // qmllint disable unqualified
             Repeater {
                 model: section.model.tabs
 
@@ -72,10 +75,13 @@ Column {
                     textFont: Theme.systemFont(12, selected ? Font.DemiBold : Font.Normal)
                     fill: Theme.tint(Theme.white, selected ? 0.16 : 0.05)
                     stroke: "transparent"
-                    Behavior on fill { ColorAnimation { duration: 160; easing.type: Easing.InOutQuad } }
+                    Behavior on fill {
+                        ColorAnimation { duration: 160 }
+                    }
                     onClicked: section.model.filter = modelData.tab
                 }
             }
+            // qmllint enable unqualified
 
             CapsuleButton {
                 objectName: "importButton"
@@ -123,6 +129,7 @@ Column {
             }
             Item { width: 2; height: 1 }
 
+            // qmllint disable unqualified
             Repeater {
                 model: section.model.chips
 
@@ -136,7 +143,9 @@ Column {
                     height: chipLabel.height + 8
                     radius: height / 2
                     color: selected ? Theme.mint : Theme.tint(Theme.white, 0.05)
-                    Behavior on color { ColorAnimation { duration: 160; easing.type: Easing.InOutQuad } }
+                    Behavior on color {
+                        ColorAnimation { duration: 160 }
+                    }
 
                     Row {
                         id: chipLabel
@@ -170,6 +179,7 @@ Column {
                     }
                 }
             }
+            // qmllint enable unqualified
         }
     }
 

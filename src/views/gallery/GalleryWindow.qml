@@ -1,3 +1,4 @@
+import QtQml
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
@@ -266,6 +267,8 @@ Window {
                 visible: cardMenu.showsDisplays
                 height: visible ? implicitHeight : 0
             }
+            // (Instantiator's module is unknown to the linter of Qt 6.4.)
+            // qmllint disable
             Instantiator {
                 model: cardMenu.showsDisplays ? window.model.displayEntries : []
                 delegate: MenuItem {
@@ -279,6 +282,7 @@ Window {
                 onObjectAdded: (index, object) => cardMenu.insertItem(index + 2, object)
                 onObjectRemoved: (index, object) => cardMenu.removeItem(object)
             }
+            // qmllint enable
             MenuSeparator {
                 visible: cardMenu.showsRemove
                 height: visible ? implicitHeight : 0

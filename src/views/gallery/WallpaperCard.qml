@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Qiro.Components
 import Qiro.Gallery
 
@@ -45,12 +44,18 @@ Item {
     // 0 to 1 with the hover state: on in 0.2 s, off in 0.16 s, ease-out.
     property real hoverAmount: isHovered ? 1 : 0
     Behavior on hoverAmount {
-        NumberAnimation { duration: card.isHovered ? 200 : 160; easing.type: Easing.OutQuad }
+        NumberAnimation {
+            duration: card.isHovered ? 200 : 160
+            // qmllint disable
+            easing.type: Easing.OutQuad
+            // qmllint enable
+        }
     }
 
     Component.onDestruction: hover.forget(wallpaperID)
 
     // The shadow: layered rounded rectangles that deepen with the hover.
+    // qmllint disable unqualified
     Repeater {
         model: 3
         Rectangle {
@@ -63,6 +68,7 @@ Item {
             color: Theme.tint(Theme.black, (0.22 + 0.2 * card.hoverAmount) / (4 + 2 * index))
         }
     }
+    // qmllint enable unqualified
 
     RoundedClip {
         anchors.fill: parent
@@ -125,6 +131,7 @@ Item {
             }
             // The hovered stage.
             Rectangle {
+                id: stageChip
                 objectName: "stageChip"
                 readonly property int icon: card.isHovered ? card.model.hoverChipIcon : 0
                 visible: icon !== 0
@@ -140,7 +147,7 @@ Item {
                     spacing: 4
                     Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: parent.parent.icon === 1
+                        visible: stageChip.icon === 1
                         width: 5
                         height: 5
                         radius: 2.5
@@ -148,17 +155,17 @@ Item {
                     }
                     Symbol {
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: parent.parent.icon >= 2
-                        name: parent.parent.icon === 2 ? "sun.max.fill" : "moon.stars.fill"
+                        visible: stageChip.icon >= 2
+                        name: stageChip.icon === 2 ? "sun.max.fill" : "moon.stars.fill"
                         size: 10
-                        color: parent.parent.icon === 2 ? Theme.yellow : Theme.moonBlue
+                        color: stageChip.icon === 2 ? Theme.yellow : Theme.moonBlue
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: card.isHovered ? card.model.hoverChipText : ""
                         textFormat: Text.PlainText
                         color: Theme.white
-                        font: parent.parent.icon === 1 ? Theme.monoFont(10, Font.DemiBold)
+                        font: stageChip.icon === 1 ? Theme.monoFont(10, Font.DemiBold)
                                                        : Theme.systemFont(10, Font.DemiBold)
                     }
                 }
@@ -257,7 +264,14 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: opacity > 0
                 opacity: card.status === StatusElement.DownloadButton ? 1 : 0
-                Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
+                Behavior on opacity {
+                    NumberAnimation {
+                        duration: 200
+                        // qmllint disable
+            easing.type: Easing.OutQuad
+            // qmllint enable
+                    }
+                }
                 // One download at a time: the store keeps one download id.
                 enabled: !card.model.isBusy
                 hoverScale: Theme.iconHoverScale
@@ -282,6 +296,9 @@ Item {
         anchors { leftMargin: 10; rightMargin: 10; bottomMargin: 10 - (1 - card.hoverAmount) * 16 }
         active: card.isHovered || card.hoverAmount > 0
         opacity: card.hoverAmount
+        // The footer reads the card around it (qmllint of Qt 6.4 takes that
+        // for unqualified access).
+        // qmllint disable unqualified
         sourceComponent: Column {
             spacing: 7
 
@@ -327,12 +344,29 @@ Item {
                     help: card.isFavorite ? L10n.localized("取消收藏", "Remove from Favorites")
                                           : L10n.localized("收藏", "Add to Favorites")
                     // The heart's spring answers a click here only, not the menu.
-                    property real pop: 1
-                    SpringAnimation on pop { id: popSpring; running: false; spring: 6.5; damping: 0.3; to: 1 }
-                    transform: Scale { origin.x: heart.width / 2; origin.y: heart.height / 2; xScale: heart.pop; yScale: heart.pop }
+                    transform: Scale {
+                        id: heartScale
+                        origin.x: heart.width / 2
+                        origin.y: heart.height / 2
+                    }
+                    SequentialAnimation {
+                        id: heartPop
+                        NumberAnimation {
+                            target: heartScale
+                            properties: "xScale,yScale"
+                            to: 1.25
+                            duration: 80
+                        }
+                        SpringAnimation {
+                            target: heartScale
+                            properties: "xScale,yScale"
+                            to: 1
+                            spring: 6.5
+                            damping: 0.3
+                        }
+                    }
                     onClicked: {
-                        pop = 1.25
-                        popSpring.restart()
+                        heartPop.restart()
                         card.model.toggleFavorite(card.wallpaperID)
                     }
                 }
@@ -384,6 +418,7 @@ Item {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 
     // The whole card: its hover (passive, so its buttons keep it hovered),
@@ -395,7 +430,9 @@ Item {
         onTapped: card.model.selectWallpaper(card.wallpaperID)
     }
     TapHandler {
+        // qmllint disable type property
         acceptedButtons: Qt.RightButton
+        // qmllint enable type property
         onTapped: card.menuRequested()
     }
 }
