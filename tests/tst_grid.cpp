@@ -196,6 +196,7 @@ struct Window
     std::unique_ptr<WindowController> windows;
     QQuickWindow *window = nullptr;
     GalleryViewModel *gallery = nullptr;
+    bool exposed = false;
 
     explicit Window(GridFixture &f)
     {
@@ -205,8 +206,7 @@ struct Window
                            [&f, this]() -> QObject * { return f.open(windows.get()); });
         window = windows->present(WindowController::galleryID);
         gallery = qobject_cast<GalleryViewModel *>(windows->model(WindowController::galleryID));
-        if (window)
-            QTest::qWaitForWindowExposed(window);
+        exposed = window && QTest::qWaitForWindowExposed(window);
     }
 
     QQuickItem *find(const char *name) const { return window->findChild<QQuickItem *>(name); }
@@ -656,6 +656,7 @@ private Q_SLOTS:
         QFETCH(int, columns);
         GridFixture f(GridFixture::document("a b c d e f"));
         Window shown(f);
+        QVERIFY(shown.exposed);
         QQuickWindow *window = shown.window;
         window->resize(int(width), 760);
         QTRY_COMPARE(shown.gallery->columns(), columns);
@@ -682,6 +683,7 @@ private Q_SLOTS:
         QFETCH(int, displays);
         GridFixture f(GridFixture::document("a b c"), displays);
         Window shown(f);
+        QVERIFY(shown.exposed);
         GalleryViewModel &gallery = *shown.gallery;
         QTRY_VERIFY(shown.cell(0));
         QQuickItem *card = shown.cell(0);
