@@ -132,7 +132,7 @@ QVariantMap requiredProperties(const QString &type, Services &services, std::vec
     if (type == QLatin1String("StatusToast"))
         return {{"text", "Apply failed: no"}, {"isError", true}};
     if (type == QLatin1String("GalleryWindow") || type == QLatin1String("GalleryToolbar")
-        || type == QLatin1String("EmptyState"))
+        || type == QLatin1String("EmptyState") || type == QLatin1String("GallerySection"))
         return model(gallery());
     if (type == QLatin1String("Hero"))
         return model(gallery());
@@ -145,6 +145,16 @@ QVariantMap requiredProperties(const QString &type, Services &services, std::vec
         GalleryViewModel *made = gallery();
         models.emplace_back(made);
         return {{"barModel", QVariant::fromValue(made->previewBar())}};
+    }
+    if (type == QLatin1String("WallpaperCard")) {
+        QVariantMap values = model(gallery());
+        for (const char *text : {"wallpaperID", "title", "thumbURL", "size"})
+            values.insert(text, QString());
+        for (const char *flag :
+             {"isImported", "isCached", "isFavorite", "isActive", "isApplying", "isPreviewing", "isDownloading"})
+            values.insert(flag, false);
+        values.insert("progress", 0.0);
+        return values;
     }
     if (type == QLatin1String("PopoverWindow"))
         return model(new PopoverModel({services.catalog, services.manager, services.updates, l10n, services.analytics,

@@ -321,6 +321,39 @@ QQuickWindow *QiroApp::screenshotWindow()
     return shownWindow();
 }
 
+const QStringList QiroApp::showStates{QStringLiteral("hover"), QStringLiteral("download"), QStringLiteral("favorites"),
+                                      QStringLiteral("imported"), QStringLiteral("menu")};
+
+bool QiroApp::stageShownState()
+{
+    auto *gallery = qobject_cast<GalleryViewModel *>(m_windows.model(WindowController::galleryID));
+    QQuickWindow *window = galleryWindow();
+    const QString &show = m_options.show;
+    if (!showStates.contains(show) || !gallery || !window)
+        return false;
+    if (show == QLatin1String("favorites")) {
+        gallery->setFilter(GalleryTab::Favorites);
+        return true;
+    }
+    if (show == QLatin1String("imported")) {
+        gallery->setFilter(GalleryTab::Imported);
+        return true;
+    }
+    const QString first = gallery->grid()->idAt(0);
+    if (show == QLatin1String("download")) {
+        // How a running download shows, without one: on the list's row only.
+        gallery->wallpapers()->setDownload(first, 0.42);
+        gallery->hover()->enter(first);
+    } else if (show == QLatin1String("hover")) {
+        gallery->hover()->enter(first);
+    } else if (show == QLatin1String("menu")) {
+        QObject *menu = window->findChild<QObject *>(QStringLiteral("cardMenu"));
+        if (menu)
+            QMetaObject::invokeMethod(menu, "openFor", Q_ARG(QString, first));
+    }
+    return true;
+}
+
 void QiroApp::scheduleScreenshot()
 {
     // Once the gallery (or the sheet of --show) shows a catalog: the window
@@ -343,7 +376,8 @@ void QiroApp::scheduleScreenshot()
                 Q_UNUSED(previewing) // runs on by itself
             }
         }
-        QTimer::singleShot(2000, this, [this] {
+        const int staging = stageShownState() ? 1800 : 0;
+        QTimer::singleShot(2000 + staging, this, [this] {
             QQuickWindow *window = screenshotWindow();
             const QImage picture = window && window->isVisible() ? window->grabWindow() : QImage();
             QTextStream err(stderr);

@@ -42,7 +42,8 @@ public:
         // The window the screenshot shows: "gallery", "popover" (opened as
         // by a tray click), "preview" (the panel of a preview of the first
         // visible wallpaper, stepping through the visible list and imports),
-        // "settings" or "social" (the sheet, opened over the gallery at start).
+        // "settings", "social" or "rules" (the sheet, opened over the gallery at
+        // start), or a state of the gallery (showStates).
         QString show = QStringLiteral("gallery");
     };
 
@@ -50,6 +51,8 @@ public:
     ~QiroApp() override;
 
     QiroAppDelegate &delegate() { return m_delegate; }
+    // The --show states a screenshot can stage.
+    static const QStringList showStates;
 
     CatalogService &catalogService();
     WallpaperManager &manager();
@@ -83,6 +86,8 @@ private:
     QQuickWindow *shownWindow() const;
     // The window the screenshot shows.
     QQuickWindow *screenshotWindow();
+    // Puts the gallery in the --show state; false without one.
+    bool stageShownState();
 
     Options m_options;
     // The desktop session's displays, events and login item, made before

@@ -43,7 +43,9 @@ int main(int argc, char **argv)
         QStringLiteral("show"),
         QStringLiteral("The window --screenshot saves: gallery (the default), popover (opened as by a tray click), "
                        "preview (the panel of a preview of the first visible wallpaper), or the settings, social or "
-                       "rules sheet, opened over the gallery at start."),
+                       "rules sheet, opened over the gallery at start; or the gallery in a state: a hovered card "
+                       "(hover), a downloading one (download), the favourites (favorites), the imports (imported) or "
+                       "a card's menu (menu)."),
         QStringLiteral("window"));
     parser.addOption(screenshot);
     parser.addOption(show);
@@ -53,11 +55,6 @@ int main(int argc, char **argv)
 
     QiroApp::Options options;
     options.screenshotPath = parser.value(screenshot);
-    options.show = parser.value(show);
-    if (!options.show.isEmpty() && options.show != WindowController::rulesID) {
-        qCritical("qiro: --show takes rules");
-        return 2;
-    }
     bool ok = false;
     const int ms = parser.value(quitAfter).toInt(&ok);
     options.quitAfterMs = ok ? ms : -1;
@@ -65,8 +62,10 @@ int main(int argc, char **argv)
         options.show = parser.value(show);
         if (!QStringList{QStringLiteral("gallery"), QStringLiteral("popover"), QStringLiteral("preview"),
                          QStringLiteral("settings"), QStringLiteral("social"), QStringLiteral("rules")}
-                 .contains(options.show)) {
-            qCritical("qiro: --show takes gallery, popover, preview, settings, social or rules");
+                 .contains(options.show)
+            && !QiroApp::showStates.contains(options.show)) {
+            qCritical("qiro: --show takes gallery, popover, preview, settings, social, rules, hover, download, "
+                      "favorites, imported or menu");
             return 2;
         }
     }

@@ -5,18 +5,43 @@
 #include "services/AnalyticsService.h"
 #include "services/CatalogRollouts.h"
 #include "services/CatalogService.h"
+#include "services/DiskImageCache.h"
 #include "services/MakerProfile.h"
 #include "services/UpdateController.h"
 #include "views/components/QiroAppDelegate.h"
 #include "views/components/WindowController.h"
+#include "views/gallery/GridRules.h"
+
+#include "core/Scheduler.h"
 
 GalleryViewModel::GalleryViewModel(const Services &services, QObject *parent)
+    : GalleryViewModel(services, HoverWork(), parent)
+{}
+
+GalleryViewModel::GalleryViewModel(const Services &services, const HoverWork &hover, QObject *parent)
     : QObject(parent), m_services(services), m_known(&services.l10n)
 {
     CatalogService &catalog = m_services.catalog;
     WallpaperManager &manager = m_services.manager;
     m_grid.setSource(&m_known);
+    m_cells = new GridCellsModel(m_grid, this);
     m_known.followStore(manager);
+    CardHoverController::Prefetch prefetch = hover.prefetch;
+    if (!prefetch)
+        prefetch = [](QStringList urls) { return DiskImageCache::shared().prefetch(std::move(urls)); };
+    m_hover = new CardHoverController(
+        hover.scheduler ? *hover.scheduler : Scheduler::system(),
+        [this](const QString &id) {
+        QStringList urls;
+        if (const std::optional<WallpaperItem> item = known(id)) {
+            for (const WallpaperStage &stage : item->stages)
+                urls.append(stage.previewURL);
+        }
+        return urls;
+        },
+        std::move(prefetch), this);
+    connect(m_hover, &CardHoverController::hoveredIDChanged, this, &GalleryViewModel::hoverChanged);
+    connect(m_hover, &CardHoverController::stageIndexChanged, this, &GalleryViewModel::hoverChanged);
     m_lastUpdatedAt = catalog.updatedAt();
 
     connect(&catalog, &CatalogService::visibleWallpapersChanged, this, &GalleryViewModel::catalogListChanged);
@@ -36,9 +61,13 @@ GalleryViewModel::GalleryViewModel(const Services &services, QObject *parent)
     connect(&manager, &WallpaperManager::rotationTextsChanged, this, &GalleryViewModel::toolbarChanged);
     connect(&manager, &WallpaperManager::statusToastChanged, this, &GalleryViewModel::toastChanged);
     connect(&manager, &WallpaperManager::previewingItemChanged, this, &GalleryViewModel::previewChanged);
+    connect(&manager, &WallpaperManager::isBusySwitchingChanged, this, &GalleryViewModel::busyChanged);
+    connect(&manager, &WallpaperManager::connectedScreensChanged, this, &GalleryViewModel::displaysChanged);
     connect(&m_services.l10n, &AppLocalization::languageChanged, this, [this] {
         Q_EMIT listsChanged();
         Q_EMIT toolbarChanged();
+        Q_EMIT displaysChanged();
+        Q_EMIT hoverChanged();
     });
     if (WindowController *windows = m_services.windows) {
         connect(windows, &WindowController::rulesRequested, this, [this] { setShowAutoRotateSheet(true); });
@@ -99,6 +128,7 @@ void GalleryViewModel::readInputs()
 void GalleryViewModel::recompute()
 {
     m_lists = GalleryRules::compute(m_inputs, m_state, m_known.regions());
+    m_cells->setShowsImportTile(GridRules::hasImportTile(m_state.filter, m_lists.filtered.isEmpty()));
     Q_EMIT listsChanged();
 }
 
@@ -300,10 +330,13 @@ QVariantList GalleryViewModel::tabs() const
     const int imported = int(m_inputs.imports.size());
     QVariantList tabs;
     for (const GalleryFilter tab : m_lists.tabs) {
+        const bool selected = tab == m_state.filter;
         tabs.append(
             QVariantMap{{QStringLiteral("tab"), int(tab)},
                         {QStringLiteral("label"), GalleryRules::tabLabel(tab, english, m_lists.firstTabCount,
-                                                                         m_lists.classicCount, favorites, imported)}});
+                                                                         m_lists.classicCount, favorites, imported)},
+                        {QStringLiteral("selected"), selected},
+                        {QStringLiteral("symbol"), GridRules::tabSymbol(tab, selected, m_lists.classicCount > 0)}});
     }
     return tabs;
 }
@@ -319,6 +352,101 @@ QString GalleryViewModel::emptyMessage() const
     if (const std::optional<QString> error = m_services.catalog.errorMessage())
         return *error;
     return m_services.l10n.isEnglish() ? QStringLiteral("No wallpapers available") : QStringLiteral("暂无壁纸数据");
+}
+
+QString GalleryViewModel::hint() const
+{
+    return GridRules::hint(m_state.filter, m_services.l10n.isEnglish());
+}
+
+QString GalleryViewModel::chipSymbol() const
+{
+    switch (m_state.filter) {
+    case GalleryFilter::imported:
+        return QString();
+    case GalleryFilter::classic:
+        return QStringLiteral("circle.lefthalf.filled");
+    default:
+        return QStringLiteral("globe.asia.australia");
+    }
+}
+
+QVariantList GalleryViewModel::chips() const
+{
+    const int selected = m_state.filter == GalleryFilter::classic ? int(m_state.series) : int(m_state.region);
+    QVariantList chips;
+    for (const GridRules::Chip &chip : GridRules::chips(m_state.filter, m_lists, m_services.l10n.isEnglish())) {
+        chips.append(QVariantMap{{QStringLiteral("value"), chip.value},
+                                 {QStringLiteral("label"), chip.label},
+                                 {QStringLiteral("count"), chip.count},
+                                 {QStringLiteral("showsCount"), chip.showsCount},
+                                 {QStringLiteral("selected"), chip.value == selected}});
+    }
+    return chips;
+}
+
+SectionPanel::Value GalleryViewModel::panel() const
+{
+    switch (GridRules::sectionContent(m_state.filter, m_lists.filtered.isEmpty())) {
+    case GridRules::SectionContent::grid:
+        return SectionPanel::None;
+    case GridRules::SectionContent::importedPanel:
+        return SectionPanel::Imported;
+    case GridRules::SectionContent::favoritesPanel:
+        return SectionPanel::Favorites;
+    case GridRules::SectionContent::noMatchPanel:
+        return SectionPanel::NoMatch;
+    }
+    return SectionPanel::None;
+}
+
+bool GalleryViewModel::isBusy() const
+{
+    return m_services.manager.isBusySwitching();
+}
+
+QVariantList GalleryViewModel::displayEntries() const
+{
+    const QList<DisplayTarget> screens = m_services.manager.connectedScreens();
+    QVariantList entries;
+    if (screens.size() < 2)
+        return entries;
+    const bool english = m_services.l10n.isEnglish();
+    for (const DisplayTarget &screen : screens) {
+        entries.append(QVariantMap{{QStringLiteral("id"), screen.id},
+                                   {QStringLiteral("text"), GridRules::displayEntryText(screen.name, english)}});
+    }
+    return entries;
+}
+
+QString GalleryViewModel::hoverPictureURL() const
+{
+    const std::optional<WallpaperItem> item = hoveredItem();
+    return item ? GridRules::pictureURL(*item, true, m_hover->stageIndex()) : QString();
+}
+
+QString GalleryViewModel::hoverChipText() const
+{
+    const std::optional<WallpaperItem> item = hoveredItem();
+    return item ? GridRules::stageChip(*item, m_hover->stageIndex(), m_services.l10n.isEnglish()).text : QString();
+}
+
+int GalleryViewModel::hoverChipIcon() const
+{
+    const std::optional<WallpaperItem> item = hoveredItem();
+    return int(item ? GridRules::stageChip(*item, m_hover->stageIndex(), false).icon : GridRules::StageIcon::none);
+}
+
+QString GalleryViewModel::hoverSummary() const
+{
+    const std::optional<WallpaperItem> item = hoveredItem();
+    return item ? GridRules::stageSummary(*item, m_services.l10n.isEnglish()) : QString();
+}
+
+QString GalleryViewModel::hoverDownloadHelp() const
+{
+    const std::optional<WallpaperItem> item = hoveredItem();
+    return item ? GridRules::downloadHelp(item->fileSizeBytes, m_services.l10n.isEnglish()) : QString();
 }
 
 bool GalleryViewModel::hasUpdate() const
@@ -447,10 +575,154 @@ QCoro::Task<> GalleryViewModel::importDropped(QPointer<GalleryViewModel> self, Q
     QPointer<WallpaperManager> manager(&self->m_services.manager);
     auto importing = manager->importLocalImages(files, false);
     const QList<WallpaperItem> imported = co_await importing;
-    // A window closed meanwhile, or nothing imported: the gallery stays.
-    if (!self || imported.isEmpty())
-        co_return;
-    self->readInputs();
-    self->applyFilter(GalleryFilter::imported);
-    self->select(imported.first(), std::nullopt);
+    // A window closed meanwhile: nothing to show.
+    if (self)
+        self->showImports(imported, true);
+}
+
+void GalleryViewModel::importFromPanel(bool showImportedTab)
+{
+    auto importing = importThroughPanel(this, showImportedTab);
+    Q_UNUSED(importing) // runs on by itself
+}
+
+QCoro::Task<> GalleryViewModel::importThroughPanel(QPointer<GalleryViewModel> self, bool showImportedTab)
+{
+    QPointer<WallpaperManager> manager(&self->m_services.manager);
+    auto importing = manager->openImportPanel(false);
+    const QList<WallpaperItem> imported = co_await importing;
+    if (self)
+        self->showImports(imported, showImportedTab);
+}
+
+void GalleryViewModel::showImports(const QList<WallpaperItem> &imported, bool showImportedTab)
+{
+    // Nothing imported: the gallery stays as it is.
+    if (imported.isEmpty())
+        return;
+    readInputs();
+    if (showImportedTab)
+        applyFilter(GalleryFilter::imported);
+    select(imported.first(), std::nullopt);
+}
+
+void GalleryViewModel::resetFilters()
+{
+    m_state.searchText.clear();
+    m_grid.setSearch(QString());
+    m_state.region = WallpaperRegion::all;
+    m_grid.setRegion(Region::All);
+    m_state.series = ClassicSeriesFilter::all;
+    m_grid.setSeries(Series::All);
+    applyFilter(GalleryFilter::solar);
+    recompute();
+    Q_EMIT stateChanged();
+}
+
+// --- The cards ------------------------------------------------------------------------
+
+std::optional<WallpaperItem> GalleryViewModel::known(const QString &id) const
+{
+    return GalleryRules::findKnown(id, m_inputs.visible, m_inputs.imports);
+}
+
+std::optional<WallpaperItem> GalleryViewModel::hoveredItem() const
+{
+    const QString id = m_hover->hoveredID();
+    return id.isEmpty() ? std::nullopt : known(id);
+}
+
+StatusElement::Value GalleryViewModel::cardStatus(bool isActive, bool isPreviewing, bool isCached, bool isDownloading,
+                                                  bool isApplying, bool isHovered) const
+{
+    return StatusElement::Value(
+        GridRules::cardStatus({isActive, isPreviewing, isCached, isDownloading, isApplying}, isHovered));
+}
+
+QString GalleryViewModel::applyText(bool isDownloading, bool isApplying, double progress, bool english) const
+{
+    return GridRules::applyText(isDownloading, isApplying, progress, english);
+}
+
+QVariantMap GalleryViewModel::menuEntries(const QString &id) const
+{
+    const std::optional<WallpaperItem> item = known(id);
+    if (!item)
+        return {};
+    const WallpaperManager &manager = m_services.manager;
+    const GridRules::MenuEntries entries =
+        GridRules::menuEntries(manager.favoriteIDs().contains(id), int(manager.connectedScreens().size()),
+                               manager.isBusySwitching(), item->isImported(), m_services.l10n.isEnglish());
+    return {{QStringLiteral("favoriteText"), entries.favoriteText},
+            {QStringLiteral("favoriteSymbol"), entries.favoriteSymbol},
+            {QStringLiteral("showsDisplays"), entries.showsDisplays},
+            {QStringLiteral("displaysEnabled"), entries.displaysEnabled},
+            {QStringLiteral("showsRemove"), entries.showsRemove}};
+}
+
+void GalleryViewModel::toggleFavorite(const QString &id)
+{
+    if (const std::optional<WallpaperItem> item = known(id))
+        m_services.manager.toggleFavorite(*item);
+}
+
+void GalleryViewModel::download(const QString &id)
+{
+    const std::optional<WallpaperItem> item = known(id);
+    if (!item || m_services.manager.isBusySwitching())
+        return;
+    auto downloading = m_services.manager.downloadOnly(*item);
+    Q_UNUSED(downloading) // runs on by itself
+}
+
+void GalleryViewModel::preview(const QString &id, int stageIndex)
+{
+    const std::optional<WallpaperItem> item = known(id);
+    if (!item)
+        return;
+    select(*item, stageIndex);
+    auto previewing = m_services.manager.startDesktopPreview(*item, stageIndex, m_lists.filtered);
+    Q_UNUSED(previewing) // runs on by itself
+}
+
+void GalleryViewModel::apply(const QString &id)
+{
+    const std::optional<WallpaperItem> item = known(id);
+    if (!item)
+        return;
+    select(*item, std::nullopt);
+    auto applying = m_services.manager.apply(*item, ApplyMode::dynamic, std::nullopt, QStringLiteral("gallery"),
+                                             std::nullopt, false);
+    Q_UNUSED(applying) // runs on by itself
+}
+
+void GalleryViewModel::applyToDisplay(const QString &id, const QString &displayID)
+{
+    WallpaperManager &manager = m_services.manager;
+    const std::optional<WallpaperItem> item = known(id);
+    if (!item || manager.isBusySwitching())
+        return;
+    const QList<DisplayTarget> screens = manager.connectedScreens();
+    const auto target = std::find_if(screens.begin(), screens.end(),
+                                     [&displayID](const DisplayTarget &screen) { return screen.id == displayID; });
+    if (target == screens.end() || !manager.screen(*target))
+        return;
+    auto applying =
+        manager.apply(*item, ApplyMode::dynamic, std::nullopt, QStringLiteral("card_single_display"), *target, false);
+    Q_UNUSED(applying) // runs on by itself
+}
+
+void GalleryViewModel::removeImport(const QString &id)
+{
+    const std::optional<WallpaperItem> item = known(id);
+    if (!item || !item->isImported())
+        return;
+    if (const auto selection = GridRules::selectionBeforeRemoving(id, m_state.selectedID, m_inputs.visible)) {
+        m_state.selectedID = *selection;
+        const std::optional<WallpaperItem> selected = *selection ? known(**selection) : std::nullopt;
+        m_previewStageIndex = selected ? GalleryRules::heroStage(*selected) : 0;
+        recompute();
+        Q_EMIT stateChanged();
+    }
+    m_services.manager.removeImportedWallpaper(*item);
 }

@@ -3,9 +3,11 @@
 #include "views/components/ListEnums.h"
 #include "views/components/WallpaperFilterModel.h"
 #include "views/components/WallpaperListModel.h"
+#include "views/gallery/CardHoverController.h"
 #include "views/gallery/GalleryRules.h"
 #include "views/gallery/HeroModel.h"
 #include "views/gallery/PreviewBarModel.h"
+#include "views/gallery/GridCellsModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,13 +42,31 @@ enum Value {
 Q_ENUM_NS(Value)
 } // namespace GalleryContent
 
+// What the gallery section shows under its chips (GridRules::SectionContent).
+namespace SectionPanel {
+Q_NAMESPACE
+QML_ELEMENT
+enum Value { None, Imported, Favorites, NoMatch };
+Q_ENUM_NS(Value)
+} // namespace SectionPanel
+
+// The element at the end of a card's status row (GridRules::CardStatus).
+namespace StatusElement {
+Q_NAMESPACE
+QML_ELEMENT
+enum Value { None, Downloading, Applying, Previewing, Current, DownloadButton };
+Q_ENUM_NS(Value)
+} // namespace StatusElement
+
 // The gallery window's model, made fresh for each window (the window
 // controller destroys it with the window). It holds the gallery's own state
 // (tab, chips, search, the selection by id, the carousel's place, the
 // sheets' flags, the window's size, a file drag over it) and recomputes its
 // lists once per change of an input (GalleryRules::compute): the services'
 // state it is built with, or its own. The known wallpapers reach QML as one
-// list (`wallpapers`) and the grid as a proxy of it (`grid`).
+// list (`wallpapers`), the grid's wallpapers as a proxy of it (`grid`) and
+// the grid's cells as those followed by the import tile (`cells`); one
+// hover controller serves every card (`hover`).
 //
 // It reacts as the gallery does: a new catalog (a new update stamp) selects
 // its first wallpaper when nothing is selected; the classic tab gives way to
@@ -67,6 +87,8 @@ class GalleryViewModel : public QObject
     // The known wallpapers, and the grid's filtered view of them.
     Q_PROPERTY(WallpaperListModel *wallpapers READ wallpapers CONSTANT)
     Q_PROPERTY(WallpaperFilterModel *grid READ grid CONSTANT)
+    Q_PROPERTY(GridCellsModel *cells READ cells CONSTANT)
+    Q_PROPERTY(CardHoverController *hover READ hover CONSTANT)
 
     // The gallery's own state.
     Q_PROPERTY(GalleryTab::Value filter READ filter WRITE setFilter NOTIFY stateChanged)
@@ -94,6 +116,26 @@ class GalleryViewModel : public QObject
     Q_PROPERTY(int featuredCount READ featuredCount NOTIFY listsChanged)
     Q_PROPERTY(int columns READ columns NOTIFY stateChanged)
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY listsChanged)
+
+    // The gallery section: the hint, the chip row's symbol ("" without a
+    // row) and chips ({value, label, count, showsCount, selected}), the
+    // panel shown instead of the grid.
+    Q_PROPERTY(QString hint READ hint NOTIFY listsChanged)
+    Q_PROPERTY(QString chipSymbol READ chipSymbol NOTIFY listsChanged)
+    Q_PROPERTY(QVariantList chips READ chips NOTIFY listsChanged)
+    Q_PROPERTY(SectionPanel::Value panel READ panel NOTIFY listsChanged)
+    // The store is applying or downloading: Apply, downloads and the
+    // per-display entries wait.
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY busyChanged)
+    // The displays of the context menu's entries ({id, text}), only with
+    // two displays or more.
+    Q_PROPERTY(QVariantList displayEntries READ displayEntries NOTIFY displaysChanged)
+    // The hovered card's picture, stage chip and summary.
+    Q_PROPERTY(QString hoverPictureURL READ hoverPictureURL NOTIFY hoverChanged)
+    Q_PROPERTY(QString hoverChipText READ hoverChipText NOTIFY hoverChanged)
+    Q_PROPERTY(int hoverChipIcon READ hoverChipIcon NOTIFY hoverChanged)
+    Q_PROPERTY(QString hoverSummary READ hoverSummary NOTIFY hoverChanged)
+    Q_PROPERTY(QString hoverDownloadHelp READ hoverDownloadHelp NOTIFY hoverChanged)
 
     // The toolbar.
     Q_PROPERTY(bool isDev READ isDev CONSTANT)
@@ -136,12 +178,22 @@ public:
         // (none: the bar confirms through the store alone).
         PreviewOverlayController *previewOverlay = nullptr;
     };
+    // What the cards' hover works with: the timers (none: the system's)
+    // and the prefetch of the stage previews (none: the image cache's).
+    struct HoverWork
+    {
+        Scheduler *scheduler = nullptr;
+        CardHoverController::Prefetch prefetch;
+    };
 
     explicit GalleryViewModel(const Services &services, QObject *parent = nullptr);
+    GalleryViewModel(const Services &services, const HoverWork &hover, QObject *parent = nullptr);
     ~GalleryViewModel() override;
 
     WallpaperListModel *wallpapers() { return &m_known; }
     WallpaperFilterModel *grid() { return &m_grid; }
+    GridCellsModel *cells() { return m_cells; }
+    CardHoverController *hover() { return m_hover; }
 
     GalleryTab::Value filter() const { return GalleryTab::Value(m_state.filter); }
     void setFilter(GalleryTab::Value filter);
@@ -181,7 +233,8 @@ public:
     WallpaperItem activeItemValue() const { return m_lists.activeItem.value_or(WallpaperItem()); }
     // The hero's wallpaper's title in the interface language.
     QString activeTitle() const;
-    // Each tab shown, in order: {tab: GalleryTab, label: "Solar (12)"}.
+    // Each tab shown, in order: {tab: GalleryTab, label: "Solar (12)",
+    // selected, symbol ("" for none)}.
     QVariantList tabs() const;
     QString headerTitle() const;
     int featuredCount() const { return int(m_lists.featured.size()); }
@@ -189,6 +242,18 @@ public:
     // The catalog's failure text when it has one (also an empty one), else
     // "No wallpapers available".
     QString emptyMessage() const;
+
+    QString hint() const;
+    QString chipSymbol() const;
+    QVariantList chips() const;
+    SectionPanel::Value panel() const;
+    bool isBusy() const;
+    QVariantList displayEntries() const;
+    QString hoverPictureURL() const;
+    QString hoverChipText() const;
+    int hoverChipIcon() const;
+    QString hoverSummary() const;
+    QString hoverDownloadHelp() const;
 
     bool isDev() const { return m_services.isDev; }
     bool hasUpdate() const;
@@ -223,6 +288,39 @@ public:
     // Refused (false) when no such file is among them.
     Q_INVOKABLE bool acceptDrop(const QList<QUrl> &urls);
 
+    // The import panel (the Import button, the import tile and the
+    // imported panel's button): the first import is shown in the hero, on
+    // the imported tab when `showImportedTab`. Nothing changes when nothing
+    // was imported or the window closed meanwhile.
+    Q_INVOKABLE void importFromPanel(bool showImportedTab = true);
+    // "Reset Filters": no search, the first tab, every region and series.
+    Q_INVOKABLE void resetFilters();
+
+    // A card's status element and Apply text (`english`: the language the
+    // binding reads, so it follows a change).
+    Q_INVOKABLE StatusElement::Value cardStatus(bool isActive, bool isPreviewing, bool isCached, bool isDownloading,
+                                                bool isApplying, bool isHovered) const;
+    Q_INVOKABLE QString applyText(bool isDownloading, bool isApplying, double progress, bool english) const;
+    // The entries of a card's context menu: {favoriteText, favoriteSymbol,
+    // showsDisplays, showsRemove} (the display entries' enabled state is
+    // isBusy's opposite).
+    Q_INVOKABLE QVariantMap menuEntries(const QString &id) const;
+
+    // The card actions, by wallpaper id (an unknown id does nothing).
+    Q_INVOKABLE void toggleFavorite(const QString &id);
+    // Refused while the store is busy: it keeps one download at a time.
+    Q_INVOKABLE void download(const QString &id);
+    // Selects the wallpaper at the stage and previews it with the grid's
+    // wallpapers as the queue.
+    Q_INVOKABLE void preview(const QString &id, int stageIndex);
+    Q_INVOKABLE void apply(const QString &id);
+    // On one display of the menu's entries; refused while the store is
+    // busy; a display that is gone does nothing.
+    Q_INVOKABLE void applyToDisplay(const QString &id, const QString &displayID);
+    // Removes an import; when it is selected, the first visible catalog
+    // wallpaper is selected first.
+    Q_INVOKABLE void removeImport(const QString &id);
+
 Q_SIGNALS:
     void stateChanged();
     void listsChanged();
@@ -231,6 +329,9 @@ Q_SIGNALS:
     void previewChanged();
     // The hero's stage alone (a carousel tick), or with the state.
     void previewStageIndexChanged();
+    void busyChanged();
+    void displaysChanged();
+    void hoverChanged();
 
 private:
     void readInputs();
@@ -247,10 +348,16 @@ private:
 
     static QCoro::Task<> appearanceTask(QPointer<GalleryViewModel> self);
     static QCoro::Task<> importDropped(QPointer<GalleryViewModel> self, QList<QUrl> files);
+    static QCoro::Task<> importThroughPanel(QPointer<GalleryViewModel> self, bool showImportedTab);
+    void showImports(const QList<WallpaperItem> &imported, bool showImportedTab);
+    std::optional<WallpaperItem> known(const QString &id) const;
+    std::optional<WallpaperItem> hoveredItem() const;
 
     Services m_services;
     WallpaperListModel m_known;
     WallpaperFilterModel m_grid;
+    GridCellsModel *m_cells = nullptr;
+    CardHoverController *m_hover = nullptr;
     GalleryRules::Inputs m_inputs;
     GalleryRules::State m_state;
     GalleryRules::Lists m_lists;

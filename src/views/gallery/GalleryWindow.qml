@@ -1,4 +1,6 @@
+import QtQml
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Window
 import Qiro.Components
 import Qiro.Gallery
@@ -9,9 +11,8 @@ import Qiro.Gallery
 // and the gallery section), the preview bar's place, the status message and,
 // while files are dragged over it, the drop overlay.
 //
-// The hero and the grid here are placeholders until their own views exist:
-// the hero shows its wallpaper's picture and title, the grid the filtered
-// wallpapers' pictures and titles.
+// The hero here is a placeholder until its own view exists: it shows its
+// wallpaper's picture and title.
 Window {
     id: window
 
@@ -76,20 +77,33 @@ Window {
             model: window.model
         }
 
+        // The whole scrolling content: one GridView whose header holds the
+        // hero and the gallery section's upper rows; its cells are the
+        // tab's cards and the import tile. N columns by the window's width
+        // with 16 between them: each cell is 1/N of the content width plus
+        // one gap (the card is drawn a gap narrower), so the right margin
+        // is a gap short of the left one.
         GridView {
             id: grid
             objectName: "grid"
-            readonly property real spacing: 16
-            readonly property real cardWidth: cellWidth - spacing
+            readonly property real gap: 16
+            readonly property real cardWidth: cellWidth - gap
 
-            anchors { fill: parent; leftMargin: 20; rightMargin: 20 - spacing }
-            visible: window.model.content === GalleryContent.Wallpapers
-            clip: true
+            anchors.fill: parent
+            leftMargin: 20
+            rightMargin: 20 - gap
             topMargin: 12
             bottomMargin: window.model.isPreviewing ? 72 : 20
-            cellWidth: width / window.model.columns
-            cellHeight: cardWidth / 1.6 + spacing
-            model: window.model.grid
+            visible: window.model.content === GalleryContent.Wallpapers
+            clip: true
+            // Whole points, so the view's own column count (its width over
+            // the cell width) is exactly the model's.
+            // (Never 0: a view not laid out yet would make cells without end.)
+            cellWidth: Math.max(64, Math.floor((width - leftMargin - rightMargin) / window.model.columns))
+            cellHeight: Math.round(cardWidth / 1.6) + gap
+            model: window.model.cells
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { objectName: "gridScrollBar" }
 
             // The header and the cells read the view and the model around
             // them (qmllint of Qt 6.4 takes that for unqualified access, and
@@ -97,8 +111,8 @@ Window {
             // qmllint disable unqualified
             header: Component {
                 Column {
-                    width: grid.width - grid.spacing
-                    spacing: 14
+                    width: grid.width - grid.leftMargin - grid.rightMargin - grid.gap
+                    spacing: 24
                     bottomPadding: 14
     
                     Hero {
@@ -106,14 +120,10 @@ Window {
                         width: parent.width
                         model: window.model
                     }
-    
-                    // The gallery section's title.
-                    Text {
-                        objectName: "sectionTitle"
-                        text: window.model.headerTitle
-                        textFormat: Text.PlainText
-                        color: Theme.white
-                        font: Theme.systemFont(15, Font.DemiBold)
+
+                    GallerySection {
+                        width: parent.width
+                        model: window.model
                     }
                 }
             }
@@ -123,46 +133,138 @@ Window {
                 required property string wallpaperID
                 required property string title
                 required property string thumbURL
+                required property string size
+                required property bool isImported
+                required property bool isCached
+                required property bool isFavorite
+                required property bool isActive
+                required property bool isApplying
+                required property bool isPreviewing
+                required property bool isDownloading
+                required property real progress
+                required property bool isImportTile
                 width: grid.cellWidth
                 height: grid.cellHeight
 
-                RoundedClip {
+                Loader {
                     width: grid.cardWidth
-                    height: grid.cellHeight - grid.spacing
-                    radius: Theme.cardRadius
-
-                    CachedAsyncImage {
-                        anchors.fill: parent
-                        urlString: cell.thumbURL
-                        bundledThumbID: cell.wallpaperID
-                        contentMode: PictureLayer.Fill
-                        crossfadeDuration: 0.55
+                    height: grid.cellHeight - grid.gap
+                    active: !cell.isImportTile
+                    sourceComponent: WallpaperCard {
+                        model: window.model
+                        wallpaperID: cell.wallpaperID
+                        title: cell.title
+                        thumbURL: cell.thumbURL
+                        size: cell.size
+                        isImported: cell.isImported
+                        isCached: cell.isCached
+                        isFavorite: cell.isFavorite
+                        isActive: cell.isActive
+                        isApplying: cell.isApplying
+                        isPreviewing: cell.isPreviewing
+                        isDownloading: cell.isDownloading
+                        progress: cell.progress
+                        onMenuRequested: cardMenu.openFor(cell.wallpaperID)
                     }
-                    Rectangle {
-                        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-                        height: parent.height * 0.45
-                        gradient: Gradient {
-                            GradientStop { position: 0; color: "transparent" }
-                            GradientStop { position: 1; color: Theme.tint(Theme.black, 0.7) }
+                }
+                // Placeholder of the import tile: a dashed-looking frame
+                // that opens the import panel.
+                Loader {
+                    width: grid.cardWidth
+                    height: grid.cellHeight - grid.gap
+                    active: cell.isImportTile
+                    sourceComponent: InteractiveButton {
+                        objectName: "importTile"
+                        hoverScale: Theme.tileHoverScale
+                        pressScale: Theme.pressScale
+                        hoverBrightness: Theme.hoverBrightness
+                        onClicked: window.model.importFromPanel()
+                        background: Rectangle {
+                            radius: Theme.cardRadius
+                            color: Theme.tint(Theme.white, 0.03)
+                            border.color: Theme.tint(Theme.mint, 0.35)
+                            border.width: 1.2
                         }
-                    }
-                    Text {
-                        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 10 }
-                        text: cell.title
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        color: Theme.white
-                        font: Theme.systemFont(13, Font.DemiBold)
-                    }
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: Theme.cardRadius
-                        color: "transparent"
-                        border.color: Theme.tint(Theme.white, Theme.cardStrokeOpacity)
+                        contentItem: Column {
+                            spacing: 8
+                            Item { width: 1; height: (parent.height - 60) / 2 }
+                            Symbol {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                name: "plus.circle.fill"
+                                size: 26
+                                color: Theme.tint(Theme.mint, 0.8)
+                            }
+                            Text {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: L10n.localized("导入本地图片", "Import Local Images")
+                                textFormat: Text.PlainText
+                                color: Theme.tint(Theme.white, 0.75)
+                                font: Theme.systemFont(12, Font.DemiBold)
+                            }
+                        }
                     }
                 }
             }
             // qmllint enable unqualified
+        }
+
+        // The cards' one context menu, opened for the card clicked: the
+        // favourite, the displays (with two or more; not during an apply),
+        // the removal of an import.
+        Menu {
+            id: cardMenu
+            objectName: "cardMenu"
+            property string wallpaperID
+            property var entries: ({})
+            readonly property bool showsDisplays: entries.showsDisplays === true
+            readonly property bool showsRemove: entries.showsRemove === true
+
+            function openFor(id: string) {
+                wallpaperID = id
+                entries = window.model.menuEntries(id)
+                popup()
+            }
+
+            MenuItem {
+                objectName: "favoriteEntry"
+                text: cardMenu.entries.favoriteText ?? ""
+                icon.source: "image://symbol/" + (cardMenu.entries.favoriteSymbol ?? "heart")
+                onTriggered: window.model.toggleFavorite(cardMenu.wallpaperID)
+            }
+            MenuSeparator {
+                visible: cardMenu.showsDisplays
+                height: visible ? implicitHeight : 0
+            }
+            // (Instantiator's module is unknown to the linter of Qt 6.4.)
+            // qmllint disable
+            Instantiator {
+                model: cardMenu.showsDisplays ? window.model.displayEntries : []
+                delegate: MenuItem {
+                    required property var modelData
+                    objectName: "displayEntry"
+                    text: modelData.text
+                    icon.source: "image://symbol/display"
+                    enabled: !window.model.isBusy
+                    onTriggered: window.model.applyToDisplay(cardMenu.wallpaperID, modelData.id)
+                }
+                onObjectAdded: (index, object) => cardMenu.insertItem(index + 2, object)
+                onObjectRemoved: (index, object) => cardMenu.removeItem(object)
+            }
+            // qmllint enable
+            MenuSeparator {
+                visible: cardMenu.showsRemove
+                height: visible ? implicitHeight : 0
+            }
+            MenuItem {
+                objectName: "removeEntry"
+                visible: cardMenu.showsRemove
+                height: visible ? implicitHeight : 0
+                text: L10n.localized("移除本地壁纸", "Remove Local Wallpaper")
+                icon.source: "image://symbol/trash"
+                icon.color: "#ff453a"
+                palette.windowText: "#ff453a"
+                onTriggered: window.model.removeImport(cardMenu.wallpaperID)
+            }
         }
 
         // The preview bar's place at the bottom while a desktop preview runs.

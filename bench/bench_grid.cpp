@@ -1,0 +1,216 @@
+// The gallery grid's scroll: a generated catalog of N wallpapers (default
+// 400, each with its own 640x360 JPEG thumbnail) in a gallery window at
+// 1140x760, its grid scrolled from top to bottom one step per frame, and a
+// plain Flickable of the same height scrolled the same way in the same run.
+// Needs a display (run it under xvfb-run).
+//
+//   bench_grid [--count N] [--step PX]
+//
+// It prints the most cell delegates alive at once against the visible rows
+// plus the cache buffer, and the slowest and median frame intervals of the
+// grid's scroll against the empty scroll's.
+#include "core/AppLocalization.h"
+#include "core/Settings.h"
+#include "doubles/FakeURLOpener.h"
+#include "doubles/FakeUpdater.h"
+#include "engine/WallpaperManager.h"
+#include "services/AnalyticsService.h"
+#include "services/CatalogService.h"
+#include "services/UpdateController.h"
+#include "support/StoreDoubles.h"
+#include "views/ViewModules.h"
+#include "views/components/WindowController.h"
+#include "views/gallery/GalleryViewModel.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <cstdio>
+
+QIRO_IMPORT_VIEW_MODULES
+
+namespace {
+
+struct ScrollFigures
+{
+    QList<double> intervalsMs;
+    int mostCells = 0;
+};
+
+// Scrolls the flickable to its end, one step per frame of its window.
+ScrollFigures scrollThrough(QQuickWindow *window, QQuickItem *flickable, double step, bool countCells)
+{
+    ScrollFigures figures;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = -1;
+    bool done = false;
+    QObject::connect(window, &QQuickWindow::frameSwapped, flickable, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (last >= 0)
+            figures.intervalsMs.append((now - last) / 1e6);
+        last = now;
+        if (countCells) {
+            int cells = 0;
+            const QQuickItem *content = flickable->property("contentItem").value<QQuickItem *>();
+            for (const QQuickItem *child : content->childItems())
+                cells += child->property("isImportTile").isValid() && child->isVisible() ? 1 : 0;
+            figures.mostCells = std::max(figures.mostCells, cells);
+        }
+        if (flickable->property("atYEnd").toBool()) {
+            done = true;
+            return;
+        }
+        flickable->setProperty("contentY", flickable->property("contentY").toDouble() + step);
+        window->update();
+    });
+    window->update();
+    if (!QTest::qWaitFor([&] { return done; }, 300000))
+        std::fprintf(stderr, "bench_grid: the scroll did not reach the end\n");
+    QObject::disconnect(window, &QQuickWindow::frameSwapped, flickable, nullptr);
+    return figures;
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double slowest(const QList<double> &values)
+{
+    return values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int count = 400;
+    double step = 24;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (qstrcmp(argv[i], "--count") == 0)
+            count = std::max(1, atoi(argv[i + 1]));
+        else if (qstrcmp(argv[i], "--step") == 0)
+            step = std::max(1.0, atof(argv[i + 1]));
+    }
+    QTemporaryDir home;
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qputenv(name, QDir(home.path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    // The catalog: N solar wallpapers, each with a thumbnail of its own.
+    const QString folder = home.filePath(QStringLiteral("catalog"));
+    QDir().mkpath(folder + QStringLiteral("/thumbs"));
+    WallpaperCatalog document;
+    document.version = 3;
+    document.updatedAt = QStringLiteral("bench");
+    for (int i = 0; i < count; ++i) {
+        QImage thumb(640, 360, QImage::Format_RGB32);
+        thumb.fill(QColor::fromHsv((i * 37) % 360, 140, 90 + (i * 13) % 120));
+        QPainter painter(&thumb);
+        painter.setPen(Qt::white);
+        painter.setFont(QFont(QStringLiteral("Sans"), 48));
+        painter.drawText(thumb.rect(), Qt::AlignCenter, QString::number(i));
+        painter.end();
+        const QString path = QStringLiteral("%1/thumbs/%2.jpg").arg(folder).arg(i);
+        thumb.save(path, "JPEG", 85);
+        WallpaperItem w;
+        w.id = QStringLiteral("bench_%1").arg(i);
+        w.vol = QStringLiteral("VOL.%1").arg(i);
+        w.title = QStringLiteral("壁纸 %1").arg(i);
+        w.titleEn = QStringLiteral("Wallpaper %1").arg(i);
+        w.location = QStringLiteral("某地");
+        w.mode = WallpaperMode::solar;
+        w.stageCount = 3;
+        w.thumbURL = QUrl::fromLocalFile(path).toString();
+        for (int s = 0; s < 3; ++s)
+            w.stages.append(WallpaperStage{s, QStringLiteral("06:00"), 6.0 + 4 * s, QStringLiteral("晨"), QString(),
+                                           std::nullopt, std::nullopt, w.thumbURL});
+        document.wallpapers.append(w);
+    }
+    const QString catalogFile = folder + QStringLiteral("/catalog.json");
+    QFile file(catalogFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(QJsonDocument(WallpaperCoding::toJson(document)).toJson());
+    file.close();
+    Settings().setValue(QStringLiteral("catalogURL"), QUrl::fromLocalFile(catalogFile).toString());
+
+    // The services with the test doubles, the window through its controller.
+    StoreDoubles doubles(QDateTime::currentDateTimeUtc());
+    AnalyticsService analytics(doubles.clock, nullptr, true);
+    CatalogServiceOptions options;
+    options.clock = &doubles.clock;
+    options.builtInCatalogPath = catalogFile;
+    options.isDev = false;
+    CatalogService catalog(options);
+    WallpaperManager store(doubles.dependencies(analytics));
+    UpdateController updates(std::make_unique<FakeUpdater>(), false, std::make_unique<FakeURLOpener>());
+    AppLocalization l10n;
+    QCoro::waitFor(catalog.refresh(false));
+
+    QQmlEngine engine;
+    engine.addImportPath(viewModulesImportPath);
+    WindowController windows(engine);
+    windows.addWindow(
+        WindowController::galleryID, QUrl(QStringLiteral("qrc:/Qiro/Gallery/GalleryWindow.qml")), [&]() -> QObject * {
+            return new GalleryViewModel({catalog, store, updates, l10n, analytics, &windows, nullptr, false});
+        });
+    QQuickWindow *window = windows.present(WindowController::galleryID);
+    if (!window || !QTest::qWaitForWindowExposed(window)) {
+        std::fprintf(stderr, "bench_grid: no window (is there a display?)\n");
+        return 1;
+    }
+    window->resize(1140, 760);
+    QQuickItem *grid = window->findChild<QQuickItem *>(QStringLiteral("grid"));
+    QTest::qWait(1500);
+
+    const ScrollFigures ours = scrollThrough(window, grid, step, true);
+    const double cellHeight = grid->property("cellHeight").toDouble();
+    const int columns = qRound(grid->width() / grid->property("cellWidth").toDouble());
+    const double buffer = grid->property("cacheBuffer").toDouble();
+    const int expected = columns * int(std::ceil((grid->height() + 2 * buffer) / cellHeight) + 1);
+    const double contentHeight = grid->property("contentHeight").toDouble();
+
+    // The same height in a plain Flickable, scrolled the same way.
+    QQmlComponent plain(&engine);
+    plain.setData(QByteArrayLiteral("import QtQuick\nWindow { width: 1140; height: 760; visible: true\n"
+                                    "  property alias flick: flick\n"
+                                    "  Flickable { id: flick; anchors.fill: parent; contentHeight: 1 } }"),
+                  QUrl());
+    std::unique_ptr<QObject> emptyWindow(plain.create());
+    auto *empty = qobject_cast<QQuickWindow *>(emptyWindow.get());
+    if (!empty || !QTest::qWaitForWindowExposed(empty))
+        return 1;
+    QQuickItem *flick = empty->property("flick").value<QQuickItem *>();
+    flick->setProperty("contentHeight", contentHeight);
+    const ScrollFigures reference = scrollThrough(empty, flick, step, false);
+
+    std::printf("cells %d, scrolled %.0f px in steps of %.0f px\n", count + 1, contentHeight, step);
+    std::printf("cell delegates alive at most: %d (visible rows plus the cache buffer: about %d)\n", ours.mostCells,
+                expected);
+    std::printf("frame interval, grid:  median %.1f ms, slowest %.1f ms (%lld frames)\n", median(ours.intervalsMs),
+                slowest(ours.intervalsMs), qint64(ours.intervalsMs.size()));
+    std::printf("frame interval, empty: median %.1f ms, slowest %.1f ms (%lld frames)\n", median(reference.intervalsMs),
+                slowest(reference.intervalsMs), qint64(reference.intervalsMs.size()));
+    return 0;
+}
