@@ -108,6 +108,4 @@ private:
     // (the click that took its focus away) leaves it closed.
     QElapsedTimer m_popoverClosed;
     QAction *m_checkForUpdates = nullptr;
-    // Opens the maker's pages in the browser.
-    LinuxURLOpener m_urlOpener;
 };

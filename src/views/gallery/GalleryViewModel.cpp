@@ -12,6 +12,8 @@
 #include "views/components/WindowController.h"
 #include "views/gallery/GridRules.h"
 
+#include <QQuickWindow>
+
 #include "core/Scheduler.h"
 
 GalleryViewModel::GalleryViewModel(const Services &services, QObject *parent)
@@ -588,8 +590,12 @@ void GalleryViewModel::importFromPanel(bool showImportedTab)
 
 QCoro::Task<> GalleryViewModel::importThroughPanel(QPointer<GalleryViewModel> self, bool showImportedTab)
 {
+    // The panel is modal to the gallery's window; a window closed before the
+    // panel answers is left alone.
     QPointer<WallpaperManager> manager(&self->m_services.manager);
-    auto importing = manager->openImportPanel(false);
+    QWindow *presenter =
+        self->m_services.windows ? self->m_services.windows->builtWindow(WindowController::galleryID) : nullptr;
+    auto importing = manager->openImportPanel(false, presenter);
     const QList<WallpaperItem> imported = co_await importing;
     if (self)
         self->showImports(imported, showImportedTab);

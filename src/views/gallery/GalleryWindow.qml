@@ -167,41 +167,14 @@ Window {
                         onMenuRequested: cardMenu.openFor(cell.wallpaperID)
                     }
                 }
-                // Placeholder of the import tile: a dashed-looking frame
-                // that opens the import panel.
+                // The import tile: the dashed card that opens the import panel.
                 Loader {
                     width: grid.cardWidth
                     height: grid.cellHeight - grid.gap
                     active: cell.isImportTile
-                    sourceComponent: InteractiveButton {
+                    sourceComponent: ImportWallpaperCard {
                         objectName: "importTile"
-                        hoverScale: Theme.tileHoverScale
-                        pressScale: Theme.pressScale
-                        hoverBrightness: Theme.hoverBrightness
                         onClicked: window.model.importFromPanel()
-                        background: Rectangle {
-                            radius: Theme.cardRadius
-                            color: Theme.tint(Theme.white, 0.03)
-                            border.color: Theme.tint(Theme.mint, 0.35)
-                            border.width: 1.2
-                        }
-                        contentItem: Column {
-                            spacing: 8
-                            Item { width: 1; height: (parent.height - 60) / 2 }
-                            Symbol {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                name: "plus.circle.fill"
-                                size: 26
-                                color: Theme.tint(Theme.mint, 0.8)
-                            }
-                            Text {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                text: L10n.localized("导入本地图片", "Import Local Images")
-                                textFormat: Text.PlainText
-                                color: Theme.tint(Theme.white, 0.75)
-                                font: Theme.systemFont(12, Font.DemiBold)
-                            }
-                        }
                     }
                 }
             }

@@ -8,9 +8,6 @@ import Qiro.Gallery
 // the grid's one CardHoverController (hoveredID, stageIndex), its flags are
 // the list's roles, its menu is the grid's, and the footer is built only
 // while the card is hovered.
-//
-// The ring, the import badge and the tile are placeholders (objectName
-// "downloadRing", "importBadge") until their shared views exist.
 Item {
     id: card
 
@@ -112,22 +109,9 @@ Item {
             anchors { left: parent.left; verticalCenter: parent.verticalCenter }
             spacing: 5
 
-            // Placeholder of the import badge.
-            Rectangle {
+            LocalImportBadge {
                 objectName: "importBadge"
                 visible: card.isImported
-                width: importText.width + 12
-                height: 18
-                radius: 9
-                color: Theme.tint(Theme.black, 0.55)
-                Text {
-                    id: importText
-                    anchors.centerIn: parent
-                    text: L10n.localized("本地", "Local")
-                    textFormat: Text.PlainText
-                    color: Theme.white
-                    font: Theme.systemFont(9.5, Font.DemiBold)
-                }
             }
             // The hovered stage.
             Rectangle {
@@ -192,24 +176,12 @@ Item {
                     color: Theme.favoriteRed
                 }
             }
-            // Placeholder of the download ring: the percentage in a circle.
-            Rectangle {
+            CircularDownloadRing {
                 objectName: "downloadRing"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: card.status === StatusElement.Downloading
-                width: 24
-                height: 24
-                radius: 12
-                color: Theme.tint(Theme.black, 0.45)
-                border.color: Theme.progressGreen
-                border.width: 2.6
-                Text {
-                    anchors.centerIn: parent
-                    text: Math.floor(Math.max(0, Math.min(1, card.progress)) * 100)
-                    textFormat: Text.PlainText
-                    color: Theme.white
-                    font: Theme.systemFont(8, Font.Bold)
-                }
+                progress: card.progress
+                size: 24
             }
             // Applying.
             Rectangle {
