@@ -18,6 +18,7 @@
 #include "views/components/WallpaperListModel.h"
 #include "views/components/WindowController.h"
 #include "views/gallery/GalleryViewModel.h"
+#include "views/gallery/SheetPlaceholderModel.h"
 #include "views/preview/PreviewOverlayController.h"
 #include "views/preview/PreviewPanelModel.h"
 #include "views/settings/SettingsModel.h"
@@ -156,6 +157,8 @@ QVariantMap requiredProperties(const QString &type, Services &services, std::vec
         values.insert("progress", 0.0);
         return values;
     }
+    if (type == QLatin1String("SheetPlaceholder"))
+        return model(new SheetPlaceholderModel(WindowController::settingsID, l10n));
     if (type == QLatin1String("PopoverWindow"))
         return model(new PopoverModel({services.catalog, services.manager, services.updates, l10n, services.analytics,
                                        services.urls, Scheduler::system(), nullptr, nullptr, true}));
