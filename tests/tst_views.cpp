@@ -21,9 +21,9 @@
 #include "views/gallery/SheetPlaceholderModel.h"
 #include "views/preview/PreviewOverlayController.h"
 #include "views/preview/PreviewPanelModel.h"
+#include "views/rules/RulesSheetModel.h"
 #include "views/settings/SettingsModel.h"
 #include "views/settings/SocialModel.h"
-#include "views/rules/RulesSheetModel.h"
 #include "views/tray/PopoverModel.h"
 
 #include <QAbstractItemModelTester>
@@ -164,8 +164,8 @@ QVariantMap requiredProperties(const QString &type, Services &services, std::vec
                                        services.urls, Scheduler::system(), nullptr, nullptr, true}));
     if (type == QLatin1String("SettingsWindow"))
         return model(new SettingsModel({services.catalog, services.manager, services.updates, l10n, services.analytics,
-                                        services.platform.appearance, services.pasteboard, services.urls, nullptr,
-                                        true, QStringLiteral("device")}));
+                                        services.platform.appearance, services.pasteboard, services.urls, nullptr, true,
+                                        QStringLiteral("device")}));
     if (type == QLatin1String("SocialWindow"))
         return model(new SocialModel(
             {l10n, services.platform.appearance, services.pasteboard, services.urls, Scheduler::system()}));

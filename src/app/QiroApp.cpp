@@ -19,9 +19,9 @@
 #include "views/gallery/GalleryViewModel.h"
 #include "views/preview/PreviewOverlayController.h"
 #include "views/preview/PreviewPanelModel.h"
+#include "views/rules/RulesSheetModel.h"
 #include "views/settings/SettingsModel.h"
 #include "views/settings/SocialModel.h"
-#include "views/rules/RulesSheetModel.h"
 #include "views/tray/PopoverModel.h"
 #include "views/tray/PopoverRules.h"
 

@@ -5,9 +5,9 @@
 #include "views/components/WallpaperListModel.h"
 #include "views/gallery/CardHoverController.h"
 #include "views/gallery/GalleryRules.h"
+#include "views/gallery/GridCellsModel.h"
 #include "views/gallery/HeroModel.h"
 #include "views/gallery/PreviewBarModel.h"
-#include "views/gallery/GridCellsModel.h"
 
 #include <QObject>
 #include <QPointer>

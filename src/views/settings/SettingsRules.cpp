@@ -28,10 +28,11 @@ QString engineCaption(SwitchEngineMode engine, bool isEnglish)
 {
     switch (engine) {
     case SwitchEngineMode::macOSNative:
-        return settingsPair(isEnglish,
-                            "GNOME 类桌面会设为桌面自带的定时壁纸，退出 App 也会随日升月落切换；其他桌面由 Qiro 保持画面随时段更新。",
-                            "GNOME-family desktops get their own timed wallpaper, which keeps shifting even after you "
-                            "quit Qiro; on other desktops Qiro keeps the picture in step with the day.");
+        return settingsPair(
+            isEnglish,
+            "GNOME 类桌面会设为桌面自带的定时壁纸，退出 App 也会随日升月落切换；其他桌面由 Qiro 保持画面随时段更新。",
+            "GNOME-family desktops get their own timed wallpaper, which keeps shifting even after you "
+            "quit Qiro; on other desktops Qiro keeps the picture in step with the day.");
     case SwitchEngineMode::appClock:
         return settingsPair(isEnglish, "由 App 按本地时钟从 .heic 提取对应时段原画切换（需保持 Qiro 运行）。",
                             "Qiro extracts and applies the matching stage from the .heic using your local clock "
