@@ -433,7 +433,7 @@ private Q_SLOTS:
                                         << "冰岛 · 全天 6 时段随日升月落自动切换光影";
         QTest::newRow("light and dark") << heroItem("a", 2, 0, WallpaperMode::appearance) << true
                                         << "circle.lefthalf.filled"
-                                        << "Iceland · Native .heic auto-switches with macOS Light & Dark mode";
+                                        << "Iceland · Switches with the system's Light & Dark mode";
         QTest::newRow("catalog photo") << heroItem("a", 1, 0, WallpaperMode::staticPhoto) << true << "photo.fill"
                                        << "Iceland · Static photo, supports favorites & auto-rotation";
         QTest::newRow("catalog photo, Chinese")

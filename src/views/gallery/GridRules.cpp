@@ -36,8 +36,8 @@ bool hasImportTile(GalleryFilter filter, bool isEmpty)
 QString hint(GalleryFilter filter, bool isEnglish)
 {
     if (filter == GalleryFilter::classic) {
-        return gridPick(isEnglish, "悬停卡片即可切换预览浅色 / 深色模式 · 原生 .heic 跟随 macOS 系统外观自动切换",
-                        "Hover any card to compare Light & Dark · Native .heic follows macOS Appearance");
+        return gridPick(isEnglish, "悬停卡片即可切换预览浅色 / 深色模式 · 跟随系统外观自动切换",
+                        "Hover any card to compare Light & Dark · Follows the system appearance");
     }
     return gridPick(isEnglish, "鼠标悬停卡片可动态预览昼夜光影变化 · 支持桌面实时预览",
                     "Hover any card to preview solar transitions · Live desktop preview supported");

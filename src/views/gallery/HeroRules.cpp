@@ -200,8 +200,8 @@ InfoLine infoLine(const WallpaperItem &item, bool isEnglish)
     case StageRules::WallpaperKind::appearance:
         return {QStringLiteral("circle.lefthalf.filled"),
                 location
-                    + heroPick(isEnglish, " · 原生 .heic 跟随 macOS 系统浅色/深色外观自动切换",
-                               " · Native .heic auto-switches with macOS Light & Dark mode")};
+                    + heroPick(isEnglish, " · 跟随系统浅色/深色外观自动切换",
+                               " · Switches with the system's Light & Dark mode")};
     case StageRules::WallpaperKind::staticPhoto:
         if (item.isImported())
             return {QStringLiteral("photo.fill"),

@@ -45,8 +45,8 @@ Column {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: L10n.localized("菜单栏轻量待机按规则换图，不做视频渲染；全天昼夜流转由 macOS 原生 .heic 接管",
-                                         "Lightweight menu bar scheduler (no video rendering); solar shifts run natively via macOS .heic")
+                    text: L10n.localized("托盘轻量待机按规则换图，不做视频渲染；全天昼夜流转由动态 .heic 接管",
+                                         "Lightweight tray scheduler (no video rendering); solar shifts come from the dynamic .heic")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: Theme.tint(Theme.white, 0.58)

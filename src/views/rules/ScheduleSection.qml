@@ -168,10 +168,10 @@ Column {
                 Text {
                     width: parent.width
                     text: section.weekly
-                          ? L10n.localized("每天到点自动切换到当天排班壁纸；未排班的星期保持当前壁纸不变。若该时刻未开机，首次唤醒 Mac 自动补换。",
+                          ? L10n.localized("每天到点自动切换到当天排班壁纸；未排班的星期保持当前壁纸不变。若该时刻电脑未开机或在休眠，首次唤醒电脑时自动补换。",
                                            "Switches to each weekday's assigned scene at this time (unassigned days keep current). Catches up on next wake if asleep.")
-                          : L10n.localized("如果当天该时刻电脑未开机，Qiro 会在之后首次打开/唤醒 Mac 时自动补换当天新壁纸。",
-                                           "If your Mac is asleep at that time, Qiro will automatically rotate on your next wake.")
+                          : L10n.localized("如果当天该时刻电脑未开机，Qiro 会在之后首次打开/唤醒电脑时自动补换当天新壁纸。",
+                                           "If your computer is asleep at that time, Qiro will automatically rotate on your next wake.")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: Theme.tint(Theme.white, 0.55)
@@ -273,8 +273,8 @@ Column {
                 }
                 Text {
                     width: parent.width - laptop.width - parent.spacing
-                    text: L10n.localized("每次合盖休眠后重新唤醒 Mac，自动换一窗新风景（30 分钟内多次唤醒不重复切换）。",
-                                         "Automatically switches to a new scene whenever your Mac wakes from sleep (30-min cooldown).")
+                    text: L10n.localized("每次合盖休眠后重新唤醒电脑，自动换一窗新风景（30 分钟内多次唤醒不重复切换）。",
+                                         "Automatically switches to a new scene whenever your computer wakes from sleep (30-min cooldown).")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: Theme.tint(Theme.white, 0.68)

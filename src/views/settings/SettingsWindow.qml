@@ -174,8 +174,8 @@ Window {
                         objectName: "shuffleSwitch"
                         width: parent.width
                         light: sheet.light
-                        text: L10n.localized("菜单栏「随机换一张」仅从收藏夹选取",
-                                             "Menu bar Shuffle picks from Favorites only")
+                        text: L10n.localized("托盘「随机换一张」仅从收藏夹选取",
+                                             "Tray Shuffle picks from Favorites only")
                         on: sheet.model.shuffleFavoritesOnly
                         onClicked: sheet.model.setShuffleFavoritesOnly(!sheet.model.shuffleFavoritesOnly)
                     }

@@ -151,7 +151,7 @@ QString secondaryLabel(const MakerAccounts &accounts, bool isEnglish)
 
 QString shareTitle(bool isEnglish)
 {
-    return socialPair(isEnglish, "喜欢 Qiro？顺手分享给用 Mac 的朋友", "Enjoying Qiro? Share with Mac friends");
+    return socialPair(isEnglish, "喜欢 Qiro？顺手分享给朋友", "Enjoying Qiro? Share with friends");
 }
 
 QString shareSubtitle(bool isEnglish)
