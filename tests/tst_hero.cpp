@@ -654,7 +654,8 @@ private Q_SLOTS:
         QCOMPARE(gallery.previewStageIndex(), start);
         // The stages' cap, then the look-ahead's (it waits as well).
         f.scheduler.advance(HeroCarouselController::kPrefetchCapMs + 1);
-        QVERIFY(hero.carousel().isTicking());
+        // The give-up resumes the loading through the event loop.
+        QTRY_VERIFY(hero.carousel().isTicking());
         f.scheduler.advance(HeroCarouselController::kTickMs);
         QCOMPARE(gallery.previewStageIndex(), (start + 1) % 3);
     }
