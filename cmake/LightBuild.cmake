@@ -43,3 +43,59 @@ function(qiro_unity_build)
     endforeach()
   endif()
 endfunction()
+
+# Precompiled headers (QIRO_PRECOMPILED_HEADERS): the Qt, QCoro and standard
+# headers most files include are parsed once per set of compiler options
+# instead of once per combined unit, test and benchmark (a test's own code
+# spends about two thirds of its compile time in them). A set is the
+# precompiled header of a small host target, qiro_pch_<set>, whose options
+# match those of the targets that reuse it (qiro_use_precompiled_headers());
+# GCC checks the match and compiles a file without the header when the
+# options differ. Only outside headers go in: an edit of Qiro's own headers
+# never rebuilds every file.
+option(QIRO_PRECOMPILED_HEADERS "Parse the common Qt, QCoro and standard headers once per set of compiler options" ON)
+
+set(QIRO_PCH_CORE_HEADERS
+  <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash>
+  <QJsonArray> <QJsonDocument> <QJsonObject> <QList> <QMap> <QMutex> <QNetworkAccessManager>
+  <QNetworkReply> <QNetworkRequest> <QObject> <QPointer> <QRegularExpression> <QSet> <QString>
+  <QStringList> <QTimer> <QUrl> <QUuid> <QVariant>
+  <qcoro/qcorotask.h> <qcoro/qcorofuture.h>
+  <algorithm> <functional> <memory> <optional> <utility>)
+set(QIRO_PCH_VIEW_HEADERS
+  <QAbstractListModel> <QColor> <QGuiApplication> <QImage> <QPainter> <QQmlEngine> <QQuickItem>
+  <QQuickWindow> <QRect> <QSize> <QSortFilterProxyModel>)
+set(QIRO_PCH_TEST_HEADERS
+  <QElapsedTimer> <QImage> <QProcess> <QSignalSpy> <QTemporaryDir> <QTest>)
+
+# qiro_precompiled_header_set(<set> LIBS <libraries> HEADERS <headers>
+#                             [OPTIONS <compile options>])
+# makes the host qiro_pch_<set>, compiled as the targets that link LIBS are.
+function(qiro_precompiled_header_set set)
+  cmake_parse_arguments(ARG "" "" "LIBS;HEADERS;OPTIONS" ${ARGN})
+  if(NOT QIRO_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  add_library(qiro_pch_${set} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch-host.cpp)
+  target_link_libraries(qiro_pch_${set} PRIVATE ${ARG_LIBS})
+  target_compile_options(qiro_pch_${set} PRIVATE ${ARG_OPTIONS})
+  target_precompile_headers(qiro_pch_${set} PRIVATE ${ARG_HEADERS})
+  set_target_properties(qiro_pch_${set} PROPERTIES AUTOMOC OFF)
+endfunction()
+
+# qiro_use_precompiled_headers(<set> <target>...): the targets include the
+# set's precompiled header.
+function(qiro_use_precompiled_headers set)
+  if(QIRO_PRECOMPILED_HEADERS)
+    foreach(target IN LISTS ARGN)
+      target_precompile_headers(${target} REUSE_FROM qiro_pch_${set})
+    endforeach()
+  endif()
+endfunction()
+
+# The optimised sets: the libraries and programs without Qt Quick, and those
+# with it.
+qiro_precompiled_header_set(core LIBS Qt6::Core Qt6::Network QCoro6::Core HEADERS ${QIRO_PCH_CORE_HEADERS})
+qiro_precompiled_header_set(views
+  LIBS Qt6::Quick Qt6::Qml Qt6::Widgets Qt6::Network QCoro6::Core
+  HEADERS ${QIRO_PCH_CORE_HEADERS} ${QIRO_PCH_VIEW_HEADERS})
