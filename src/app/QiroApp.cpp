@@ -391,3 +391,5 @@ void QiroApp::scheduleScreenshot()
     });
     poll->start();
 }
+
+#include "moc_QiroApp.cpp"

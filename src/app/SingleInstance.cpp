@@ -199,3 +199,5 @@ bool SingleInstance::claimOrHandOver(int waitMs)
     qCWarning(lcApp) << "Another copy holds the instance lock but does not answer; this copy runs as well";
     return true;
 }
+
+#include "moc_SingleInstance.cpp"

@@ -85,3 +85,5 @@ QStringList AppLocalization::preferredLanguages()
     }
     return current ? current() : QLocale::system().uiLanguages();
 }
+
+#include "moc_AppLocalization.cpp"

@@ -795,3 +795,5 @@ QStringList WallpaperManager::cachedIDList() const
 {
     return sortedList(m_cachedIDs);
 }
+
+#include "moc_WallpaperManager.cpp"

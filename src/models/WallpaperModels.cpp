@@ -498,3 +498,5 @@ QByteArray encodeWallpaperItems(const QList<WallpaperItem> &items)
 }
 
 } // namespace WallpaperCoding
+
+#include "moc_WallpaperModels.cpp"

@@ -86,3 +86,5 @@ void PortalAppearance::update(const QVariant &colorScheme)
     m_light = light;
     Q_EMIT changed();
 }
+
+#include "moc_Appearance.cpp"

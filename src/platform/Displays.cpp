@@ -73,3 +73,5 @@ QList<DisplayInfo> LinuxDisplays::displays() const
         out.append(describe(screen, screen == primary));
     return out;
 }
+
+#include "moc_Displays.cpp"

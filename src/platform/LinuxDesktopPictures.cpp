@@ -193,3 +193,5 @@ void LinuxDesktopPictures::passTurn()
     m_waiting.pop_front();
     QTimer::singleShot(0, this, [next] { next.resume(); });
 }
+
+#include "moc_LinuxDesktopPictures.cpp"

@@ -80,3 +80,5 @@ void QuitSignals::handleReadable()
     Q_EMIT received(int(byte));
     QCoreApplication::quit();
 }
+
+#include "moc_QuitSignals.cpp"

@@ -39,3 +39,5 @@ void DBusSiblingNotifications::onClaim(const QDBusMessage &message)
     const bool hasSender = !arguments.isEmpty() && arguments.first().metaType() == QMetaType::fromType<QString>();
     Q_EMIT claimReceived(hasSender ? arguments.first().toString() : QString(), hasSender);
 }
+
+#include "moc_SiblingNotifications.cpp"

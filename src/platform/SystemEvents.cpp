@@ -78,3 +78,5 @@ void LinuxSystemEvents::onKWinDesktopChanged()
     if (!m_desktopCoalesce.isActive())
         m_desktopCoalesce.start();
 }
+
+#include "moc_SystemEvents.cpp"

@@ -236,3 +236,5 @@ void FeedUpdater::publishCanCheck()
     m_lastCanCheck = now;
     Q_EMIT canCheckForUpdatesChanged(now);
 }
+
+#include "moc_Updater.cpp"

@@ -277,3 +277,5 @@ QString AnalyticsService::screenText() const
 {
     return m_screenSize ? screenResolutionText(m_screenSize()) : screenResolution();
 }
+
+#include "moc_AnalyticsService.cpp"

@@ -418,3 +418,5 @@ void CatalogService::setUpdateDownloadURL(std::optional<QUrl> url)
     m_updateDownloadURL = std::move(url);
     Q_EMIT updateDownloadURLChanged();
 }
+
+#include "moc_CatalogService.cpp"

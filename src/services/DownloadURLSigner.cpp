@@ -168,3 +168,5 @@ QCoro::Task<Result<QUrl>> DownloadURLSigner::resolveDownloadURL(QString wallpape
     WallpaperURLSigner::storeCachedURL(wallpaperID, CachedSignedURL{url, expiresAt});
     co_return url;
 }
+
+#include "moc_DownloadURLSigner.cpp"

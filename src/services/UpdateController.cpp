@@ -94,3 +94,5 @@ UpdateDialogContent UpdateController::dialogContent(const UpdateCheckResult &res
     }
     return content;
 }
+
+#include "moc_UpdateController.cpp"

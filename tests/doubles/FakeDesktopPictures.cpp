@@ -120,3 +120,5 @@ QStringList FakeDesktopPictures::filesInUse() const
     files.removeDuplicates();
     return files;
 }
+
+#include "moc_FakeDesktopPictures.cpp"

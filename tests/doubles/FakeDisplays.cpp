@@ -31,3 +31,5 @@ void FakeDisplays::setCount(int count)
         list.append(makeDisplay(i));
     setDisplays(list);
 }
+
+#include "moc_FakeDisplays.cpp"

@@ -106,3 +106,5 @@ void CaptureServer::serve(QTcpSocket *socket)
         Q_EMIT captured();
     });
 }
+
+#include "moc_CaptureServer.cpp"

@@ -53,3 +53,5 @@ Appearance *AppServices::appearance() const
 {
     return providedAppearance().data();
 }
+
+#include "moc_AppServices.cpp"

@@ -190,3 +190,5 @@ void DashedOutline::paint(QPainter *painter)
     const double radius = std::max(0.0, m_radius - half);
     painter->drawRoundedRect(edge, radius, radius);
 }
+
+#include "moc_BadgeArt.cpp"

@@ -18,3 +18,5 @@ QUrl BrandLogos::rednoteLogo()
     }();
     return logo;
 }
+
+#include "moc_BrandLogos.cpp"

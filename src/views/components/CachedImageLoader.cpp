@@ -227,3 +227,5 @@ void CachedImageLoader::showOnTop(const QImage &picture, int milliseconds)
     Q_EMIT fadeIn(milliseconds);
     Q_EMIT picturesChanged();
 }
+
+#include "moc_CachedImageLoader.cpp"

@@ -23,3 +23,5 @@ static_assert(int(Series::All) == int(ClassicSeriesFilter::all)
 static_assert(int(ItemKind::StaticPhoto) == int(StageRules::WallpaperKind::staticPhoto)
               && int(ItemKind::Appearance) == int(StageRules::WallpaperKind::appearance)
               && int(ItemKind::Solar) == int(StageRules::WallpaperKind::solar));
+
+#include "moc_ListEnums.cpp"

@@ -106,3 +106,5 @@ QSGNode *PictureLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     node->setRect(placement.target);
     return node;
 }
+
+#include "moc_PictureLayer.cpp"

@@ -44,3 +44,5 @@ void QiroAppDelegate::reopenGallery()
     if (openGalleryWindow)
         openGalleryWindow();
 }
+
+#include "moc_QiroAppDelegate.cpp"

@@ -83,3 +83,5 @@ bool WallpaperFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &so
     return GalleryRules::passes(m_source->itemAt(sourceRow), GalleryFilter(m_tab), WallpaperRegion(m_region),
                                 ClassicSeriesFilter(m_series), m_search, m_source->flagsAt(sourceRow));
 }
+
+#include "moc_WallpaperFilterModel.cpp"

@@ -270,3 +270,5 @@ QHash<int, QByteArray> WallpaperListModel::roleNames() const
         {RegionRole, "region"},
     };
 }
+
+#include "moc_WallpaperListModel.cpp"

@@ -204,3 +204,5 @@ void WindowController::tearDown(const QString &id)
         model->deleteLater();
     Q_EMIT closed(id);
 }
+
+#include "moc_WindowController.cpp"

@@ -83,3 +83,5 @@ void XLogoView::paint(QPainter *painter)
     painter->setBrush(Qt::white);
     painter->drawPath(glyphPath(glyph));
 }
+
+#include "moc_XLogoView.cpp"

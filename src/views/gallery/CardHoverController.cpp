@@ -89,3 +89,5 @@ void CardHoverController::setStageIndex(int index)
     m_stageIndex = index;
     Q_EMIT stageIndexChanged();
 }
+
+#include "moc_CardHoverController.cpp"

@@ -732,3 +732,5 @@ void GalleryViewModel::removeImport(const QString &id)
     }
     m_services.manager.removeImportedWallpaper(*item);
 }
+
+#include "moc_GalleryViewModel.cpp"

@@ -74,3 +74,5 @@ QHash<int, QByteArray> GridCellsModel::roleNames() const
     }();
     return names;
 }
+
+#include "moc_GridCellsModel.cpp"

@@ -85,3 +85,5 @@ void HeroCarouselController::tick()
     if (m_host.ticked)
         m_host.ticked(m_tickCount);
 }
+
+#include "moc_HeroCarouselController.cpp"

@@ -438,3 +438,5 @@ void HeroModel::applyToDisplay(const DisplayTarget &target)
     heroRunsOn(manager.apply(item(), ApplyMode::dynamic, std::nullopt, QStringLiteral("gallery_single_display"), target,
                              false));
 }
+
+#include "moc_HeroModel.cpp"

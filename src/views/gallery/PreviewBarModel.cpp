@@ -70,3 +70,5 @@ void PreviewBarModel::confirmPreview()
     auto confirming = m_manager.confirmPreview(ApplyMode::dynamic);
     Q_UNUSED(confirming) // runs on by itself
 }
+
+#include "moc_PreviewBarModel.cpp"

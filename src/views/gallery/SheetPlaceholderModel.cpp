@@ -27,3 +27,5 @@ QSize SheetPlaceholderModel::size() const
         return {620, 600};
     return {410, 520};
 }
+
+#include "moc_SheetPlaceholderModel.cpp"

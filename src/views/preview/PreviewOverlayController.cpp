@@ -174,3 +174,5 @@ QCoro::Task<> PreviewOverlayController::confirmThenDismiss(QPointer<WallpaperMan
     }
     shared().dismissAndRestoreMainWindow();
 }
+
+#include "moc_PreviewOverlayController.cpp"

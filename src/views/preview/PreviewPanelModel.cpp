@@ -143,3 +143,5 @@ void PreviewPanelModel::toggleFavorite()
     if (item)
         store->toggleFavorite(*item);
 }
+
+#include "moc_PreviewPanelModel.cpp"

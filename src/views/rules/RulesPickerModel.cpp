@@ -100,3 +100,5 @@ QHash<int, QByteArray> RulesPickerModel::roleNames() const
     names.insert(PlainTitleRole, "plainTitle");
     return names;
 }
+
+#include "moc_RulesPickerModel.cpp"

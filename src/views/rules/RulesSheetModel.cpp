@@ -568,3 +568,5 @@ void RulesSheetModel::importIntoAlbum(QWindow *sheet)
     auto importing = m_services.manager.openImportPanel(true, sheet);
     Q_UNUSED(importing) // runs on by itself
 }
+
+#include "moc_RulesSheetModel.cpp"

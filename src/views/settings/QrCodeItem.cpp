@@ -27,3 +27,5 @@ void QrCodeItem::paint(QPainter *painter)
     painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter->drawImage(QRectF(0, 0, width(), height()), m_picture);
 }
+
+#include "moc_QrCodeItem.cpp"

@@ -374,3 +374,5 @@ void SettingsModel::openOwnNetwork()
     if (const std::optional<QUrl> page = SocialRules::primaryProfile(MakerAccounts::read(), isEnglish()))
         m_services.opener.open(*page);
 }
+
+#include "moc_SettingsModel.cpp"

@@ -143,3 +143,5 @@ void SocialModel::copied(const QString &tag)
         Q_EMIT changed();
     });
 }
+
+#include "moc_SocialModel.cpp"

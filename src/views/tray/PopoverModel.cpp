@@ -330,3 +330,5 @@ void PopoverModel::applyRow(const QString &id)
                                              std::nullopt, false);
     Q_UNUSED(applying) // runs on by itself
 }
+
+#include "moc_PopoverModel.cpp"

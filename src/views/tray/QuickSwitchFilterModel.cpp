@@ -45,3 +45,5 @@ bool QuickSwitchFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &
         return false;
     return m_shownIDs.contains(m_source->itemAt(sourceRow).id);
 }
+
+#include "moc_QuickSwitchFilterModel.cpp"
