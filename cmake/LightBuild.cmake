@@ -12,6 +12,9 @@
 # - Test code compiles without optimisation; the libraries the tests exercise
 #   stay as built (tests/CMakeLists.txt).
 # - QML compiles to byte code, not to C++ (src/views/CMakeLists.txt).
+# - Precompiled Qt, QCoro and standard headers, one per set of compiler
+#   options, and moc output compiled inside its class's unit (below).
+# - lld links (QIRO_LINKER).
 #
 # QIRO_UNITY_BUILD=OFF compiles every file on its own, for example to check
 # that each one includes what it uses.
@@ -20,6 +23,20 @@ if(NOT QIRO_FULL_DEBUG_INFO)
   foreach(config RELWITHDEBINFO DEBUG)
     string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_CXX_FLAGS_${config} "${CMAKE_CXX_FLAGS_${config}}")
   endforeach()
+endif()
+
+# The linker: lld links a test program in about a fifth of the processor
+# time GNU ld takes. QIRO_LINKER names what -fuse-ld= gets (empty: the
+# compiler's default); a linker the compiler cannot use is left out.
+set(QIRO_LINKER "lld" CACHE STRING "Linker for -fuse-ld= (empty: the compiler's default)")
+if(QIRO_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=${QIRO_LINKER}" QIRO_LINKER_WORKS)
+  if(QIRO_LINKER_WORKS)
+    add_link_options("-fuse-ld=${QIRO_LINKER}")
+  else()
+    message(STATUS "Linker ${QIRO_LINKER} not usable: the compiler's default links")
+  endif()
 endif()
 
 option(QIRO_UNITY_BUILD "Compile the sources of each library and program in a few combined units" ON)
@@ -84,11 +101,15 @@ function(qiro_precompiled_header_set set)
 endfunction()
 
 # qiro_use_precompiled_headers(<set> <target>...): the targets include the
-# set's precompiled header.
+# set's precompiled header. Their collected moc unit does not: it is mostly
+# empty (sources include their moc output), and loading the header costs a
+# few seconds per unit.
 function(qiro_use_precompiled_headers set)
   if(QIRO_PRECOMPILED_HEADERS)
     foreach(target IN LISTS ARGN)
       target_precompile_headers(${target} REUSE_FROM qiro_pch_${set})
+      set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                  PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endforeach()
   endif()
 endfunction()
