@@ -52,15 +52,19 @@ struct ScrollFigures
     int mostCells = 0;
 };
 
-// Scrolls the flickable to its end, one step per frame of its window.
+// Scrolls the flickable to its end, one step per frame of its window. The
+// threaded render loop signals frameSwapped from its render thread, so each
+// call comes queued to `receiver`; its end takes the calls still queued with
+// it, before they could reach this function's finished frame.
 ScrollFigures scrollThrough(QQuickWindow *window, QQuickItem *flickable, double step, bool countCells)
 {
+    QObject receiver;
     ScrollFigures figures;
     QElapsedTimer clock;
     clock.start();
     qint64 last = -1;
     bool done = false;
-    QObject::connect(window, &QQuickWindow::frameSwapped, flickable, [&] {
+    QObject::connect(window, &QQuickWindow::frameSwapped, &receiver, [&] {
         const qint64 now = clock.nsecsElapsed();
         if (last >= 0)
             figures.intervalsMs.append((now - last) / 1e6);
@@ -82,7 +86,7 @@ ScrollFigures scrollThrough(QQuickWindow *window, QQuickItem *flickable, double 
     window->update();
     if (!QTest::qWaitFor([&] { return done; }, 300000))
         std::fprintf(stderr, "bench_grid: the scroll did not reach the end\n");
-    QObject::disconnect(window, &QQuickWindow::frameSwapped, flickable, nullptr);
+    QObject::disconnect(window, &QQuickWindow::frameSwapped, &receiver, nullptr);
     return figures;
 }
 
