@@ -481,7 +481,8 @@ private Q_SLOTS:
         QCOMPARE(idsOf(previewQueue(item, list(filtered), list("a b c d"), list("i1 i2"))).join(' '), queue);
     }
 
-    // The bar's confirm: off while any apply or download runs.
+    // The bar's confirm: off while any apply or download runs or the preview
+    // changes picture.
     void previewBarConfirmButton_data()
     {
         QTest::addColumn<bool>("downloadingPreviewed");
@@ -494,6 +495,8 @@ private Q_SLOTS:
             << false << StoreActivity{false, true, 0.2} << "Apply Wallpaper|checkmark.circle.fill|0";
         QTest::newRow("another apply") << false << StoreActivity{false, true, 0.0}
                                        << "Apply Wallpaper|checkmark.circle.fill|0";
+        QTest::newRow("the preview changes picture")
+            << false << StoreActivity{true, false, 0.0} << "Apply Wallpaper|checkmark.circle.fill|0";
     }
     void previewBarConfirmButton()
     {
@@ -532,12 +535,14 @@ private Q_SLOTS:
         QFETCH(double, shown);
         QCOMPARE(ItemRules::ringFraction(progress), shown);
         // The ring's own read-only value, and the arc it animates to.
+        // (QTRY_COMPARE waits on exact equality, which an animated double
+        // may miss by a rounding step.)
         DownloadRingArt ring;
         ring.setProgress(0.3);
-        QTRY_COMPARE(ring.drawnFraction(), 0.3);
+        QTRY_VERIFY(qFuzzyCompare(ring.drawnFraction(), 0.3));
         ring.setProgress(progress);
         QCOMPARE(ring.shownFraction(), shown);
-        QTRY_COMPARE(ring.drawnFraction(), shown);
+        QTRY_VERIFY(qFuzzyCompare(ring.drawnFraction(), shown));
     }
 
     // --- The carousel over the gallery --------------------------------------------
