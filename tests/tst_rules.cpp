@@ -552,6 +552,10 @@ private Q_SLOTS:
         QCOMPARE(model.weekdaySlots().at(1).toMap().value("hasWallpaper").toBool(), true);
         // Today (a Wednesday) wears the badge.
         QCOMPARE(model.weekdaySlots().at(2).toMap().value("isToday").toBool(), true);
+        // Choosing the weekly plan again keeps the day the user chose.
+        model.selectWeekday(RotationWeekdays::calendarNumber(RotationWeekday::friday));
+        f.store->setAutoRotatePool(AutoRotatePool::weeklyPlan);
+        QCOMPARE(model.focus(), RotationWeekday::friday);
     }
 
     // The picker's rows change only with their ids: marks arrive as

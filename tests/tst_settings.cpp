@@ -424,6 +424,9 @@ private Q_SLOTS:
         social.openProfile();
         QVERIFY(f.pasteboard.attempts.isEmpty() && f.browser.opened.isEmpty());
         QCOMPARE(social.accountLine(), QString("Scan with your phone or open in browser"));
+        // Texts leave out what is not there.
+        QVERIFY(social.hint().startsWith("New original 4K solar wallpapers drop regularly. Reply on X to"));
+        QCOMPARE(SocialRules::rowSubtitle(MakerAccounts::read(), false), QString("追踪更新与许愿新壁纸"));
     }
 
     // Configure… presents the rules sheet over the settings window, laid out

@@ -203,8 +203,6 @@ QVariantMap requiredProperties(const QString &type, Services &services, std::vec
     }
     if (type == QLatin1String("CardCaption"))
         return {{"vol", "VOL.01"}, {"title", "Lake"}, {"location", "Somewhere"}, {"isImported", false}};
-    if (type == QLatin1String("ImportedMark"))
-        return {{"isEnglish", true}};
     return {};
 }
 

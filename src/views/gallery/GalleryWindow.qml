@@ -10,9 +10,6 @@ import Qiro.Gallery
 // toolbar row, the content (the loading text, the empty state, or the hero
 // and the gallery section), the preview bar's place, the status message and,
 // while files are dragged over it, the drop overlay.
-//
-// The hero here is a placeholder until its own view exists: it shows its
-// wallpaper's picture and title.
 Window {
     id: window
 

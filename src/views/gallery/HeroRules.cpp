@@ -291,8 +291,9 @@ ButtonState previewBarConfirm(bool isDownloadingPreviewed, const StoreActivity &
 {
     ButtonState button;
     // Another apply would refuse the kept wallpaper, so the button waits
-    // for any apply or download to end.
-    button.enabled = !store.isBusySwitching;
+    // for any apply or download to end; while the preview changes picture
+    // the confirm is not taken either.
+    button.enabled = !store.isBusySwitching && !store.isSwitchingPreview;
     if (isDownloadingPreviewed) {
         button.spinner = true;
         button.text = (isEnglish ? QStringLiteral("Downloading %1%") : QStringLiteral("下载中 %1%"))

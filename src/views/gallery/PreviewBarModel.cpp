@@ -9,7 +9,8 @@ PreviewBarModel::PreviewBarModel(WallpaperManager &manager, AppLocalization &l10
     : QObject(parent), m_manager(manager), m_l10n(l10n), m_overlay(overlay)
 {
     for (auto signal : {&WallpaperManager::previewingItemChanged, &WallpaperManager::downloadingIDChanged,
-                        &WallpaperManager::downloadProgressChanged, &WallpaperManager::applyingWallpaperIDChanged}) {
+                        &WallpaperManager::downloadProgressChanged, &WallpaperManager::applyingWallpaperIDChanged,
+                        &WallpaperManager::isSwitchingPreviewChanged}) {
         connect(&manager, signal, this, &PreviewBarModel::changed);
     }
     connect(&l10n, &AppLocalization::languageChanged, this, &PreviewBarModel::changed);

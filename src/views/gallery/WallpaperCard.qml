@@ -333,8 +333,8 @@ Item {
                             target: heartScale
                             properties: "xScale,yScale"
                             to: 1
-                            spring: 6.5
-                            damping: 0.3
+                            spring: Theme.favoriteSpring
+                            damping: Theme.favoriteDamping
                         }
                     }
                     onClicked: {

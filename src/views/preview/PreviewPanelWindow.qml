@@ -215,6 +215,7 @@ Window {
                     }
 
                     InteractiveButton {
+                        id: favorite
                         objectName: "favorite"
                         width: 28
                         height: 28
@@ -225,9 +226,27 @@ Window {
                         hoverBrightness: Theme.hoverBrightness
                         help: panel.model.isFavorite ? L10n.localized("取消收藏", "Remove Favorite")
                                                      : L10n.localized("收藏此壁纸", "Favorite")
+
+                        // The heart springs back to its size after each change.
+                        property real pop: 1
+                        readonly property bool isFavorite: panel.model.isFavorite
+                        onIsFavoriteChanged: popping.restart()
+                        SequentialAnimation {
+                            id: popping
+                            NumberAnimation { target: favorite; property: "pop"; to: 0.7; duration: 60 }
+                            SpringAnimation {
+                                target: favorite
+                                property: "pop"
+                                to: 1
+                                spring: Theme.favoriteSpring
+                                damping: Theme.favoriteDamping
+                            }
+                        }
+
                         contentItem: Item {
                             Symbol {
                                 anchors.centerIn: parent
+                                scale: favorite.pop
                                 name: panel.model.isFavorite ? "heart.fill" : "heart"
                                 size: 13
                                 color: panel.model.isFavorite ? Theme.favoriteRed : Theme.tint(Theme.white, 0.75)

@@ -36,7 +36,7 @@ InteractiveButton {
                     bundledThumbID: card.wallpaperID
                 }
             }
-            ImportedMark {
+            LocalImportBadge {
                 visible: card.isImported
                 x: 7
                 y: 7

@@ -29,7 +29,9 @@ Window {
 
     // The window controller sets the presenter before it places the sheet.
     onTransientParentChanged: sheet.model.presenter = sheet.transientParent
-    // A new size (another pool) in one step, centred again on the presenter.
+    // Placed when shown and at a new size (another pool), in one step:
+    // centred on the presenter and kept on its screen.
+    onVisibleChanged: place()
     onWidthChanged: place()
     onHeightChanged: place()
     function place() {

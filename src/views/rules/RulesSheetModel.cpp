@@ -35,8 +35,13 @@ RulesSheetModel::RulesSheetModel(const Services &services, QObject *parent)
     connect(&m_services.catalog, &CatalogService::visibleWallpapersChanged, this, &RulesSheetModel::knownChanged);
     connect(&m_services.l10n, &AppLocalization::languageChanged, this, &RulesSheetModel::storeChanged);
     // The weekly plan opens on the first weekday that needs a wallpaper.
+    m_pool = manager.autoRotatePool();
     connect(&manager, &WallpaperManager::autoRotatePoolChanged, this, [this] {
-        if (m_services.manager.autoRotatePool() == AutoRotatePool::weeklyPlan)
+        const AutoRotatePool pool = m_services.manager.autoRotatePool();
+        if (pool == m_pool)
+            return;
+        m_pool = pool;
+        if (pool == AutoRotatePool::weeklyPlan)
             syncSelectedWeekdayFocus();
     });
     m_known.setItems(m_services.manager.importedWallpapers() + m_services.catalog.visibleWallpapers());

@@ -236,6 +236,8 @@ private:
     QString m_searchText;
     Region::Value m_region = Region::All;
     RotationWeekday m_focus = RotationWeekday::monday;
+    // The pool last seen: choosing the pool already chosen keeps the focus.
+    AutoRotatePool m_pool;
     WallpaperListModel m_known;
     RulesPickerModel m_picker;
 };

@@ -39,7 +39,7 @@ InteractiveButton {
                     bundledThumbID: card.wallpaperID
                 }
             }
-            ImportedMark {
+            LocalImportBadge {
                 visible: card.isImported
                 x: 6
                 y: 6

@@ -337,8 +337,12 @@ void SettingsModel::openPrivacy()
 
 void SettingsModel::checkForUpdates()
 {
-    if (m_services.updates.canCheckForUpdates())
-        m_services.updates.checkForUpdates();
+    if (!m_services.updates.canCheckForUpdates())
+        return;
+    // The updater's answer comes up over the sheet the user asked from.
+    if (m_services.windows)
+        m_services.windows->raiseWindow(WindowController::settingsID);
+    m_services.updates.checkForUpdates();
 }
 
 void SettingsModel::refreshCatalog()

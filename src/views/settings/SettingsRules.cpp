@@ -134,9 +134,8 @@ QString libraryLine(const LibraryCounts &counts, bool isEnglish)
 QString libraryTagline(bool isDev, bool isEnglish)
 {
     if (isDev)
-        return settingsPair(isEnglish,
-                            "DEV 隔离环境 · /qiro/dev/catalog_v2.json · 本地缓存位于 Application Support/Qiro-Dev",
-                            "DEV Staging · /qiro/dev/catalog_v2.json · Isolated cache in Application Support/Qiro-Dev");
+        return settingsPair(isEnglish, "DEV 隔离环境 · /qiro/dev/catalog_v2.json · 本地缓存位于 Qiro-Dev 文件夹",
+                            "DEV Staging · /qiro/dev/catalog_v2.json · Isolated cache in the Qiro-Dev folders");
     return settingsPair(isEnglish, "持续云端免费上新，无需重装即可同步",
                         "Free cloud updates — refresh anytime without reinstalling");
 }

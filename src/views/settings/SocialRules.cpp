@@ -119,9 +119,12 @@ QString accountLine(const MakerAccounts &accounts, bool isEnglish)
 QString hint(const MakerAccounts &accounts, bool isEnglish)
 {
     if (isEnglish)
-        return QStringLiteral("New original 4K solar wallpapers drop regularly. Reply to %1 on X to request your "
-                              "favorite landmark ✨")
-            .arg(accounts.xHandle);
+        return accounts.xHandle.isEmpty()
+                   ? QStringLiteral("New original 4K solar wallpapers drop regularly. Reply on X to request your "
+                                    "favorite landmark ✨")
+                   : QStringLiteral("New original 4K solar wallpapers drop regularly. Reply to %1 on X to request "
+                                    "your favorite landmark ✨")
+                         .arg(accounts.xHandle);
     return QStringLiteral("每周一 / 三 / 五更新原创 4K 动态壁纸，欢迎在评论区留言许愿你想看的风景主题 ✨");
 }
 
@@ -174,8 +177,11 @@ QString rowTitle(const MakerAccounts &accounts, bool isEnglish)
 
 QString rowSubtitle(const MakerAccounts &accounts, bool isEnglish)
 {
-    return isEnglish ? QStringLiteral("New drops & wallpaper requests on X")
-                     : QStringLiteral("小红书号：%1 · 追踪更新与许愿新壁纸").arg(accounts.rednoteNumber);
+    if (isEnglish)
+        return QStringLiteral("New drops & wallpaper requests on X");
+    return accounts.rednoteNumber.isEmpty()
+               ? QStringLiteral("追踪更新与许愿新壁纸")
+               : QStringLiteral("小红书号：%1 · 追踪更新与许愿新壁纸").arg(accounts.rednoteNumber);
 }
 
 QString rowShareLabel(bool isEnglish)
