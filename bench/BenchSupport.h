@@ -83,7 +83,7 @@ inline bool ensureBenchHeic(const QString &path, int count, QSize size, quint32 
     for (int i = 0; i < count; ++i)
         frames.append(detailedFrame(size, i, count, seed));
     QString error;
-    if (!writeHeic(path, frames, 70, &error)) {
+    if (!writeHeic(path, frames, 70, &error, HeicEncoding::Compact)) {
         std::fprintf(stderr, "cannot write the HEIC file: %s\n", qPrintable(error));
         return false;
     }

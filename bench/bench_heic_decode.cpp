@@ -36,7 +36,7 @@ int main(int argc, char **argv)
     painter.end();
     QElapsedTimer timer;
     timer.start();
-    if (!writeHeic(heic, {picture}, 70)) {
+    if (!writeHeic(heic, {picture}, 70, nullptr, HeicEncoding::Compact)) {
         std::fprintf(stderr, "cannot write the HEIC file\n");
         return 1;
     }

@@ -23,7 +23,7 @@ QString message(const heif_error &e)
 
 } // namespace
 
-bool writeHeic(const QString &path, const QList<QImage> &frames, int quality, QString *error)
+bool writeHeic(const QString &path, const QList<QImage> &frames, int quality, QString *error, HeicEncoding encoding)
 {
     auto fail = [error](const QString &text) {
         if (error)
@@ -41,11 +41,9 @@ bool writeHeic(const QString &path, const QList<QImage> &frames, int quality, QS
         return fail(QStringLiteral("no HEVC encoder: %1").arg(message(err)));
     }
     heif_encoder_set_lossy_quality(encoder, qBound(0, quality, 100));
-    // x265's "fast" preset: the files written here are the demo wallpapers
-    // and test pictures, where the slower presets' smaller files buy nothing
-    // for several times the processor time. Encoders without the parameter
-    // keep their own default.
-    heif_encoder_set_parameter_string(encoder, "preset", "fast");
+    // Encoders without the parameter keep their own default.
+    if (encoding == HeicEncoding::Fast)
+        heif_encoder_set_parameter_string(encoder, "preset", "fast");
 
     bool ok = true;
     QString failure;

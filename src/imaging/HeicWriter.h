@@ -6,10 +6,17 @@
 #include <QSize>
 #include <QString>
 
+// How the HEVC encoder spends its time: Fast (x265's "fast" preset) for the
+// demo wallpapers and test pictures, Compact (the encoder's own default,
+// smaller files for several times the processor time) for the benchmarks'
+// pictures, which stand for the files a catalog serves.
+enum class HeicEncoding { Fast, Compact };
+
 // Writes still images as the top-level images of one HEIC file, the first as
 // the primary image. Used by the demo-wallpaper generator, the tools and the
 // tests. The file is written atomically.
-bool writeHeic(const QString &path, const QList<QImage> &frames, int quality, QString *error = nullptr);
+bool writeHeic(const QString &path, const QList<QImage> &frames, int quality, QString *error = nullptr,
+               HeicEncoding encoding = HeicEncoding::Fast);
 
 // Test pictures: frame i of a test HEIC is filled with testFrameColor(i), a
 // fixed palette that repeats every 8 frames:
