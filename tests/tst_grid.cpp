@@ -507,6 +507,11 @@ private Q_SLOTS:
         QCOMPARE(fetched.size(), prefetches);
         if (!fetched.isEmpty())
             QCOMPARE(fetched.first().size(), 3);
+        // The prefetches still running end, so no coroutine outlives the test.
+        for (const auto &promise : std::as_const(running))
+            promise->finish();
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
     }
 
     // --- The view model -----------------------------------------------------------
