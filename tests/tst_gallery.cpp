@@ -18,6 +18,7 @@
 #include "support/StoreDoubles.h"
 #include "support/StoreTestAccess.h"
 #include "support/TempHome.h"
+#include "support/ViewServices.h"
 #include "views/ViewModules.h"
 #include "views/components/ItemRules.h"
 #include "views/components/WindowController.h"
@@ -97,10 +98,10 @@ WallpaperItem item(const QString &id, const QString &kind = QStringLiteral("sola
 
 // Wallpapers from "id:kind" words ("a b:pair c:static"; kind solar when
 // left out).
-QList<WallpaperItem> items(const QString &spec)
+QList<WallpaperItem> items(const QString &words)
 {
     QList<WallpaperItem> list;
-    for (const QString &word : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &word : words.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const qsizetype colon = word.indexOf(QLatin1Char(':'));
         list.append(colon < 0 ? item(word) : item(word.left(colon), word.mid(colon + 1)));
     }
@@ -143,75 +144,16 @@ QString writePicture(const QString &path)
     return path;
 }
 
-// A catalog document of the wallpapers.
-WallpaperCatalog catalogDocument(const QList<WallpaperItem> &wallpapers, const QString &updatedAt)
+// The view services (support/ViewServices.h) and the gallery's view model.
+struct Fixture : ViewServices
 {
-    WallpaperCatalog document;
-    document.version = 3;
-    document.updatedAt = updatedAt;
-    document.wallpapers = wallpapers;
-    return document;
-}
-
-// The services of one test in a temporary home, each built for the test: a
-// catalog read from a file of the test (the built-in catalog and, through
-// "catalogURL", every refresh), a store with the test doubles, an update
-// controller with a fake updater and browser, its own language service and
-// an analytics client that records launch days but sends nothing.
-struct Fixture : StoreDoubles
-{
-    TempHome home;
-    QString catalogFile = home.filePath(QStringLiteral("catalog/catalog.json"));
-    std::unique_ptr<AnalyticsService> analytics;
-    std::unique_ptr<CatalogService> catalog;
-    std::unique_ptr<WallpaperManager> store;
-    FakeUpdater *updater = nullptr;
-    FakeURLOpener *browser = nullptr;
-    std::unique_ptr<UpdateController> updates;
-    std::unique_ptr<AppLocalization> l10n;
     std::unique_ptr<GalleryViewModel> gallery;
 
-    explicit Fixture(const WallpaperCatalog &document = catalogDocument(items(QStringLiteral("a b c")), "one"))
-        : StoreDoubles(kStart)
-    {
-        Settings().setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
-        write(document);
-        Settings().setValue(QStringLiteral("catalogURL"), QUrl::fromLocalFile(catalogFile).toString());
-        analytics = std::make_unique<AnalyticsService>(clock, nullptr, true);
-        CatalogServiceOptions options;
-        options.clock = &clock;
-        options.builtInCatalogPath = catalogFile;
-        options.isDev = false;
-        catalog = std::make_unique<CatalogService>(options);
-        store = std::make_unique<WallpaperManager>(dependencies(*analytics));
-        auto fakeUpdater = std::make_unique<FakeUpdater>();
-        auto fakeBrowser = std::make_unique<FakeURLOpener>();
-        updater = fakeUpdater.get();
-        browser = fakeBrowser.get();
-        updates = std::make_unique<UpdateController>(std::move(fakeUpdater), false, std::move(fakeBrowser));
-        l10n = std::make_unique<AppLocalization>();
-        // Shown as a catalog fetched from its address, as at a normal start.
-        QCoro::waitFor(catalog->refresh(false));
-    }
+    explicit Fixture(const WallpaperCatalog &document = catalogOf(items(QStringLiteral("a b c"))))
+        : ViewServices(kStart, document)
+    {}
 
-    ~Fixture()
-    {
-        gallery.reset();
-        store.reset();
-    }
-
-    static WallpaperCatalog catalogOf(const QList<WallpaperItem> &wallpapers, const QString &updatedAt = "one")
-    {
-        return catalogDocument(wallpapers, updatedAt);
-    }
-
-    void write(const WallpaperCatalog &document)
-    {
-        QDir().mkpath(QFileInfo(catalogFile).path());
-        QFile file(catalogFile);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(WallpaperCoding::toJson(document)).toJson());
-    }
+    ~Fixture() { gallery.reset(); }
 
     GalleryViewModel::Services services(WindowController *windows = nullptr)
     {
@@ -227,7 +169,7 @@ struct Fixture : StoreDoubles
     // A new catalog document, published by a visible refresh.
     void publish(const WallpaperCatalog &document)
     {
-        write(document);
+        writeCatalog(document);
         QCoro::waitFor(catalog->refresh(false));
     }
 

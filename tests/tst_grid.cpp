@@ -15,6 +15,7 @@
 #include "support/StoreDoubles.h"
 #include "support/StoreTestAccess.h"
 #include "support/TempHome.h"
+#include "support/ViewServices.h"
 #include "views/ViewModules.h"
 #include "views/components/WindowController.h"
 #include "views/gallery/CardHoverController.h"
@@ -88,10 +89,10 @@ WallpaperItem gridItem(const QString &id, const QString &kind = QStringLiteral("
     return w;
 }
 
-QList<WallpaperItem> gridItems(const QString &spec)
+QList<WallpaperItem> gridItems(const QString &words)
 {
     QList<WallpaperItem> list;
-    for (const QString &word : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &word : words.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const qsizetype colon = word.indexOf(QLatin1Char(':'));
         list.append(colon < 0 ? gridItem(word) : gridItem(word.left(colon), word.mid(colon + 1)));
     }
@@ -114,49 +115,13 @@ QStringList cellIDs(const QAbstractItemModel &model)
 // update controller with fakes, its own language service, an analytics
 // client that sends nothing; the gallery's hover timers on the fake
 // scheduler.
-struct GridFixture : StoreDoubles
+struct GridFixture : ViewServices
 {
-    TempHome home;
-    QString catalogFile = home.filePath(QStringLiteral("catalog/catalog.json"));
-    std::unique_ptr<AnalyticsService> analytics;
-    std::unique_ptr<CatalogService> catalog;
-    std::unique_ptr<WallpaperManager> store;
-    std::unique_ptr<UpdateController> updates;
-    std::unique_ptr<AppLocalization> l10n;
-
     explicit GridFixture(const WallpaperCatalog &document, int displayCount = 1)
-        : StoreDoubles(kGridStart, displayCount)
-    {
-        Settings().setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
-        QDir().mkpath(QFileInfo(catalogFile).path());
-        QFile file(catalogFile);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(QJsonDocument(WallpaperCoding::toJson(document)).toJson());
-        file.close();
-        Settings().setValue(QStringLiteral("catalogURL"), QUrl::fromLocalFile(catalogFile).toString());
-        analytics = std::make_unique<AnalyticsService>(clock, nullptr, true);
-        CatalogServiceOptions options;
-        options.clock = &clock;
-        options.builtInCatalogPath = catalogFile;
-        options.isDev = false;
-        catalog = std::make_unique<CatalogService>(options);
-        store = std::make_unique<WallpaperManager>(dependencies(*analytics));
-        updates = std::make_unique<UpdateController>(std::make_unique<FakeUpdater>(), false,
-                                                     std::make_unique<FakeURLOpener>());
-        l10n = std::make_unique<AppLocalization>();
-        QCoro::waitFor(catalog->refresh(false));
-    }
+        : ViewServices(kGridStart, document, displayCount)
+    {}
 
-    ~GridFixture() { store.reset(); }
-
-    static WallpaperCatalog document(const QString &spec)
-    {
-        WallpaperCatalog document;
-        document.version = 3;
-        document.updatedAt = QStringLiteral("one");
-        document.wallpapers = gridItems(spec);
-        return document;
-    }
+    static WallpaperCatalog document(const QString &words) { return catalogOf(gridItems(words)); }
 
     GalleryViewModel::Services services(WindowController *windows = nullptr)
     {

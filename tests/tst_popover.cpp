@@ -16,6 +16,7 @@
 #include "services/UpdateController.h"
 #include "support/StoreDoubles.h"
 #include "support/TempHome.h"
+#include "support/ViewServices.h"
 #include "views/ViewModules.h"
 #include "views/components/WindowController.h"
 #include "views/gallery/GalleryViewModel.h"
@@ -87,44 +88,13 @@ QStringList proxyIDs(const QAbstractItemModel &model)
 // Real services in a temporary home: a catalog read from a file, a store with
 // the test doubles, an update controller with a fake updater and browser, a
 // URL opener that records, and the popover's model over them.
-struct PopoverFixture : StoreDoubles
+struct PopoverFixture : ViewServices
 {
-    TempHome home;
-    QString catalogFile = home.filePath(QStringLiteral("catalog/catalog.json"));
-    std::unique_ptr<AnalyticsService> analytics;
-    std::unique_ptr<CatalogService> catalog;
-    std::unique_ptr<WallpaperManager> store;
-    std::unique_ptr<UpdateController> updates;
-    std::unique_ptr<AppLocalization> l10n;
     FakeURLOpener urls;
 
     explicit PopoverFixture(const QList<WallpaperItem> &wallpapers = popoverItems("a b c"))
-        : StoreDoubles(kPopoverStart)
-    {
-        Settings().setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
-        WallpaperCatalog document;
-        document.version = 3;
-        document.updatedAt = QStringLiteral("one");
-        document.wallpapers = wallpapers;
-        QDir().mkpath(QFileInfo(catalogFile).path());
-        QFile file(catalogFile);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(QJsonDocument(WallpaperCoding::toJson(document)).toJson());
-        file.close();
-        Settings().setValue(QStringLiteral("catalogURL"), QUrl::fromLocalFile(catalogFile).toString());
-        analytics = std::make_unique<AnalyticsService>(clock, nullptr, true);
-        CatalogServiceOptions options;
-        options.clock = &clock;
-        options.builtInCatalogPath = catalogFile;
-        catalog = std::make_unique<CatalogService>(options);
-        store = std::make_unique<WallpaperManager>(dependencies(*analytics));
-        updates = std::make_unique<UpdateController>(std::make_unique<FakeUpdater>(), false,
-                                                     std::make_unique<FakeURLOpener>());
-        l10n = std::make_unique<AppLocalization>();
-        QCoro::waitFor(catalog->refresh(false));
-    }
-
-    ~PopoverFixture() { store.reset(); }
+        : ViewServices(kPopoverStart, catalogOf(wallpapers))
+    {}
 
     PopoverModel::Services services(WindowController *windows = nullptr)
     {

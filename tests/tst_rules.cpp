@@ -12,6 +12,7 @@
 #include "services/CatalogService.h"
 #include "support/StoreDoubles.h"
 #include "support/TempHome.h"
+#include "support/ViewServices.h"
 #include "views/ViewModules.h"
 #include "views/components/WindowController.h"
 #include "views/rules/RulesSheetModel.h"
@@ -74,57 +75,29 @@ RotationWeekday day(const QString &name)
 }
 
 // "Mon=a Tue=gone" as a plan.
-WeekPlan planOf(const QString &spec)
+WeekPlan planOf(const QString &entries)
 {
     WeekPlan plan;
-    for (const QString &entry : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    for (const QString &entry : entries.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         plan.insert(day(entry.section(QLatin1Char('='), 0, 0)), entry.section(QLatin1Char('='), 1));
     return plan;
 }
 
-QSet<QString> setOf(const QString &spec)
+QSet<QString> setOf(const QString &words)
 {
-    const QStringList ids = spec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList ids = words.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return QSet<QString>(ids.begin(), ids.end());
 }
 
 // A store with the test doubles and a catalog service whose visible list is
 // read from a file of the test, the English interface, in a temporary home.
-struct Fixture : StoreDoubles
+struct Fixture : ViewServices
 {
-    TempHome home;
-    QString catalogFile = home.filePath(QStringLiteral("catalog/catalog.json"));
-    std::unique_ptr<AnalyticsService> analytics;
-    std::unique_ptr<CatalogService> catalog;
-    std::unique_ptr<WallpaperManager> store;
-    std::unique_ptr<AppLocalization> l10n;
-
-    explicit Fixture(const QList<WallpaperItem> &visible = wallpapers({"a", "b", "c"})) : StoreDoubles(kStart)
+    explicit Fixture(const QList<WallpaperItem> &visible = wallpapers({"a", "b", "c"}))
+        : ViewServices(kStart, catalogOf(visible))
     {
-        Settings().setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
-        WallpaperCatalog document;
-        document.version = 3;
-        document.updatedAt = QStringLiteral("one");
-        document.wallpapers = visible;
-        QDir().mkpath(QFileInfo(catalogFile).path());
-        QFile file(catalogFile);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(QJsonDocument(WallpaperCoding::toJson(document)).toJson());
-        file.close();
-        Settings().setValue(QStringLiteral("catalogURL"), QUrl::fromLocalFile(catalogFile).toString());
-        analytics = std::make_unique<AnalyticsService>(clock, nullptr, true);
-        CatalogServiceOptions options;
-        options.clock = &clock;
-        options.builtInCatalogPath = catalogFile;
-        options.isDev = false;
-        catalog = std::make_unique<CatalogService>(options);
-        store = std::make_unique<WallpaperManager>(dependencies(*analytics));
-        l10n = std::make_unique<AppLocalization>();
-        QCoro::waitFor(catalog->refresh(false));
         store->setCurrentCatalog(catalog->visibleWallpapers());
     }
-
-    ~Fixture() { store.reset(); }
 
     RulesSheetModel::Services services(WindowController *windows = nullptr)
     {
