@@ -128,6 +128,8 @@ QVariantMap requiredProperties(const QString &type, Services &services, std::vec
     }
     if (type == QLatin1String("Symbol"))
         return {{"name", "gearshape"}};
+    if (type == QLatin1String("FavoriteHeart"))
+        return {{"isFavorite", true}};
     if (type == QLatin1String("CachedAsyncImage"))
         return {{"urlString", QString()}};
     if (type == QLatin1String("StatusToast"))

@@ -169,7 +169,6 @@ Column {
             }
 
             InteractiveButton {
-                id: favorite
                 objectName: "heroFavorite"
                 anchors.verticalCenter: parent.verticalCenter
                 width: 28
@@ -180,29 +179,11 @@ Column {
                 help: hero.heroModel.isFavorite ? L10n.localized("取消收藏", "Remove from Favorites")
                                                 : L10n.localized("收藏此壁纸", "Add to Favorites")
 
-                // The heart springs back to its size after each change.
-                property real pop: 1
-                readonly property bool isFavorite: hero.heroModel.isFavorite
-                onIsFavoriteChanged: popping.restart()
-                SequentialAnimation {
-                    id: popping
-                    NumberAnimation { target: favorite; property: "pop"; to: 0.7; duration: 60 }
-                    SpringAnimation {
-                        target: favorite
-                        property: "pop"
-                        to: 1
-                        spring: Theme.favoriteSpring
-                        damping: Theme.favoriteDamping
-                    }
-                }
-
                 contentItem: Item {
-                    Symbol {
+                    FavoriteHeart {
                         anchors.centerIn: parent
-                        scale: favorite.pop
-                        name: hero.heroModel.isFavorite ? "heart.fill" : "heart"
+                        isFavorite: hero.heroModel.isFavorite
                         size: 14
-                        color: hero.heroModel.isFavorite ? Theme.favoriteRed : Theme.tint(Theme.white, 0.9)
                     }
                 }
                 background: Rectangle {

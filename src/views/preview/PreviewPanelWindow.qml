@@ -215,7 +215,6 @@ Window {
                     }
 
                     InteractiveButton {
-                        id: favorite
                         objectName: "favorite"
                         width: 28
                         height: 28
@@ -227,29 +226,12 @@ Window {
                         help: panel.model.isFavorite ? L10n.localized("取消收藏", "Remove Favorite")
                                                      : L10n.localized("收藏此壁纸", "Favorite")
 
-                        // The heart springs back to its size after each change.
-                        property real pop: 1
-                        readonly property bool isFavorite: panel.model.isFavorite
-                        onIsFavoriteChanged: popping.restart()
-                        SequentialAnimation {
-                            id: popping
-                            NumberAnimation { target: favorite; property: "pop"; to: 0.7; duration: 60 }
-                            SpringAnimation {
-                                target: favorite
-                                property: "pop"
-                                to: 1
-                                spring: Theme.favoriteSpring
-                                damping: Theme.favoriteDamping
-                            }
-                        }
-
                         contentItem: Item {
-                            Symbol {
+                            FavoriteHeart {
                                 anchors.centerIn: parent
-                                scale: favorite.pop
-                                name: panel.model.isFavorite ? "heart.fill" : "heart"
+                                isFavorite: panel.model.isFavorite
+                                outlineColor: Theme.tint(Theme.white, 0.75)
                                 size: 13
-                                color: panel.model.isFavorite ? Theme.favoriteRed : Theme.tint(Theme.white, 0.75)
                             }
                         }
                         background: Rectangle {
