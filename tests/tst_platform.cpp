@@ -25,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -227,6 +228,53 @@ private Q_SLOTS:
         const auto args = parseExec(execLineOf(readText(item.filePath())));
         QVERIFY(args);
         QCOMPARE(*args, QStringList{QCoreApplication::applicationFilePath()});
+    }
+
+    // Installed, the autostart entry is the launcher's entry (its names,
+    // translations and icon), started by name when the search path finds
+    // this very program, else by its absolute path.
+    void loginItemCopiesTheInstalledEntry_data()
+    {
+        QTest::addColumn<bool>("onSearchPath");
+        QTest::newRow("on the search path") << true;
+        QTest::newRow("not on it") << false;
+    }
+
+    void loginItemCopiesTheInstalledEntry()
+    {
+        QFETCH(bool, onSearchPath);
+        TempHome home;
+        const QString prefix = home.filePath(QStringLiteral("my prefix"));
+        QVERIFY(QDir().mkpath(prefix + QStringLiteral("/bin")));
+        QVERIFY(QDir().mkpath(prefix + QStringLiteral("/share/applications")));
+        const QString program = prefix + QStringLiteral("/bin/qiro");
+        writeText(program, "#!/bin/sh\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeText(prefix + QStringLiteral("/share/applications/com.qiro.test.desktop"),
+                  QStringLiteral("[Desktop Entry]\nType=Application\nName=Qiro\nName[zh_CN]=Qiro\n"
+                                 "Comment[zh_CN]=动态壁纸\nExec=qiro\nTryExec=qiro\nIcon=com.qiro.test\n"
+                                 "Actions=new;\nStartupWMClass=Qiro\n\n[Desktop Action new]\nName=New\n"
+                                 "Exec=qiro --new\n")
+                      .toUtf8());
+        const QByteArray savedPath = qgetenv("PATH");
+        qputenv("PATH", (onSearchPath ? QFile::encodeName(prefix) + "/bin:" : QByteArray()) + "/usr/bin:/bin");
+        const auto restorePath = qScopeGuard([savedPath] { qputenv("PATH", savedPath); });
+
+        LinuxLoginItem item(program, QStringLiteral("com.qiro.test"));
+        QCOMPARE(item.installedEntryPath(), prefix + QStringLiteral("/share/applications/com.qiro.test.desktop"));
+        QVERIFY(!item.registerItem());
+        QCOMPARE(item.status(), LoginItemStatus::enabled);
+        const QString entry = readText(item.filePath());
+        QVERIFY(entry.startsWith(QLatin1String("[Desktop Entry]\n")));
+        for (const char *line : {"Name[zh_CN]=Qiro", "Comment[zh_CN]=动态壁纸", "Icon=com.qiro.test",
+                                 "StartupWMClass=Qiro", "X-GNOME-Autostart-enabled=true"})
+            QVERIFY2(entry.contains(QLatin1Char('\n') + QString::fromUtf8(line) + QLatin1Char('\n')), line);
+        for (const char *gone : {"TryExec", "Actions", "Desktop Action", "--new"})
+            QVERIFY2(!entry.contains(QLatin1String(gone)), gone);
+        QCOMPARE(entry.count(QLatin1String("\nExec=")), 1);
+        const auto args = parseExec(execLineOf(entry));
+        QVERIFY(args);
+        QCOMPARE(*args, QStringList{onSearchPath ? QStringLiteral("qiro") : program});
     }
 
     void loginItemReplacesTheFileAtomically()

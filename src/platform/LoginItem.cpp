@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringList>
 
 QiroError loginItemError(const QString &description)
 {
@@ -89,15 +91,95 @@ QString LinuxLoginItem::filePath() const
     return AppPaths::configHome() + QStringLiteral("/autostart/") + m_applicationId + QStringLiteral(".desktop");
 }
 
+#ifndef QIRO_INSTALLED_APPLICATIONS_RELATIVE
+#define QIRO_INSTALLED_APPLICATIONS_RELATIVE "../share/applications"
+#endif
+
+QString LinuxLoginItem::installedEntryPath() const
+{
+    if (!QFileInfo(m_executablePath).isAbsolute())
+        return {};
+    return QDir::cleanPath(QFileInfo(m_executablePath).absolutePath() + QLatin1Char('/')
+                           + QStringLiteral(QIRO_INSTALLED_APPLICATIONS_RELATIVE) + QLatin1Char('/') + m_applicationId
+                           + QStringLiteral(".desktop"));
+}
+
+namespace {
+
+// An installed desktop entry is small; anything larger is not one.
+constexpr qint64 kMaxInstalledEntryBytes = 64 * 1024;
+
+// The [Desktop Entry] group of an installed entry without the keys the
+// autostart entry sets itself or must not carry (how to start, actions,
+// D-Bus activation, being switched off), one line each; empty when the file
+// is not a readable entry.
+QStringList launcherEntryLines(const QString &path)
+{
+    const QFileInfo info(path);
+    QFile file(path);
+    if (path.isEmpty() || !info.isFile() || info.size() > kMaxInstalledEntryBytes || !file.open(QIODevice::ReadOnly))
+        return {};
+    static const QStringList dropped{QStringLiteral("Exec"),
+                                     QStringLiteral("TryExec"),
+                                     QStringLiteral("DBusActivatable"),
+                                     QStringLiteral("Actions"),
+                                     QStringLiteral("Hidden"),
+                                     QStringLiteral("NoDisplay"),
+                                     QStringLiteral("X-GNOME-Autostart-enabled")};
+    QStringList lines;
+    bool inMainGroup = false, sawGroup = false;
+    for (const QString &rawLine : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const QString line = rawLine.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+            sawGroup = sawGroup || inMainGroup;
+            continue;
+        }
+        if (!inMainGroup || line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed().section(QLatin1Char('['), 0, 0);
+        if (!dropped.contains(key))
+            lines.append(line);
+    }
+    return sawGroup ? lines : QStringList();
+}
+
+} // namespace
+
+QString LinuxLoginItem::execValue(bool installed) const
+{
+    // The launcher's short form only when it starts this very program.
+    if (installed) {
+        const QString name = QFileInfo(m_executablePath).fileName();
+        const QString found = QStandardPaths::findExecutable(name);
+        if (!found.isEmpty() && QFileInfo(found).canonicalFilePath() == QFileInfo(m_executablePath).canonicalFilePath())
+            return DesktopEntry::execLine({name});
+    }
+    return DesktopEntry::execLine({m_executablePath});
+}
+
 QByteArray LinuxLoginItem::entryText() const
 {
     QString text;
     text += QStringLiteral("[Desktop Entry]\n");
+    const QStringList installed = launcherEntryLines(installedEntryPath());
+    if (!installed.isEmpty()) {
+        // The installed entry's names, icon and translations, started as
+        // that entry starts Qiro.
+        for (const QString &line : installed)
+            text += line + QLatin1Char('\n');
+        text += QStringLiteral("Exec=") + execValue(true) + QLatin1Char('\n');
+        text += QStringLiteral("X-GNOME-Autostart-enabled=true\n");
+        return text.toUtf8();
+    }
     text += QStringLiteral("Type=Application\n");
     text += QStringLiteral("Version=1.0\n");
     text += QStringLiteral("Name=Qiro\n");
     text += QStringLiteral("Comment=Dynamic desktop wallpapers\n");
-    text += QStringLiteral("Exec=") + DesktopEntry::execLine({m_executablePath}) + QLatin1Char('\n');
+    text += QStringLiteral("Exec=") + execValue(false) + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
     text += QStringLiteral("X-GNOME-Autostart-enabled=true\n");
     return text.toUtf8();

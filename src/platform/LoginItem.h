@@ -58,7 +58,14 @@ public:
     // <config home>/autostart/<application id>.desktop, following
     // XDG_CONFIG_HOME at every call.
     QString filePath() const;
-    // The whole file registerItem() writes.
+    // The desktop entry installed with this program, found relative to it
+    // (<prefix>/bin/../share/applications/<application id>.desktop).
+    QString installedEntryPath() const;
+    // The whole file registerItem() writes: the installed desktop entry's
+    // [Desktop Entry] group (names, comments, icon, translations) when there
+    // is one, started by the program's name when the search path finds this
+    // very program there, else by its absolute path; without an installed
+    // entry a plain entry with the absolute path.
     QByteArray entryText() const;
 
     LoginItemStatus status() const override;
@@ -66,6 +73,8 @@ public:
     std::optional<QiroError> unregisterItem() override;
 
 private:
+    QString execValue(bool installed) const;
+
     QString m_executablePath;
     QString m_applicationId;
 };
