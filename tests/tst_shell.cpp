@@ -175,11 +175,24 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(path).permissions() & QFile::ReadOwner);
         QVERIFY(!(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::WriteOther)));
 
+        ScopedVariable noToken("XDG_ACTIVATION_TOKEN", QByteArray());
+        ScopedVariable noStartupId("DESKTOP_STARTUP_ID", QByteArray());
         QSignalSpy reopen(&first, &SingleInstance::reopenRequested);
         QFuture<bool> second = QtConcurrent::run([path] { return SingleInstance(path).notifyRunningInstance(); });
         QVERIFY(reopen.wait(5000));
         second.waitForFinished();
         QVERIFY(second.result());
+        QCOMPARE(reopen.last().at(0).toString(), QString());
+
+        // A launcher's activation token goes with the launch (a malformed
+        // one does not).
+        for (const QByteArray &token : {QByteArray("gnome-shell/Qiro/2145-0-host_TIME7731"), QByteArray("a b")}) {
+            ScopedVariable launcher("XDG_ACTIVATION_TOKEN", token);
+            second = QtConcurrent::run([path] { return SingleInstance(path).notifyRunningInstance(); });
+            QVERIFY(reopen.wait(5000));
+            second.waitForFinished();
+            QCOMPARE(reopen.last().at(0).toString(), token.contains(' ') ? QString() : QString::fromLatin1(token));
+        }
     }
 
     void lateStarterLeavesTheRunningCopyAlone()

@@ -1,6 +1,8 @@
 #include "app/QiroApp.h"
 
+#include "app/QuitShortcut.h"
 #include "app/TrayIconArt.h"
+#include "app/TrayPresence.h"
 #include "core/AppEnvironment.h"
 #include "core/AppLocalization.h"
 #include "core/Clock.h"
@@ -49,6 +51,10 @@ QiroApp::QiroApp(Options options, QObject *parent) : QObject(parent), m_options(
     // Reads the saved interface language.
     AppLocalization &l10n = AppLocalization::shared();
     m_delegate.applicationWillFinishLaunching();
+    // Task switchers and title bars show the Qiro mark.
+    QGuiApplication::setWindowIcon(makeApplicationIcon());
+    // Ctrl+Q quits from every window, as the popover's Quit does.
+    m_quitShortcut = new QuitShortcut(this);
 
     // The store knows the catalog from the start, with or without a gallery.
     if (!catalogService().visibleWallpapers().isEmpty())
@@ -61,6 +67,21 @@ QiroApp::QiroApp(Options options, QObject *parent) : QObject(parent), m_options(
     buildWindows();
     buildTray();
     connect(&l10n, &AppLocalization::languageChanged, this, &QiroApp::retitleTrayCommands);
+
+    // Without a tray host (a stock GNOME session), or when it goes, the
+    // gallery says once how to come back and how to quit.
+    m_trayPresence = new TrayPresence(Scheduler::system(), {}, this);
+    connect(m_trayPresence, &TrayPresence::missing, this, &QiroApp::tellTrayMissing);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *window) {
+        if (m_trayMissingPending && window && window == galleryWindow())
+            tellTrayMissing();
+    });
+    connect(&manager(), &WallpaperManager::statusToastChanged, this, [this] {
+        if (m_trayMissingPending && !manager().statusToast())
+            tellTrayMissing();
+    });
+    // Once launching has finished, after the messages start-up may have.
+    QTimer::singleShot(0, m_trayPresence, &TrayPresence::start);
 
     // Launching has finished once the event loop runs; then the pictures of
     // a preview that a crash or kill cut short go back.
@@ -239,6 +260,30 @@ void QiroApp::buildTray()
             togglePopover();
     });
     m_tray->show();
+}
+
+QString QiroApp::trayMissingMessage(bool isEnglish)
+{
+    return isEnglish
+               ? QStringLiteral("This desktop shows no tray icons, so Qiro has none. To open the gallery "
+                                "again, start Qiro from the launcher; to quit, press Ctrl+Q.")
+               : QStringLiteral("此桌面不显示托盘图标，Qiro 的托盘图标因此不可见。要重新打开画廊，请从启动器再次启动 "
+                                "Qiro；要退出，请按 Ctrl+Q。");
+}
+
+void QiroApp::tellTrayMissing()
+{
+    if (m_trayMissingTold)
+        return;
+    // It waits for the gallery, and for a message on show to go first.
+    QQuickWindow *gallery = galleryWindow();
+    if (!gallery || !gallery->isVisible() || manager().statusToast()) {
+        m_trayMissingPending = true;
+        return;
+    }
+    m_trayMissingPending = false;
+    m_trayMissingTold = true;
+    manager().showToast(trayMissingMessage(AppLocalization::shared().isEnglish()), false, kTrayMissingMessageMs);
 }
 
 void QiroApp::retitleTrayCommands()

@@ -15,6 +15,8 @@
 #include <memory>
 
 class CatalogService;
+class QuitShortcut;
+class TrayPresence;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
@@ -68,6 +70,13 @@ public:
     QQuickWindow *popoverWindow() const { return m_windows.builtWindow(WindowController::popoverID); }
     WindowController &windows() { return m_windows; }
     QAction *checkForUpdatesAction() const { return m_checkForUpdates; }
+    TrayPresence &trayPresence() { return *m_trayPresence; }
+
+    // What the gallery says once when no tray host shows the tray icon: how
+    // to get the gallery back and how to quit.
+    static QString trayMissingMessage(bool isEnglish);
+    // How long it stays: longer than a status message, to be read.
+    static constexpr int kTrayMissingMessageMs = 12000;
 
     // The visible catalog to the store: its list, then the cache inventory,
     // the app clock and the rotation check. The application runs it at
@@ -79,6 +88,10 @@ private:
     void buildWindows();
     void buildTray();
     void retitleTrayCommands();
+    // Says trayMissingMessage() in the gallery, once per run: now when the
+    // gallery is shown and shows no other message, else when it next comes
+    // to the front or its message has gone.
+    void tellTrayMissing();
     void showUpdateResult(const UpdateCheckResult &result);
     void scheduleScreenshot();
     // The sheet of --show when it names one, else the gallery: the window
@@ -108,4 +121,8 @@ private:
     // (the click that took its focus away) leaves it closed.
     QElapsedTimer m_popoverClosed;
     QAction *m_checkForUpdates = nullptr;
+    QuitShortcut *m_quitShortcut = nullptr;
+    TrayPresence *m_trayPresence = nullptr;
+    bool m_trayMissingPending = false;
+    bool m_trayMissingTold = false;
 };

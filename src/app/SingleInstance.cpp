@@ -69,12 +69,37 @@ SingleInstance::SingleInstance(const QString &socketPath, const QString &lockPat
         while (QLocalSocket *socket = m_server.nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->readAll().startsWith(kReopen.trimmed()))
-                    Q_EMIT reopenRequested();
+                // "reopen", then the launcher's activation token, if any.
+                const QByteArray line = socket->readAll().split('\n').value(0);
+                const QList<QByteArray> words = line.split(' ');
+                if (words.value(0) == kReopen.trimmed())
+                    Q_EMIT reopenRequested(activationTokenFrom(words.value(1)));
                 socket->disconnectFromServer();
             });
         }
     });
+}
+
+QString SingleInstance::launchActivationToken()
+{
+    for (const char *name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+        const QString token = activationTokenFrom(qgetenv(name));
+        if (!token.isEmpty())
+            return token;
+    }
+    return {};
+}
+
+QString SingleInstance::activationTokenFrom(const QByteArray &text)
+{
+    // Tokens are short printable words; anything else is not passed on.
+    if (text.isEmpty() || text.size() > 256)
+        return {};
+    for (const char c : text) {
+        if (c <= ' ' || c > '~')
+            return {};
+    }
+    return QString::fromLatin1(text);
 }
 
 bool SingleInstance::isPrivateFolder(const QString &path)
@@ -150,7 +175,8 @@ bool SingleInstance::notifyRunningInstance(int waitMs)
         socket.abort();
         return false;
     }
-    socket.write(kReopen);
+    const QByteArray token = launchActivationToken().toUtf8();
+    socket.write(token.isEmpty() ? kReopen : kReopen.trimmed() + ' ' + token + '\n');
     socket.waitForBytesWritten(1000);
     socket.waitForDisconnected(1000);
     return true;

@@ -71,9 +71,19 @@ public:
     // holds the lock without a socket to reach it.
     bool claimOrHandOver(int waitMs = 5000);
 
+    // The token a launcher gave this launch to activate a window with
+    // (XDG_ACTIVATION_TOKEN on Wayland, DESKTOP_STARTUP_ID on X11), handed
+    // to the running copy so the desktop lets it come forward; empty for
+    // none.
+    static QString launchActivationToken();
+    // `text` when it is a plausible token (1-256 printable characters, no
+    // blanks), else empty.
+    static QString activationTokenFrom(const QByteArray &text);
+
 Q_SIGNALS:
-    // Another launch asked this copy to show itself.
-    void reopenRequested();
+    // Another launch asked this copy to show itself, with the launch's
+    // activation token (empty for none).
+    void reopenRequested(const QString &activationToken);
 
 private:
     QString m_path;

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QSvgRenderer>
 #include <QtMath>
 
 namespace {
@@ -50,5 +51,22 @@ QIcon makeTrayIcon()
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64, 128})
         icon.addPixmap(drawSunOverHorizon(size));
+    return icon;
+}
+
+QIcon makeApplicationIcon()
+{
+    QSvgRenderer mark(QStringLiteral(":/Qiro/Components/symbols/appicon.svg"));
+    QIcon icon;
+    if (!mark.isValid())
+        return icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        mark.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
     return icon;
 }

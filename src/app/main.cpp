@@ -10,12 +10,105 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QTextStream>
+
+#include <optional>
+
+namespace {
+
+// The command line. Qt's own options (-platform, -style, ...) are taken by
+// QApplication before this parser sees the arguments.
+struct CommandLine
+{
+    QCommandLineParser parser;
+    QCommandLineOption screenshot{
+        QStringLiteral("screenshot"),
+        QStringLiteral("Save a picture of the gallery window once its catalog is shown, then quit."),
+        QStringLiteral("path")};
+    QCommandLineOption quitAfter{QStringLiteral("quit-after"), QStringLiteral("Quit after this many milliseconds."),
+                                 QStringLiteral("ms")};
+    QCommandLineOption windowSize{
+        QStringLiteral("window-size"),
+        QStringLiteral("Open the gallery window (or the sheet of --show) at this size (1280x800)."),
+        QStringLiteral("WxH")};
+    QCommandLineOption show{
+        QStringLiteral("show"),
+        QStringLiteral("The window --screenshot saves: gallery (the default), popover (opened as by a tray click), "
+                       "preview (the panel of a preview of the first visible wallpaper), or the settings, social or "
+                       "rules sheet, opened over the gallery at start; or the gallery in a state: a hovered card "
+                       "(hover), a downloading one (download), the favourites (favorites), the imports (imported) or "
+                       "a card's menu (menu)."),
+        QStringLiteral("window")};
+
+    CommandLine()
+    {
+        parser.setApplicationDescription(
+            QStringLiteral("Qiro desktop wallpapers. Started again while it runs, it brings the running copy's "
+                           "gallery forward. Ctrl+Q quits."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOption(screenshot);
+        parser.addOption(show);
+        parser.addOption(quitAfter);
+        parser.addOption(windowSize);
+    }
+};
+
+// Wrong usage: the reason and the usage on stderr, exit status 2.
+int usageError(const CommandLine &line, const QString &reason)
+{
+    QTextStream err(stderr);
+    err << "qiro: " << reason << "\n\n" << line.parser.helpText();
+    err.flush();
+    return 2;
+}
+
+void setApplicationNames()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Qiro"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QIRO_VERSION));
+}
+
+// --help and --version answer without a display: they are looked for before
+// the application connects to one.
+std::optional<int> answerWithoutDisplay(int argc, char **argv)
+{
+    static const QList<QByteArray> asks{"-h", "--help", "-?", "--help-all", "-v", "--version"};
+    bool asked = false;
+    for (int i = 1; i < argc && !asked; ++i)
+        asked = asks.contains(QByteArray(argv[i]));
+    if (!asked)
+        return std::nullopt;
+    QCoreApplication core(argc, argv);
+    setApplicationNames();
+    CommandLine line;
+    // process() prints the help or the version to stdout and exits 0; a
+    // wrong option beside them is a usage error.
+    if (!line.parser.parse(core.arguments()))
+        return usageError(line, line.parser.errorText());
+    line.parser.process(core.arguments());
+    return 0;
+}
+
+// A later launch's activation token, for the window that comes forward now:
+// a Wayland compositor lets a window activated with it take the focus from
+// whatever the user was doing when they started Qiro (without it, GNOME only
+// says that Qiro is ready). Qt hands it over at the window's next activation.
+void passOnActivationToken(const QString &token)
+{
+    if (!token.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        qputenv("XDG_ACTIVATION_TOKEN", token.toLatin1());
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    if (const std::optional<int> answered = answerWithoutDisplay(argc, argv))
+        return *answered;
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Qiro"));
-    QApplication::setApplicationVersion(QStringLiteral(QIRO_VERSION));
+    setApplicationNames();
     QApplication::setDesktopFileName(AppEnvironment::applicationId());
     // The program lives in the tray: closing the gallery does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -25,33 +118,14 @@ int main(int argc, char **argv)
     // capsule) need an alpha channel, chosen before the first window.
     QQuickWindow::setDefaultAlphaBuffer(true);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Qiro desktop wallpapers"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption screenshot(
-        QStringLiteral("screenshot"),
-        QStringLiteral("Save a picture of the gallery window once its catalog is shown, then quit."),
-        QStringLiteral("path"));
-    const QCommandLineOption quitAfter(QStringLiteral("quit-after"),
-                                       QStringLiteral("Quit after this many milliseconds."), QStringLiteral("ms"));
-    const QCommandLineOption windowSize(
-        QStringLiteral("window-size"),
-        QStringLiteral("Open the gallery window (or the sheet of --show) at this size (1280x800)."),
-        QStringLiteral("WxH"));
-    const QCommandLineOption show(
-        QStringLiteral("show"),
-        QStringLiteral("The window --screenshot saves: gallery (the default), popover (opened as by a tray click), "
-                       "preview (the panel of a preview of the first visible wallpaper), or the settings, social or "
-                       "rules sheet, opened over the gallery at start; or the gallery in a state: a hovered card "
-                       "(hover), a downloading one (download), the favourites (favorites), the imports (imported) or "
-                       "a card's menu (menu)."),
-        QStringLiteral("window"));
-    parser.addOption(screenshot);
-    parser.addOption(show);
-    parser.addOption(quitAfter);
-    parser.addOption(windowSize);
-    parser.process(app);
+    CommandLine line;
+    QCommandLineParser &parser = line.parser;
+    if (!parser.parse(app.arguments()))
+        return usageError(line, parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(line, QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    const QCommandLineOption &screenshot = line.screenshot, &quitAfter = line.quitAfter, &windowSize = line.windowSize,
+                             &show = line.show;
 
     QiroApp::Options options;
     options.screenshotPath = parser.value(screenshot);
@@ -64,17 +138,15 @@ int main(int argc, char **argv)
                          QStringLiteral("settings"), QStringLiteral("social"), QStringLiteral("rules")}
                  .contains(options.show)
             && !QiroApp::showStates.contains(options.show)) {
-            qCritical("qiro: --show takes gallery, popover, preview, settings, social, rules, hover, download, "
-                      "favorites, imported or menu");
-            return 2;
+            return usageError(line, QStringLiteral("--show takes gallery, popover, preview, settings, social, rules, "
+                                                   "hover, download, favorites, imported or menu"));
         }
     }
     if (parser.isSet(windowSize)) {
         static const QRegularExpression pattern(QStringLiteral("^(\\d{2,5})x(\\d{2,5})$"));
         const QRegularExpressionMatch size = pattern.match(parser.value(windowSize));
         if (!size.hasMatch()) {
-            qCritical("qiro: --window-size takes WIDTHxHEIGHT, for example 1280x800");
-            return 2;
+            return usageError(line, QStringLiteral("--window-size takes WIDTHxHEIGHT, for example 1280x800"));
         }
         options.windowSize = QSize(size.captured(1).toInt(), size.captured(2).toInt());
     }
@@ -90,7 +162,9 @@ int main(int argc, char **argv)
     // preview puts the pictures from before it back).
     QuitSignals quitSignals;
     QiroApp qiro(options);
-    QObject::connect(&instance, &SingleInstance::reopenRequested, &qiro,
-                     [&qiro] { qiro.delegate().applicationShouldHandleReopen(); });
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &qiro, [&qiro](const QString &token) {
+        passOnActivationToken(token);
+        qiro.delegate().applicationShouldHandleReopen();
+    });
     return app.exec();
 }

@@ -301,10 +301,15 @@ void WallpaperManager::sendRotationConfigEvent()
 
 void WallpaperManager::showToast(const QString &message, bool isError)
 {
+    showToast(message, isError, kStatusToastMs);
+}
+
+void WallpaperManager::showToast(const QString &message, bool isError, int durationMs)
+{
     setStatusToast(message, isError);
     // Each message clears itself, but only while it is still the one shown:
     // a newer text is left to its own clearing.
-    m_deps.scheduler.singleShot(kStatusToastMs, this, [this, message] {
+    m_deps.scheduler.singleShot(durationMs, this, [this, message] {
         if (m_statusToast == message)
             setStatusToast(std::nullopt);
     });

@@ -304,6 +304,8 @@ public:
     // (apply, preview, download, import, removal, login item, a damaged
     // settings file) passes isError.
     Q_INVOKABLE void showToast(const QString &message, bool isError = false);
+    // The same, shown for `durationMs` (a longer text that must be read).
+    void showToast(const QString &message, bool isError, int durationMs);
     // Adds the wallpaper to the favourites or removes it, and sends the
     // favourite event.
     void toggleFavorite(const WallpaperItem &item);

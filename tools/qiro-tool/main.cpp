@@ -143,6 +143,51 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     const auto &commands = tool::registry();
 
+    // The usage: all commands, or those of one name or group ("settings").
+    auto printUsage = [&commands](QTextStream &to, const QString &only = {}) {
+        if (only.isEmpty())
+            to << "usage: qiro-tool COMMAND [ARGS]\n       qiro-tool help [COMMAND]\n       qiro-tool --version\n\n"
+                  "commands:\n";
+        for (auto it = commands.begin(); it != commands.end(); ++it) {
+            if (only.isEmpty() || it.key() == only || it.key().startsWith(only + QLatin1Char(' ')))
+                to << (only.isEmpty() ? "  " : "usage: qiro-tool ") << it.key() << ' ' << it->usage << '\n';
+        }
+        to.flush();
+    };
+    auto knows = [&commands](const QString &name) {
+        for (auto it = commands.begin(); it != commands.end(); ++it) {
+            if (it.key() == name || it.key().startsWith(name + QLatin1Char(' ')))
+                return true;
+        }
+        return false;
+    };
+    // Wrong usage: the reason and the usage on stderr, exit status 2.
+    auto usageError = [&](const QString &reason) {
+        if (!reason.isEmpty())
+            tool::err() << "qiro-tool: " << reason << "\n\n";
+        printUsage(tool::err());
+        return 2;
+    };
+
+    const QString first = args.value(0);
+    if (first == QLatin1String("--version") || first == QLatin1String("-v")) {
+        tool::out() << "qiro-tool " << QIRO_VERSION << Qt::endl;
+        return 0;
+    }
+    if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")) {
+        const QString topic = args.mid(1).join(QLatin1Char(' '));
+        if (topic.isEmpty()) {
+            printUsage(tool::out());
+            return 0;
+        }
+        if (!knows(topic))
+            return usageError(QStringLiteral("no command '%1'").arg(topic));
+        printUsage(tool::out(), topic);
+        return 0;
+    }
+    if (args.isEmpty())
+        return usageError({});
+
     // Longest registered name that the arguments start with.
     QString match;
     for (auto it = commands.begin(); it != commands.end(); ++it) {
@@ -152,11 +197,15 @@ int main(int argc, char **argv)
             match = it.key();
     }
     if (match.isEmpty()) {
-        tool::err() << "usage: qiro-tool COMMAND [ARGS]\n\ncommands:\n";
-        for (auto it = commands.begin(); it != commands.end(); ++it)
-            tool::err() << "  " << it.key() << ' ' << it->usage << '\n';
-        tool::err().flush();
-        return args.isEmpty() || args.first() == QLatin1String("help") ? 0 : 1;
+        const QString unknown = first.startsWith(QLatin1Char('-')) ? QStringLiteral("unknown option '%1'")
+                                                                   : QStringLiteral("unknown command '%1'");
+        return usageError(unknown.arg(knows(first) ? args.join(QLatin1Char(' ')) : first));
+    }
+    // COMMAND --help: that command's usage.
+    const QStringList rest = args.mid(match.count(QLatin1Char(' ')) + 1);
+    if (rest.contains(QLatin1String("--help")) || rest.contains(QLatin1String("-h"))) {
+        printUsage(tool::out(), match);
+        return 0;
     }
     args = args.mid(match.count(QLatin1Char(' ')) + 1);
     const int status = commands.value(match).handler(args);
