@@ -7,11 +7,14 @@
 #include "core/WallpaperURLSigner.h"
 #include "doubles/FakeClock.h"
 #include "services/CatalogAddresses.h"
+#include "services/CatalogFetch.h"
 #include "services/CatalogService.h"
+#include "services/URLErrors.h"
 #include "support/LoopbackServer.h"
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,7 +23,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -175,6 +181,19 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
+}
+
+// A line of /proc/self/status, in KiB.
+qint64 memoryKiB(const char *field)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
 }
 
 QString cacheFile()
@@ -747,6 +766,87 @@ private Q_SLOTS:
         QCoro::waitFor(service->refresh(true));
         QCOMPARE(host.requests().size(), 3);
         QCOMPARE(host.requests().last().ifNoneMatch, std::nullopt);
+    }
+
+    // A catalog sent a byte at a time never lets Qt's transfer time-out fire
+    // (it starts again with each byte): the fetch's deadline ends it.
+    void aTrickledCatalogEndsAtTheDeadline()
+    {
+        World world;
+        // Headers at once, then one byte every 100 ms (6 s in all).
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QTimer trickle;
+        QList<QTcpSocket *> clients;
+        connect(&server, &QTcpServer::newConnection, &server, [&] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, &clients] {
+                    if (!socket->readAll().contains("\r\n\r\n") || clients.contains(socket))
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 61\r\n\r\n{");
+                    clients.append(socket);
+                });
+            }
+        });
+        connect(&trickle, &QTimer::timeout, &server, [&clients] {
+            for (QTcpSocket *socket : std::as_const(clients))
+                socket->write(" ");
+        });
+        trickle.start(100);
+        const QString url = QStringLiteral("http://127.0.0.1:%1/c.json").arg(server.serverPort());
+        Settings().setValue("catalogURL", url);
+        writeFile(cacheFile(), catalogDocument("cached")); // so the failure text stays
+        CatalogServiceOptions options;
+        options.transferTimeoutMs = 1000;
+        options.fetchDeadlineMs = 1500;
+        const auto service = world.service(false, options);
+        QElapsedTimer timer;
+        timer.start();
+        QCoro::waitFor(service->refresh(false));
+        const qint64 took = timer.elapsed();
+        world.network.clearConnectionCache();
+        QCOMPARE(service->errorMessageText(), QString("Failed to sync catalog: The request timed out."));
+        QVERIFY2(took >= 1400 && took < 6000, qPrintable(QString::number(took)));
+    }
+
+    // An endless catalog (chunked, no length) sent faster than the interface
+    // thread takes it (blocked here for a while) stops at the limit in memory
+    // too: the network layer holds only a small buffer ahead of the reader.
+    void anEndlessCatalogStaysWithinItsLimitInMemory()
+    {
+        TempHome home;
+        LoopbackServer server;
+        server.server().Get("/c.json", [](const httplib::Request &, httplib::Response &res) {
+            // A type the server does not compress: the bytes arrive as sent.
+            res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink &sink) {
+                static const std::string chunk(64 * 1024, ' ');
+                if (offset >= 300u * 1024 * 1024) { // a bound for the test's sake only
+                    sink.done();
+                    return true;
+                }
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
+        server.start();
+        QNetworkAccessManager network;
+        CatalogFetchOptions options;
+        options.maxBytes = 2 * 1024 * 1024;
+        const qint64 before = memoryKiB("VmRSS:");
+        // The peak from here on (where the system lets it be reset).
+        QFile clear("/proc/self/clear_refs");
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        clear.close();
+        auto fetching = fetchCatalog(&network, server.url("/c.json"), QString(), options);
+        // The interface thread is busy (decoding, drawing) while data pours in.
+        QThread::msleep(1500);
+        const CatalogFetchResult result = QCoro::waitFor(std::move(fetching));
+        network.clearConnectionCache();
+        QCOMPARE(result.outcome, CatalogFetchResult::Outcome::failed);
+        QCOMPARE(result.error.code, int(URLError::dataLengthExceedsMaximum));
+        const qint64 growth = memoryKiB("VmHWM:") - before;
+        // The limit, a few read buffers and what the run itself needs.
+        QVERIFY2(growth < 48 * 1024, qPrintable(QStringLiteral("peak growth %1 KiB").arg(growth)));
     }
 
     void updateOfferFollowsTheCatalog()

@@ -197,10 +197,13 @@ private Q_SLOTS:
 
     // A path that cannot be read or written is never replaced, and storing
     // there fails; the change stays in this process until it can be stored.
+    // One that cannot be read is told once, in the interface language.
     void settingsFileThatCannotBeUsedIsLeftAlone_data()
     {
         QTest::addColumn<QString>("form");
         QTest::newRow("a folder") << "folder";
+        QTest::newRow("a pipe") << "fifo";
+        QTest::newRow("a link to a device") << "device";
         // Permissions do not bind the superuser (as in a CI container).
         if (geteuid() != 0) {
             QTest::newRow("no read permission") << "unreadable";
@@ -212,33 +215,54 @@ private Q_SLOTS:
         QFETCH(QString, form);
         TempHome home;
         const QString path = Settings::filePath();
+        const bool special = form == "fifo" || form == "device";
         const QString probe = form == "folder" ? path + "/mine.txt" : path;
-        writeRaw(probe, "{\"k\": 0}");
+        if (form == "fifo") {
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (form == "device") {
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QVERIFY(QFile::link("/dev/null", path));
+        } else {
+            writeRaw(probe, "{\"k\": 0}");
+        }
         if (form == "unreadable")
             QFile::setPermissions(path, QFile::WriteOwner);
         if (form == "read-only")
             QFile::setPermissions(path, QFile::ReadOwner);
         const auto allowAgain = [path, form] {
-            if (form != "folder")
+            if (form == "unreadable" || form == "read-only")
                 QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         };
         const auto restore = qScopeGuard(allowAgain);
+        QStringList notices;
+        Settings::setNoticeHandler([&notices](const QString &message) { notices.append(message); });
+        const auto forget = qScopeGuard([] { Settings::setNoticeHandler({}); });
 
         Settings s;
         QCOMPARE(s.contains("k"), form == "read-only");
         QCOMPARE(Settings::lastError().isEmpty(), form == "read-only");
         s.setValue("k", 1);
         QVERIFY(!s.sync());
+        QVERIFY(!s.sync());
         QVERIFY2(Settings::lastError().contains("could not be stored"), qPrintable(Settings::lastError()));
         QCOMPARE(s.value("k"), QVariant(1));
+        if (form == "read-only")
+            QCOMPARE(notices, QStringList());
+        else
+            QCOMPARE(notices, QStringList{Settings::unreadableMessage(path)});
 
         QCOMPARE(QFileInfo(path).isDir(), form == "folder");
+        QCOMPARE(QFileInfo(path).isSymLink(), form == "device");
         allowAgain();
-        QCOMPARE(readRaw(probe), QByteArray("{\"k\": 0}"));
+        if (!special)
+            QCOMPARE(readRaw(probe), QByteArray("{\"k\": 0}"));
         QVERIFY(movedAside().isEmpty());
 
         if (form == "folder")
             QVERIFY(QDir(path).removeRecursively());
+        if (special)
+            QVERIFY(QFile::remove(path));
         QVERIFY(s.sync());
         QCOMPARE(storedObject().value("k"), QJsonValue(1));
         QVERIFY(Settings::lastError().isEmpty());

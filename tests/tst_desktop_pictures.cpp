@@ -4,9 +4,11 @@
 // private session bus (dbus-run-session), X11 through xwallpaper on an Xvfb
 // of the test's own; Plasma through a stand-in shell on the session bus that
 // runs the scripts it receives, sway through a recording swaymsg.
+#include "core/AppLocalization.h"
 #include "doubles/FakeDisplays.h"
 #include "imaging/HeicWriter.h"
 #include "imaging/JpegWriter.h"
+#include "platform/DesktopRecord.h"
 #include "platform/DesktopRules.h"
 #include "platform/LinuxDesktopPictures.h"
 #include "support/GnomeSession.h"
@@ -37,6 +39,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <numeric>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -865,6 +869,81 @@ private Q_SLOTS:
         QVERIFY(error);
         QCOMPARE(error->code, int(DesktopError::toolMissing));
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-plasma"));
+    }
+
+    // ---- the record of what was set ------------------------------------------
+
+    // A record that exists but cannot be used is never written over in
+    // silence: a damaged one (cut short, not JSON, far too large) is moved
+    // aside byte for byte and told, naming where it went; one that is not a
+    // regular file stays as it is and the set says why, setting nothing.
+    void unusableRecordIsMovedAsideOrLeftAlone_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("cut short") << "truncated" << true;
+        QTest::newRow("not JSON") << "garbage" << true;
+        QTest::newRow("far too large") << "large" << true;
+        QTest::newRow("a pipe") << "fifo" << false;
+        QTest::newRow("a folder") << "folder" << false;
+    }
+    void unusableRecordIsMovedAsideOrLeftAlone()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, damaged);
+        TempHome home;
+        AppLocalization::shared().setLanguage(AppLanguage::en);
+        const QString record = DesktopRecord::filePath();
+        QVERIFY(QDir().mkpath(QFileInfo(record).path()));
+        QByteArray bytes;
+        if (form == "truncated")
+            bytes = "{\"session\": \"recording|\", \"displays\": {\"FAKE-1\": {\"file\": \"/a.png\"";
+        else if (form == "garbage")
+            bytes = QByteArray("\x00\xff not a record", 17);
+        else if (form == "large")
+            bytes = "{\"notes\": \"" + QByteArray(5 * 1024 * 1024, 'x') + "\"}";
+        if (form == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(record).constData(), 0600), 0);
+        else if (form == "folder")
+            QVERIFY(QDir().mkpath(record));
+        else {
+            QFile file(record);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+
+        FakeDisplays displays(1);
+        LinuxDesktopPictures pictures(displays, DesktopBackendKind::recording, LinuxDesktopPictures::Environment{});
+        pictures.setDerivedFilesFolder(home.filePath(QStringLiteral("extracted")));
+        QStringList notices;
+        connect(&pictures, &DesktopPictures::noticed, this, [&notices](const QString &m) { notices.append(m); });
+        const QString picture = solid(home.filePath(QStringLiteral("p.png")), Qt::red);
+        const std::optional<QiroError> error = QCoro::waitFor(pictures.setPicture(displays.displays(), picture));
+        QCoreApplication::processEvents();
+
+        const QStringList aside = QFileInfo(record).dir().entryList(
+            {QFileInfo(record).fileName() + QStringLiteral(".bad-*")}, QDir::AllEntries | QDir::System);
+        if (damaged) {
+            QVERIFY2(!error, qPrintable(errorText(error)));
+            QCOMPARE(aside.size(), 1);
+            const QString movedTo = QFileInfo(record).dir().filePath(aside[0]);
+            QFile kept(movedTo);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QVERIFY(kept.readAll() == bytes);
+            QCOMPARE(notices, QStringList{DesktopRecord::movedAsideMessage(movedTo)});
+            QVERIFY(notices[0].contains(movedTo));
+            QCOMPARE(QCoro::waitFor(pictures.currentPicture(displays.displays()[0])), std::optional<QString>(picture));
+        } else {
+            QVERIFY(error);
+            QVERIFY2(error->description.startsWith(QLatin1String("The record of the desktop pictures")),
+                     qPrintable(error->description));
+            QVERIFY(aside.isEmpty());
+            QVERIFY(notices.isEmpty());
+            struct stat st
+            {};
+            QCOMPARE(::lstat(QFile::encodeName(record).constData(), &st), 0);
+            QVERIFY(form == "fifo" ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+        }
     }
 
     // ---- sway --------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "support/LoopbackServer.h"
 #include "support/TempHome.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include <sys/file.h>
 
 namespace {
 
@@ -363,6 +366,54 @@ private Q_SLOTS:
         f.downloader.reset();
         verifyError(waitForResult(std::move(task)), URLError::domain, URLError::cancelled);
         QCOMPARE(QDir(f.home.path() + "/.local/share/Qiro/tmp").entryList(QDir::Files), QStringList());
+    }
+
+    // At quit the program's downloader ends its downloads and their partial
+    // files go, not a day later.
+    void quittingEndsTheProgramsDownloads()
+    {
+        TempHome home;
+        RawServer server("HTTP/1.1 200 OK\r\nContent-Length: 5000000\r\n\r\n" + QByteArray(100000, 'x'), false);
+        const QDir folder(NativeFileDownloader::defaultTemporaryFolder());
+        auto task = NativeFileDownloader::shared().startDownload(QNetworkRequest(server.url()), 0, {});
+        QTRY_COMPARE(folder.entryList({"qiro_*.heic"}, QDir::Files).size(), 1);
+        NativeFileDownloader::shutDownShared();
+        verifyError(waitForResult(std::move(task)), URLError::domain, URLError::cancelled);
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), QStringList());
+        // Nothing starts after quitting.
+        verifyError(waitForResult(NativeFileDownloader::shared().startDownload(QNetworkRequest(server.url()), 0, {})),
+                    URLError::domain, URLError::cancelled);
+    }
+
+    // What a kill or a crash left goes at the next start: every file of ours
+    // that no running download holds and that has not changed for a minute.
+    void leftoversOfEarlierRunsGo()
+    {
+        TempHome home;
+        const QString folder =
+            NativeFileDownloader::preparePrivateFolder(NativeFileDownloader::defaultTemporaryFolder());
+        QVERIFY(!folder.isEmpty());
+        const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-120);
+        const auto make = [&](const QString &name, bool isOld) {
+            QFile file(folder + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(1000, 'x'));
+            file.flush();
+            if (isOld)
+                QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        };
+        make("qiro_LEFT.heic", true);
+        make("qiro_HELD.heic", true);
+        make("qiro_FRESH.heic", false);
+        make("notes.txt", true);
+        // Another program's download in progress holds its file.
+        QFile held(folder + "/qiro_HELD.heic");
+        QVERIFY(held.open(QIODevice::ReadWrite));
+        QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+
+        QCOMPARE(NativeFileDownloader::removeLeftovers(folder), 1);
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+                 QStringList({"notes.txt", "qiro_FRESH.heic", "qiro_HELD.heic"}));
     }
 
     // --- Bodies past their ceiling ------------------------------------------

@@ -14,16 +14,23 @@
 #include "doubles/FakeScheduler.h"
 #include "doubles/FakeSystemEvents.h"
 #include "engine/WallpaperManager.h"
+#include "engine/desktop/StageFrames.h"
 #include "engine/files/FileRules.h"
 #include "engine/files/WallpaperFiles.h"
+#include "engine/imports/ImportsIndex.h"
+#include "engine/preview/PreviewSnapshot.h"
 #include "imaging/HeicWriter.h"
 #include "platform/DesktopRecord.h"
+#include "platform/LoginItem.h"
 #include "services/AnalyticsService.h"
 #include "services/CatalogAddresses.h"
+#include "services/CatalogService.h"
 #include "services/DownloadURLSigner.h"
 #include "services/NativeFileDownloader.h"
 #include "services/URLErrors.h"
+#include "services/WallpaperErrors.h"
 #include "support/CaptureServer.h"
+#include "support/LoopbackServer.h"
 #include "support/RecordingNetwork.h"
 #include "support/SigningServer.h"
 #include "support/StoreDoubles.h"
@@ -44,6 +51,10 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -435,6 +446,136 @@ private Q_SLOTS:
         QVERIFY(written.save());
         QCOMPARE(QDir(QFileInfo(record).path()).entryList(QDir::Files, QDir::Name),
                  QStringList({"desktop-pictures.json", "desktop-pictures.json.GhIjKl"}));
+    }
+
+    // Every file of ours is written by replacing its path: a symbolic link
+    // there (to a user's document, to a device) is replaced or the write is
+    // refused, and what it pointed to is never written.
+    void writesNeverFollowALink_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("toDevice");
+        for (const char *file : {"settings", "desktop record", "catalog cache", "preview snapshot", "imports index",
+                                 "login item", "still", "picture"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, link to a document").arg(file))) << file << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, link to a device").arg(file))) << file << true;
+        }
+    }
+    void writesNeverFollowALink()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, toDevice);
+        Fixture f;
+        const QString document = f.home.filePath("Documents/mine.txt");
+        const QByteArray words = "my own words, not JSON\n";
+        writeFile(document, words);
+        // The superuser gets a device of the test's own: a write that
+        // followed the link would replace the device node itself.
+        QString target = document;
+        if (toDevice) {
+            target = QStringLiteral("/dev/null");
+            if (geteuid() == 0) {
+                target = f.home.filePath("null-device");
+                QCOMPARE(::mknod(QFile::encodeName(target).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+            }
+        }
+
+        LinuxLoginItem loginItem(QStringLiteral("/usr/bin/qiro"), QStringLiteral("com.qiro.wallpaper"));
+        const QString heic = f.home.filePath("lake.heic");
+        writeTestHeic(heic, 1, QSize(8, 8));
+        const QMap<QString, QString> paths{
+            {"settings", Settings::filePath()},
+            {"desktop record", DesktopRecord::filePath()},
+            {"catalog cache", AppPaths::appSupportFolder() + "/catalog_cache.json"},
+            {"preview snapshot", PreviewSnapshot::filePath()},
+            {"imports index", f.store->importsIndexURL()},
+            {"login item", loginItem.filePath()},
+            {"still", f.store->extractedDir() + "/lake_stage_0.jpg"},
+            {"picture", f.home.filePath("made/picture.jpg")},
+        };
+        const QString path = paths.value(file);
+        QVERIFY(!path.isEmpty());
+        QDir().mkpath(QFileInfo(path).path());
+        QFile::remove(path);
+        QVERIFY(QFile::link(target, path));
+
+        bool written = false;
+        if (file == "settings") {
+            Settings settings;
+            settings.setValue("k", 1);
+            written = settings.sync();
+        } else if (file == "desktop record") {
+            DesktopRecord record = DesktopRecord::load("recording|test");
+            record.displays.insert("FAKE-1", DesktopRecord::Entry{heic, 0, heic, std::nullopt});
+            written = record.save();
+        } else if (file == "catalog cache") {
+            LoopbackServer server;
+            const QByteArray catalog =
+                "{\"version\": 3, \"updatedAt\": \"t\", \"wallpapers\": [{\"id\": \"a\", \"vol\": \"1\", \"title\": "
+                "\"t\", \"subtitle\": \"s\", \"location\": \"l\", \"heroIndex\": 0, \"stageCount\": 0, "
+                "\"thumbURL\": \"a.jpg\", \"stages\": []}]}";
+            server.server().Get("/qiro/catalog_v3.json", [&](const httplib::Request &, httplib::Response &res) {
+                res.set_content(catalog.toStdString(), "application/json");
+            });
+            server.start();
+            Settings().setValue("catalogURL", server.url("/qiro/catalog_v3.json").toString());
+            QNetworkAccessManager network;
+            CatalogServiceOptions options;
+            options.network = &network;
+            options.builtInCatalogPath = f.home.filePath("none.json");
+            CatalogService service(options);
+            QCoro::waitFor(service.refresh(false));
+            QCOMPARE(service.catalogOrigin(), CatalogOrigin::network);
+            network.clearConnectionCache();
+            written = readFile(path) == catalog;
+        } else if (file == "preview snapshot") {
+            written = PreviewSnapshot::save({{1, heic}});
+        } else if (file == "imports index") {
+            written = ImportsIndex(path).update([](QList<WallpaperItem> records) { return records; }, kStart).ok();
+        } else if (file == "login item") {
+            written = !loginItem.registerItem().has_value();
+        } else if (file == "still") {
+            written = StageFrames::extractFrameSync(heic, f.store->extractedDir(), "lake", 0).ok();
+        } else {
+            written = writeFileAtomically(path, "picture");
+        }
+
+        // What the link named is as it was.
+        if (toDevice) {
+            struct stat st
+            {};
+            QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+            QVERIFY(S_ISCHR(st.st_mode));
+        } else {
+            QCOMPARE(readFile(document), words);
+        }
+        // The link is gone and the file is ours, or the write said it failed.
+        const QFileInfo now(path);
+        if (written) {
+            QVERIFY2(!now.isSymLink() && now.isFile(), qPrintable(path));
+        } else {
+            QVERIFY2(now.isSymLink() || !now.exists(), qPrintable(path));
+        }
+        // A plain file behind a link is replaced by a write; only a device
+        // may refuse it (it cannot be read as ours).
+        if (!toDevice)
+            QVERIFY2(written, qPrintable(path));
+    }
+
+    // A page in place of the file (a portal, a proxy) is named as such, also
+    // when the retry through a signed address cannot even be signed.
+    void aPageInPlaceOfTheFileIsNamed()
+    {
+        Fixture f;
+        Settings().remove(WallpaperURLSigner::signingKeyKey);
+        f.serve("lake.heic", {FileReply{200, "<html>sign in first</html>", "text/html", 0}});
+        const Result<QString> file = f.ensure(catalogItem("lake", f.url("lake.heic")));
+        QVERIFY(!file);
+        QCOMPARE(file.error().domain, WallpaperError::domain);
+        QCOMPARE(file.error().code, int(WallpaperError::nonImageResponse));
+        QVERIFY2(file.error().description.startsWith("Unexpected non-image response"),
+                 qPrintable(file.error().description));
+        QCOMPARE(f.servedNames(), QStringList{"lake.heic"});
     }
 
     void clearingTheCacheKeepsImports()

@@ -1077,6 +1077,91 @@ private Q_SLOTS:
         QCOMPARE(shown(), users);
     }
 
+    // A preview in one program (the application's engine, here qiro-tool's
+    // preview) and an apply in another (qiro-tool apply) while it runs: the
+    // apply drops the preview's saved pictures, so neither the preview's end
+    // at SIGTERM nor a restart after SIGKILL puts the older picture back
+    // over the newer one. Once both are done, the desktop shows what the
+    // store records.
+    void applyFromAnotherProgramEndsAPreview_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("ended by SIGTERM") << false;
+        QTest::newRow("killed, then started again") << true;
+    }
+    void applyFromAnotherProgramEndsAPreview()
+    {
+        QFETCH(bool, killed);
+        TempHome home;
+        PrivateBus bus; // the tool's claims go there
+        if (!bus.start())
+            QSKIP("dbus-daemon cannot be started");
+        const QHash<QString, QString> session{{"DBUS_SESSION_BUS_ADDRESS", bus.address()}};
+        QCOMPARE(runTool({"settings", "set", "config.desktopBackend", "\"recording\""}).status, 0);
+        QCOMPARE(runTool({"settings", "set", "appLanguage", "\"en\""}).status, 0);
+
+        WallpaperCatalog catalog;
+        catalog.version = 1;
+        catalog.updatedAt = "2024-05-06T00:00:00Z";
+        for (const QString id : {"lake", "pond", "river"}) {
+            WallpaperItem item = named(id);
+            item.vol = "VOL.1";
+            item.mode = WallpaperMode::staticPhoto;
+            item.heicFileName = WallpaperURLSigner::cacheFileName(id);
+            const QString source = home.filePath("sources/" + id + ".heic");
+            TestWallpapers::writeHeic(source, 1);
+            item.heicURL = QUrl::fromLocalFile(source).toString();
+            catalog.wallpapers.append(item);
+        }
+        const QString catalogFile = home.filePath("catalog.json");
+        QFile file(catalogFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(WallpaperCoding::toJson(catalog)).toJson());
+        file.close();
+        const auto shown = [] { return runTool({"desktop", "get"}).out.section(QLatin1Char('\t'), 1).trimmed(); };
+        const auto preview = [&](QProcess &process, const QString &id) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            for (auto it = session.begin(); it != session.end(); ++it)
+                environment.insert(it.key(), it.value());
+            process.setProcessEnvironment(environment);
+            process.start(QStringLiteral(QIRO_TOOL_PATH), {"preview", id, "--catalog", catalogFile});
+            QString out;
+            while (!out.contains("previewing " + id + "\n") && process.waitForReadyRead(30000))
+                out += QString::fromUtf8(process.readAllStandardOutput());
+            return out.contains("previewing " + id + "\n");
+        };
+
+        const ToolRun applyA = runTool({"apply", "lake", "--catalog", catalogFile}, session);
+        QVERIFY2(applyA.status == 0, qPrintable(applyA.err));
+        const QString a = shown();
+        QProcess previewing;
+        QVERIFY(preview(previewing, "pond"));
+        QVERIFY(shown() != a);
+        const ToolRun applyB = runTool({"apply", "river", "--catalog", catalogFile}, session);
+        QVERIFY2(applyB.status == 0, qPrintable(applyB.err));
+        const QString b = shown();
+        QVERIFY(b != a);
+        QVERIFY(!QFileInfo::exists(PreviewSnapshot::filePath()));
+
+        if (killed) {
+            previewing.kill();
+            QVERIFY(previewing.waitForFinished(20000));
+            // Started again: nothing was left to put back; its own preview
+            // ends with the picture from before it.
+            QProcess again;
+            QVERIFY(preview(again, "pond"));
+            ::kill(pid_t(again.processId()), SIGINT);
+            QVERIFY(again.waitForFinished(20000));
+            QCOMPARE(again.exitCode(), 0);
+        } else {
+            previewing.terminate();
+            QVERIFY(previewing.waitForFinished(20000));
+            QCOMPARE(previewing.exitCode(), 0);
+        }
+        QCOMPARE(shown(), b);
+        QCOMPARE(runTool({"settings", "get", "activeWallpaperID"}).out, QStringLiteral("\"river\"\n"));
+    }
+
     // Quitting while a preview runs puts the user's pictures back before the
     // event loop stops, without a message; quitting without one waits for
     // nothing.

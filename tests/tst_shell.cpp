@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -544,6 +545,32 @@ private Q_SLOTS:
         QCOMPARE(*app.manager().statusToast(), Settings::movedAsideMessage(settings.path() + "/" + aside[0]));
         QVERIFY(app.manager().statusToastIsError());
         QVERIFY(app.manager().statusToast()->startsWith("The settings file was damaged"));
+    }
+
+    // A settings file that cannot be read (here a pipe in its place) is told
+    // once, the same way, and left as it is.
+    void unreadableSettingsAreToldAsAStatusMessage()
+    {
+        TempHome home;
+        AppLocalization::setPreferredLanguagesProvider([] { return QStringList{"en-US"}; });
+        const auto restore = qScopeGuard([] { AppLocalization::setPreferredLanguagesProvider({}); });
+        const QFileInfo settings(Settings::filePath());
+        QDir().mkpath(settings.path());
+        QCOMPARE(::mkfifo(QFile::encodeName(settings.filePath()).constData(), 0600), 0);
+
+        QiroApp app({});
+        QTRY_VERIFY(app.manager().statusToast().has_value());
+        QCOMPARE(*app.manager().statusToast(), Settings::unreadableMessage(settings.filePath()));
+        QVERIFY(app.manager().statusToastIsError());
+        QVERIFY(app.manager().statusToast()->startsWith("The settings file"));
+        // Later changes that cannot be stored are not told again.
+        QSignalSpy toasts(&app.manager(), &WallpaperManager::statusToastChanged);
+        Settings().setValue("k", 1);
+        QVERIFY(!Settings().sync());
+        QCoreApplication::processEvents();
+        QCOMPARE(toasts.size(), 0);
+        const QFileInfo pipe(settings.filePath());
+        QVERIFY(pipe.exists() && !pipe.isFile());
     }
 
     void popoverOpensTheGalleryThroughTheDelegate()

@@ -51,6 +51,43 @@ private Q_SLOTS:
         QCOMPARE(cache.readAll(), served);
     }
 
+    // A fresh install whose first refresh fails shows the built-in catalog
+    // with no error text in the gallery; the tool still prints why it did
+    // not sync and fails.
+    void firstRefreshFailureIsPrinted_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("server error") << 500 << "Failed to sync catalog: The server returned a bad response.";
+        QTest::newRow("not a catalog") << 200 << "Failed to sync catalog: ";
+        QTest::newRow("no answer") << 0 << "Failed to sync catalog: Could not connect to the server.";
+    }
+    void firstRefreshFailureIsPrinted()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        TempHome home;
+        QCOMPARE(runTool({"settings", "set", "appLanguage", "\"en\""}).status, 0);
+        auto server = std::make_unique<LoopbackServer>();
+        server->server().Get("/qiro/catalog_v3.json", [status](const httplib::Request &, httplib::Response &res) {
+            res.status = status;
+            res.set_content("{\"version\": 3}", "application/json");
+        });
+        server->start();
+        const QString url = server->url("/qiro/catalog_v3.json").toString();
+        if (status == 0)
+            server.reset();
+
+        const ToolRun run = runTool({"catalog", "refresh", "--url", url});
+        const QStringList lines = run.out.split('\n');
+        if (!lines.value(0).contains("Bundled"))
+            QSKIP("the built-in catalog is not built");
+        QCOMPARE(lines.value(0), QString("source: Bundled (Offline)"));
+        QVERIFY2(lines.value(1).startsWith("error: " + error), qPrintable(run.out));
+        QCOMPARE(run.status, 1);
+        QVERIFY(!run.out.contains("127.0.0.1"));
+    }
+
     void rolloutCommands()
     {
         TempHome home;

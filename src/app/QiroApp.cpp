@@ -15,6 +15,7 @@
 #include "services/AnalyticsService.h"
 #include "services/CatalogService.h"
 #include "services/DiskImageCache.h"
+#include "services/NativeFileDownloader.h"
 #include "services/UpdateController.h"
 #include "views/ViewModules.h"
 #include "views/components/AppServices.h"
@@ -85,7 +86,11 @@ QiroApp::QiroApp(Options options, QObject *parent) : QObject(parent), m_options(
 
     // Launching has finished once the event loop runs; then the pictures of
     // a preview that a crash or kill cut short go back.
+    // Downloads end with the program: their partial files go at quit, and
+    // what a crash or a kill left goes now.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { NativeFileDownloader::shutDownShared(); });
     QTimer::singleShot(0, this, [this] {
+        NativeFileDownloader::removeLeftovers(NativeFileDownloader::defaultTemporaryFolder());
         m_delegate.applicationDidFinishLaunching();
         auto recovering = manager().recoverInterruptedPreview();
         Q_UNUSED(recovering) // runs on by itself

@@ -6,7 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace AppPaths {
 
@@ -118,23 +124,63 @@ int removeSaveLeftovers(const QString &path, qint64 minAgeSeconds)
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const auto failed = [error](const QString &why) {
         if (error)
-            *error = file.errorString();
+            *error = why;
         return false;
+    };
+    const QFileInfo info(path);
+    QDir().mkpath(info.absolutePath());
+    // The path itself is replaced, whatever is there now: a link is replaced
+    // by the file, never followed to what it names (a user's document, a
+    // device). A folder stays and fails the rename.
+    const QString base = info.absoluteFilePath() + QLatin1Char('.');
+    const QByteArray letters = QByteArrayLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        QString suffix;
+        for (int i = 0; i < 6; ++i)
+            suffix += QChar::fromLatin1(letters.at(QRandomGenerator::global()->bounded(int(letters.size()))));
+        temporary = QFile::encodeName(base + suffix);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return failed(qt_error_string(errno));
     }
-    if (file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
+    if (fd < 0)
+        return failed(qt_error_string(EEXIST));
+    // A file that is replaced keeps its permissions; a new one gets those
+    // the user's mask leaves (as it would from open()).
+    struct stat current
+    {};
+    if (::lstat(QFile::encodeName(path).constData(), &current) == 0 && S_ISREG(current.st_mode))
+        ::fchmod(fd, current.st_mode & 07777);
+    const auto abandon = [&](int why) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return failed(qt_error_string(why));
+    };
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return abandon(errno);
+        }
+        written += n;
     }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    if (::fsync(fd) != 0)
+        return abandon(errno);
+    if (::close(fd) != 0) {
+        const int why = errno;
+        ::unlink(temporary.constData());
+        return failed(qt_error_string(why));
+    }
+    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int why = errno;
+        ::unlink(temporary.constData());
+        return failed(qt_error_string(why));
     }
     return true;
 }

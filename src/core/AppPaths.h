@@ -55,5 +55,7 @@ bool isSaveLeftoverName(const QString &fileName, QString *finalName = nullptr);
 
 // Writes bytes to a temporary file next to `path` and renames it over `path`,
 // so a reader sees either the old or the new file, never a part. Creates the
-// parent folder. On failure `path` is untouched and `error` says why.
+// parent folder. What is at `path` is replaced itself: a symbolic link there
+// becomes the file, and what it pointed to is never written. On failure
+// `path` is untouched and `error` says why.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);

@@ -16,7 +16,7 @@
 FileLock::FileLock(const QString &lockPath, int waitMs)
 {
     AppPaths::ensureFolder(QFileInfo(lockPath).absolutePath());
-    m_fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    m_fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
     if (m_fd < 0) {
         m_error = QStringLiteral("the lock file %1 cannot be opened: %2").arg(lockPath, qt_error_string(errno));
         return;

@@ -154,6 +154,15 @@ QString moveAside(const QString &path, QString *error)
     return target;
 }
 
+// Something the user is told about the file: where a damaged one went, or
+// that it cannot be read.
+struct Notice
+{
+    enum class Kind { movedAside, unreadable };
+    Kind kind;
+    QString path;
+};
+
 // The process's copy of the settings: the values of the file as last read,
 // and the keys this process changed or removed since it last stored them.
 class Store
@@ -185,6 +194,7 @@ public:
         m_removed.clear();
         m_readError.clear();
         m_writeError.clear();
+        m_unreadableTold = false;
         removeLeftovers();
     }
 
@@ -281,11 +291,11 @@ public:
 
     // The notices found so far, with the handler to give them to; empty when
     // there is no handler yet.
-    std::pair<QStringList, Settings::NoticeHandler> takeNotices()
+    std::pair<QList<Notice>, Settings::NoticeHandler> takeNotices()
     {
-        if (!m_noticeHandler || m_movedAside.isEmpty())
+        if (!m_noticeHandler || m_notices.isEmpty())
             return {};
-        return {std::exchange(m_movedAside, {}), m_noticeHandler};
+        return {std::exchange(m_notices, {}), m_noticeHandler};
     }
 
 private:
@@ -333,7 +343,7 @@ private:
         if (movedTo.isEmpty())
             return unreadable(m_path, QStringLiteral("it is damaged and cannot be moved aside: %1").arg(error));
         qCInfo(lcCore) << "The settings file was not valid JSON; it was moved to" << movedTo;
-        m_movedAside.append(movedTo);
+        m_notices.append({Notice::Kind::movedAside, movedTo});
         return readSettingsFile(m_path);
     }
 
@@ -353,6 +363,14 @@ private:
         const QString readError = read.state == FileRead::State::unreadable ? read.error : QString();
         if (readError != m_readError && !readError.isEmpty())
             qCWarning(lcCore).noquote() << readError;
+        // The user hears once that the file cannot be read (and so nothing
+        // is stored), again only after it could be read in between.
+        if (readError.isEmpty())
+            m_unreadableTold = false;
+        else if (!m_unreadableTold) {
+            m_unreadableTold = true;
+            m_notices.append({Notice::Kind::unreadable, m_path});
+        }
         m_readError = readError;
     }
 
@@ -375,7 +393,8 @@ private:
     QString m_readError;
     QString m_writeError;
     int m_batchDepth = 0;
-    QStringList m_movedAside;
+    QList<Notice> m_notices;
+    bool m_unreadableTold = false;
     Settings::NoticeHandler m_noticeHandler;
 };
 
@@ -385,10 +404,11 @@ template <typename Work>
 auto withStore(const QString &path, Work work)
 {
     Store &store = Store::shared();
-    std::pair<QStringList, Settings::NoticeHandler> notices;
+    std::pair<QList<Notice>, Settings::NoticeHandler> notices;
     const auto deliver = [&] {
-        for (const QString &movedTo : notices.first)
-            notices.second(Settings::movedAsideMessage(movedTo));
+        for (const Notice &notice : notices.first)
+            notices.second(notice.kind == Notice::Kind::movedAside ? Settings::movedAsideMessage(notice.path)
+                                                                   : Settings::unreadableMessage(notice.path));
     };
     if constexpr (std::is_void_v<decltype(work(store))>) {
         {
@@ -488,4 +508,11 @@ QString Settings::movedAsideMessage(const QString &movedTo)
                      QStringLiteral("The settings file was damaged and has been moved to %1; Qiro started from "
                                     "the default settings.")
                          .arg(movedTo));
+}
+
+QString Settings::unreadableMessage(const QString &path)
+{
+    return localized(
+        QStringLiteral("无法读取设置文件 %1，设置的更改将无法保存。").arg(path),
+        QStringLiteral("The settings file %1 cannot be read; changes to the settings cannot be saved.").arg(path));
 }

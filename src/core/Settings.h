@@ -28,7 +28,8 @@
 // unchanged to <file>.bad-<yyyyMMdd-HHmmss> before anything is written, the
 // values start empty and the notice handler is told where the file went. A
 // file that cannot be read (a folder at its path, no permission) is never
-// replaced: reads find no values and storing fails.
+// replaced: reads find no values, storing fails and the notice handler is
+// told once.
 class Settings
 {
 public:
@@ -69,13 +70,16 @@ public:
     };
 
     // Receives a message for the user, in the interface language, each time
-    // the settings file was moved aside. Messages from before a handler was
+    // the settings file was moved aside, and once when it cannot be read. Messages from before a handler was
     // set are delivered when it is set. The handler runs on the thread that
     // found the damage; an empty handler stops the delivery.
     using NoticeHandler = std::function<void(const QString &message)>;
     static void setNoticeHandler(NoticeHandler handler);
     // The message for a file moved aside to `movedTo`.
     static QString movedAsideMessage(const QString &movedTo);
+    // The message for a file that cannot be read (told once, until it can be
+    // read again).
+    static QString unreadableMessage(const QString &path);
 
 private:
     QString m_path;

@@ -65,6 +65,9 @@ WallpaperManager::WallpaperManager(const Dependencies &dependencies, QObject *pa
     // JPEG frames and timed pictures the desktop layer makes go with the stills.
     if (!m_extractedDir.isEmpty())
         m_deps.desktopPictures.setDerivedFilesFolder(m_extractedDir);
+    // The desktop layer's own damaged record is told as any other error.
+    connect(&m_deps.desktopPictures, &DesktopPictures::noticed, this,
+            [this](const QString &message) { showToast(message, true); });
     restoreStoreSettings(*this, m_deps.clock.timeZone());
     // A mirror of the system's status, read once here: no key, no handler.
     m_launchAtLogin = m_deps.loginItem.status() == LoginItemStatus::enabled;

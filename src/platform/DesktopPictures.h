@@ -149,6 +149,11 @@ public:
     // wallpaper store passes its "extracted" folder; until then
     // <Application Support>/extracted.
     virtual void setDerivedFilesFolder(const QString &folder) = 0;
+
+Q_SIGNALS:
+    // A message for the user about the layer's own files (its record of
+    // what it set was damaged and moved aside), in the interface language.
+    void noticed(const QString &message);
 };
 
 // The desktop-picture layer's errors: domain "Qiro.Desktop", a code below and

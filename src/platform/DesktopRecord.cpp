@@ -1,11 +1,17 @@
 #include "platform/DesktopRecord.h"
 
+#include "core/AppLocalization.h"
 #include "core/AppPaths.h"
 #include "core/Logging.h"
 #include "core/RegularFile.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <cstdio>
 
 namespace {
 
@@ -57,17 +63,91 @@ QString DesktopRecord::filePath()
     return AppPaths::stateHome() + QStringLiteral("/qiro/desktop-pictures.json");
 }
 
+QString DesktopRecord::movedAsideMessage(const QString &movedTo)
+{
+    return localized(QStringLiteral("桌面图片记录（desktop-pictures.json）已损坏，已移至 %1。"),
+                     QStringLiteral("The record of the desktop pictures (desktop-pictures.json) was damaged and has "
+                                    "been moved to %1."))
+        .arg(movedTo);
+}
+
+QString DesktopRecord::unreadableMessage(const QString &why)
+{
+    return localized(QStringLiteral("无法读取桌面图片记录（desktop-pictures.json）：%1 它保持原样，桌面图片未更改。"),
+                     QStringLiteral("The record of the desktop pictures (desktop-pictures.json) cannot be read: %1 It "
+                                    "was left as it is and the desktop picture was not changed."))
+        .arg(why);
+}
+
+namespace {
+
+// The file as it is now: its object, or why it is damaged or unreadable.
+enum class RecordState { absent, object, damaged, unreadable };
+
+RecordState readRecord(const QString &path, QJsonObject *root, QString *why)
+{
+    // A file larger than allowed is still a regular file: damage, moved aside.
+    const Result<QByteArray> bytes = readRegularFile(path, kMaxBytes);
+    if (!bytes) {
+        if (RegularFile::isAbsent(bytes.error()))
+            return RecordState::absent;
+        *why = bytes.error().description;
+        return bytes.error().code == RegularFile::tooLarge ? RecordState::damaged : RecordState::unreadable;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        *why = error.errorString();
+        return RecordState::damaged;
+    }
+    *root = document.object();
+    return RecordState::object;
+}
+
+// <file>.bad-<yyyyMMdd-HHmmss>, with -2, -3... when that name is taken;
+// empty when it could not be moved.
+QString moveAside(const QString &path)
+{
+    const QString base =
+        path + QStringLiteral(".bad-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = base;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = base + u'-' + QString::number(n);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0)
+        return {};
+    return target;
+}
+
+} // namespace
+
 DesktopRecord DesktopRecord::load(const QString &session)
 {
     DesktopRecord record;
     record.session = session;
-    const Result<QByteArray> bytes = readRegularFile(filePath(), kMaxBytes);
-    if (!bytes) {
-        if (!RegularFile::isAbsent(bytes.error()))
-            qCWarning(lcPlatform).noquote() << "desktop record not read:" << bytes.error().description;
+    QJsonObject root;
+    QString why;
+    switch (readRecord(filePath(), &root, &why)) {
+    case RecordState::absent:
+        return record;
+    case RecordState::unreadable:
+        qCWarning(lcPlatform).noquote() << "desktop record not read:" << why;
+        record.problem = unreadableMessage(why);
+        return record;
+    case RecordState::damaged: {
+        // Looked at once more just before it goes: another program may have
+        // replaced it with a good one meanwhile.
+        if (readRecord(filePath(), &root, &why) == RecordState::damaged) {
+            record.movedAsideTo = moveAside(filePath());
+            qCWarning(lcPlatform).noquote()
+                << "desktop record damaged (" << why << "), moved to" << record.movedAsideTo;
+            if (record.movedAsideTo.isEmpty())
+                record.problem = unreadableMessage(why);
+        }
         return record;
     }
-    const QJsonObject root = QJsonDocument::fromJson(*bytes).object();
+    case RecordState::object:
+        break;
+    }
     const QString stored = root.value(QLatin1String("session")).toString();
     if (backendOf(stored) == backendOf(session))
         record.notes = root.value(QLatin1String("notes")).toObject();
@@ -102,6 +182,10 @@ bool DesktopRecord::save() const
     const QJsonObject root{{QStringLiteral("session"), session},
                            {QStringLiteral("displays"), displaysObject},
                            {QStringLiteral("notes"), notes}};
+    if (problem) {
+        qCWarning(lcPlatform).noquote() << "desktop record not written:" << *problem;
+        return false;
+    }
     // What a save cut short by a crash left beside it (not one being written).
     AppPaths::removeSaveLeftovers(filePath(), kLeftoverAgeSeconds);
     QString error;

@@ -44,10 +44,20 @@ public:
     static QString filePath();
 
     // The record of this back-end and session (empty when the file holds
-    // another one, is missing or cannot be read).
+    // another one, is missing or cannot be read). A file that is damaged (not
+    // a JSON object, cut short, far too large) is moved aside to
+    // desktop-pictures.json.bad-<yyyyMMdd-HHmmss> and `movedAsideTo` names
+    // where; one that cannot be read (not a regular file, no permission) is
+    // left as it is, `problem` says why, and save() refuses to replace it.
     static DesktopRecord load(const QString &session);
-    // Writes the record; false when it could not be written.
+    // Writes the record; false when it could not be written (or must not be:
+    // see `problem`).
     bool save() const;
+
+    // The message for a damaged record moved aside to `movedTo`, and for one
+    // that cannot be read, in the interface language of the moment.
+    static QString movedAsideMessage(const QString &movedTo);
+    static QString unreadableMessage(const QString &why);
 
     QString session;
     // By display connector.
@@ -56,4 +66,10 @@ public:
     // first changed them, and the composed picture in use). Kept across
     // sessions of the same back-end.
     QJsonObject notes;
+
+    // Where a damaged file was moved by load(); empty when it was not.
+    QString movedAsideTo;
+    // Why the file could not be read (unreadableMessage), when it exists
+    // but is not a regular file or may not be read.
+    std::optional<QString> problem;
 };

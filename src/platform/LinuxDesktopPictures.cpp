@@ -90,9 +90,33 @@ QList<DisplayInfo> LinuxDesktopPictures::connectedOr(const QList<DisplayInfo> &d
     return connected.isEmpty() ? displays : connected;
 }
 
+namespace {
+
+// A record that exists but cannot be read is never written over: nothing is set.
+QiroError unreadableRecord(const QString &message)
+{
+    return QiroError(QStringLiteral("Qiro.Desktop"), DesktopError::toolFailed, message);
+}
+
+} // namespace
+
 QString LinuxDesktopPictures::derivedFilesFolder() const
 {
     return m_derivedFolder.isEmpty() ? AppPaths::appSupportFolder() + QStringLiteral("/extracted") : m_derivedFolder;
+}
+
+DesktopRecord LinuxDesktopPictures::loadRecord() const
+{
+    DesktopRecord record = DesktopRecord::load(m_backend->sessionKey(m_environment.processes));
+    if (!record.movedAsideTo.isEmpty()) {
+        // Told once the operation that found it has the event loop again.
+        auto *self = const_cast<LinuxDesktopPictures *>(this);
+        QMetaObject::invokeMethod(
+            self,
+            [self, message = DesktopRecord::movedAsideMessage(record.movedAsideTo)] { emit self->noticed(message); },
+            Qt::QueuedConnection);
+    }
+    return record;
 }
 
 QCoro::Task<std::optional<QiroError>> LinuxDesktopPictures::setPicture(QList<DisplayInfo> displays, QString file,
@@ -106,7 +130,9 @@ QCoro::Task<std::optional<QiroError>> LinuxDesktopPictures::setPicture(QList<Dis
         co_return DesktopError::make(DesktopError::noDesktop);
     if (!QFileInfo(file).isAbsolute() || !QFileInfo(file).isFile())
         co_return DesktopError::make(DesktopError::badPicture, QFileInfo(file).fileName());
-    DesktopRecord record = DesktopRecord::load(m_backend->sessionKey(m_environment.processes));
+    DesktopRecord record = loadRecord();
+    if (record.problem)
+        co_return unreadableRecord(*record.problem);
     DesktopContext context{m_displays, m_programs, m_environment.bus, derivedFilesFolder(), record};
     co_return co_await m_backend->setPicture(context, displays, file, frame);
 }
@@ -117,7 +143,7 @@ QCoro::Task<std::optional<QString>> LinuxDesktopPictures::currentPicture(Display
     const TurnEnd end{*this};
     if (!m_backend)
         co_return std::nullopt;
-    DesktopRecord record = DesktopRecord::load(m_backend->sessionKey(m_environment.processes));
+    DesktopRecord record = loadRecord();
     DesktopContext context{m_displays, m_programs, m_environment.bus, derivedFilesFolder(), record};
     co_return co_await m_backend->currentPicture(context, display);
 }
@@ -146,7 +172,9 @@ QCoro::Task<std::optional<QiroError>> LinuxDesktopPictures::setDynamicPicture(QL
         if (!QFileInfo(still.file).isAbsolute() || !QFileInfo(still.file).isFile())
             co_return DesktopError::make(DesktopError::badPicture, QFileInfo(still.file).fileName());
     }
-    DesktopRecord record = DesktopRecord::load(m_backend->sessionKey(m_environment.processes));
+    DesktopRecord record = loadRecord();
+    if (record.problem)
+        co_return unreadableRecord(*record.problem);
     DesktopContext context{m_displays, m_programs, m_environment.bus, derivedFilesFolder(), record};
     co_return co_await m_backend->setDynamicPicture(context, displays, picture);
 }
@@ -157,7 +185,7 @@ QStringList LinuxDesktopPictures::filesInUse() const
         return {};
     // The record is written whole and atomically: it can be read between
     // two operations' writes.
-    const DesktopRecord record = DesktopRecord::load(m_backend->sessionKey(m_environment.processes));
+    const DesktopRecord record = loadRecord();
     return m_backend->filesInUse(record, derivedFilesFolder());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DesktopPictures.h"
+#include "platform/DesktopRecord.h"
 #include "platform/ProgramRunner.h"
 
 #include <QDBusConnection>
@@ -74,6 +75,9 @@ public:
     QString derivedFilesFolder() const;
 
 private:
+    // The record of what was set; a damaged one moved aside is told.
+    DesktopRecord loadRecord() const;
+
     // The connected displays, or `displays` when none are known.
     QList<DisplayInfo> connectedOr(const QList<DisplayInfo> &displays) const;
 

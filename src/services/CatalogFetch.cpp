@@ -7,12 +7,16 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <qcoro/qcoronetworkreply.h>
 
 #include <memory>
 
 namespace {
+
+// How much of a reply the network layer may hold before it is taken.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
 
 CatalogFetchResult failure(int code)
 {
@@ -42,27 +46,61 @@ QCoro::Task<CatalogFetchResult> fetchCatalog(QPointer<QNetworkAccessManager> net
 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(network->get(request),
                                                                     [](QNetworkReply *r) { r->deleteLater(); });
-    // A reply larger than the limit is cut off as soon as it shows.
-    auto tooLarge = std::make_shared<bool>(false);
     QNetworkReply *raw = reply.get();
-    const auto checkSize = [raw, tooLarge, max = options.maxBytes](qint64 received) {
-        if (!*tooLarge && received > max) {
-            *tooLarge = true;
+    // The network layer stops reading from the connection once this much
+    // waits to be taken, so a body arriving faster than it is taken (an
+    // endless one, a busy interface thread) never piles up in memory.
+    raw->setReadBufferSize(kReadBufferBytes);
+
+    // What ends the reply early: a body past the limit, or the deadline.
+    struct State
+    {
+        QByteArray body;
+        bool tooLarge = false;
+        bool timedOut = false;
+    };
+    auto state = std::make_shared<State>();
+    const auto cutOff = [raw, state, max = options.maxBytes](qint64 size) {
+        if (!state->tooLarge && !state->timedOut && size > max) {
+            state->tooLarge = true;
             raw->abort();
         }
     };
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, checkSize] {
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, cutOff] {
         const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid())
-            checkSize(length.toLongLong());
+            cutOff(length.toLongLong());
     });
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
-                     [checkSize](qint64 received, qint64) { checkSize(received); });
+    // Taken as it comes, so the buffer above keeps the data flowing.
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, state, cutOff] {
+        while (!state->tooLarge && raw->bytesAvailable() > 0) {
+            const QByteArray chunk = raw->read(qMin(raw->bytesAvailable(), kReadBufferBytes));
+            if (chunk.isEmpty())
+                break;
+            cutOff(state->body.size() + chunk.size());
+            if (state->tooLarge)
+                break;
+            state->body.append(chunk);
+        }
+    });
+    // Qt's transfer time-out starts again with each byte: a server that
+    // trickles would keep the request alive for ever.
+    auto *deadline = new QTimer(raw);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, raw, [raw, state] {
+        if (!state->tooLarge && !raw->isFinished()) {
+            state->timedOut = true;
+            raw->abort();
+        }
+    });
+    deadline->start(options.deadlineMs);
 
     co_await reply.get();
 
-    if (*tooLarge)
+    if (state->tooLarge)
         co_return failure(URLError::dataLengthExceedsMaximum);
+    if (state->timedOut)
+        co_return failure(URLError::timedOut);
 
     const QNetworkReply::NetworkError error = reply->error();
     if (URLError::isTransportError(error) || error == QNetworkReply::OperationCanceledError)
@@ -89,7 +127,8 @@ QCoro::Task<CatalogFetchResult> fetchCatalog(QPointer<QNetworkAccessManager> net
     result.outcome = CatalogFetchResult::Outcome::body;
     if (status.isValid())
         result.entityTag = QString::fromUtf8(reply->rawHeader("ETag"));
-    result.body = reply->readAll();
+    result.body = std::move(state->body);
+    result.body.append(reply->readAll());
     if (result.body.size() > options.maxBytes)
         co_return failure(URLError::dataLengthExceedsMaximum);
     co_return result;

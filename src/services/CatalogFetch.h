@@ -31,14 +31,19 @@ struct CatalogFetchOptions
     int transferTimeoutMs = 15000;
     // A larger reply or file is a failure.
     qint64 maxBytes = 20 * 1024 * 1024;
+    // A request not done after this long in all fails as timed out, however
+    // slowly it still receives.
+    int deadlineMs = 60000;
 };
 
 // A GET of the address through `network`, bypassing every cache, with the
 // user agent and, when `ifNoneMatch` is not empty, a conditional header.
 // Status 304 gives notModified; another status outside 200-299 fails as a bad
-// server response; any other error Qt reports (a body it cannot decode, a
-// transport failure) fails as that error; a reply that is not HTTP is taken
-// without a status check.
+// server response; a reply that is not over by the deadline fails as timed
+// out; a body past maxBytes (announced or received) fails at once, and the
+// network layer never holds more than a small buffer of it beyond what was
+// taken, so memory stays near maxBytes however fast the server sends; any other error Qt reports (a body it cannot
+// decode, a transport failure) fails as that error; a reply that is not HTTP is taken without a status check.
 QCoro::Task<CatalogFetchResult> fetchCatalog(QPointer<QNetworkAccessManager> network, QUrl url, QString ifNoneMatch,
                                              CatalogFetchOptions options);
 

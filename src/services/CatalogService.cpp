@@ -62,7 +62,7 @@ CatalogService::CatalogService(CatalogServiceOptions options, QObject *parent)
       m_network(options.network ? options.network : new QNetworkAccessManager(this)),
       m_builtInCatalogPath(options.builtInCatalogPath.value_or(builtInCatalogLocation())),
       m_isDev(options.isDev.value_or(AppEnvironment::isDev())), m_transferTimeoutMs(options.transferTimeoutMs),
-      m_maxCatalogBytes(options.maxCatalogBytes),
+      m_maxCatalogBytes(options.maxCatalogBytes), m_fetchDeadlineMs(options.fetchDeadlineMs),
       m_sourceLabel(localized(QStringLiteral("未加载"), QStringLiteral("Not Loaded")))
 {
     const QString folder = AppPaths::appSupportFolder();
@@ -181,6 +181,7 @@ QCoro::Task<> CatalogService::refresh(bool silent)
     if (!silent) {
         setIsLoading(true);
         setErrorMessage(std::nullopt);
+        m_lastRefreshFailure.reset();
     }
 
     const QList<QUrl> candidates = CatalogAddress::candidates(configuredURL(), CatalogAddress::catalogHost(),
@@ -198,8 +199,9 @@ QCoro::Task<> CatalogService::refresh(bool silent)
                 co_return;
         } else {
             const QString ifNoneMatch = silent ? m_lastETag.value_or(QString()) : QString();
-            fetched = co_await fetchCatalog(m_network, candidate, ifNoneMatch,
-                                            CatalogFetchOptions{m_transferTimeoutMs, m_maxCatalogBytes});
+            fetched =
+                co_await fetchCatalog(m_network, candidate, ifNoneMatch,
+                                      CatalogFetchOptions{m_transferTimeoutMs, m_maxCatalogBytes, m_fetchDeadlineMs});
             if (!self)
                 co_return;
         }
@@ -243,9 +245,13 @@ QCoro::Task<> CatalogService::refresh(bool silent)
         }
         qCDebug(lcCatalog).noquote() << "refresh: candidate failed:" << failure.domain << failure.code
                                      << failure.description;
-        if (!silent)
+        if (!silent) {
             setErrorMessage(withDescription(QStringLiteral("云端目录拉取失败："),
                                             QStringLiteral("Failed to sync catalog: "), failure));
+            // Kept past the fall-back to the built-in catalog, which clears
+            // the text the gallery shows.
+            m_lastRefreshFailure = m_errorMessage;
+        }
     }
 
     // Every candidate failed, or there was none. A catalog that came from the

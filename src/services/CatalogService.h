@@ -37,6 +37,8 @@ struct CatalogServiceOptions
     int transferTimeoutMs = 15000;
     // A larger catalog reply or file is a failed candidate.
     qint64 maxCatalogBytes = 20 * 1024 * 1024;
+    // A request not done after this long in all fails as timed out.
+    int fetchDeadlineMs = 60000;
 };
 
 // Where a catalog shown by the service came from.
@@ -87,6 +89,10 @@ public:
     bool isLoading() const { return m_isLoading; }
     // The failure text of the last refresh.
     std::optional<QString> errorMessage() const { return m_errorMessage; }
+    // Why the last refresh that was not silent found no catalog of its own
+    // (the failure text of its last candidate), also when it fell back to the
+    // built-in catalog and errorMessage was cleared; none after a success.
+    std::optional<QString> lastRefreshFailure() const { return m_lastRefreshFailure; }
     QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
     // Where the catalog shown came from, in the language of the moment it was set.
     QString sourceLabel() const { return m_sourceLabel; }
@@ -182,11 +188,13 @@ private:
     bool m_isDev = false;
     int m_transferTimeoutMs = 15000;
     qint64 m_maxCatalogBytes = 0;
+    int m_fetchDeadlineMs = 60000;
 
     std::optional<WallpaperCatalog> m_catalog;
     CatalogOrigin m_origin = CatalogOrigin::none;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
+    std::optional<QString> m_lastRefreshFailure;
     QString m_sourceLabel;
     std::optional<QString> m_availableUpdateVersion;
     std::optional<QUrl> m_updateDownloadURL;

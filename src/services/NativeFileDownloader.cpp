@@ -26,6 +26,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -35,9 +37,13 @@ namespace {
 constexpr qint64 kReplyBufferBytes = 2 * 1024 * 1024;
 constexpr qint64 kChunkBytes = 1024 * 1024;
 
-// Left-over temporary files (a crash mid-download) older than this are
-// removed when the folder is first used in a run.
-constexpr qint64 kStaleSeconds = 24 * 3600;
+// A temporary file no download holds that has not changed for this long is
+// a left-over (a crash or a kill mid-download); a delivered file is moved
+// away by its caller well within it.
+constexpr qint64 kStaleSeconds = 60;
+
+// The program's downloader, once made.
+std::atomic<NativeFileDownloader *> g_shared{nullptr};
 
 const QFile::Permissions kPrivateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
@@ -133,6 +139,10 @@ private:
 
 void NativeFileDownloader::Worker::begin(quint64 id, QNetworkRequest request, const QString &folder, qint64 ceiling)
 {
+    if (m_owner.m_shutDown) {
+        m_owner.finish(id, URLError::make(URLError::cancelled));
+        return;
+    }
     if (!isWebURL(request.url())) {
         m_owner.finish(id, URLError::make(URLError::badURL));
         return;
@@ -207,6 +217,8 @@ bool NativeFileDownloader::Worker::openFile(Task &task)
         return false;
     }
     task.file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    // Held while it is written: a program tidying the folder leaves it.
+    ::flock(task.file.handle(), LOCK_EX | LOCK_NB);
     return true;
 }
 
@@ -333,21 +345,63 @@ void NativeFileDownloader::Worker::tidy(const QString &folder)
     if (m_tidied.contains(folder))
         return;
     m_tidied.insert(folder);
+    NativeFileDownloader::removeLeftovers(folder);
+}
+
+int NativeFileDownloader::removeLeftovers(const QString &folder)
+{
+    if (folder.isEmpty())
+        return 0;
     const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-kStaleSeconds);
+    int removed = 0;
     const QFileInfoList entries =
         QDir(folder).entryInfoList({QStringLiteral("qiro_*.heic")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &entry : entries) {
-        if (entry.lastModified().toUTC() < cutoff)
-            QFile::remove(entry.filePath());
+        if (entry.isSymLink() || entry.lastModified().toUTC() >= cutoff)
+            continue;
+        const int fd = ::open(QFile::encodeName(entry.filePath()).constData(),
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        // A download in progress holds its file.
+        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (free && QFile::remove(entry.filePath()))
+            ++removed;
+        ::close(fd);
     }
+    return removed;
+}
+
+QString NativeFileDownloader::defaultTemporaryFolder()
+{
+    return AppPaths::appSupportFolder() + QStringLiteral("/tmp");
 }
 
 // ---------------------------------------------------------------------------
 
 NativeFileDownloader &NativeFileDownloader::shared()
 {
-    static NativeFileDownloader *instance = new NativeFileDownloader(Options{});
+    static NativeFileDownloader *instance = [] {
+        auto *made = new NativeFileDownloader(Options{});
+        g_shared = made;
+        return made;
+    }();
     return *instance;
+}
+
+void NativeFileDownloader::shutDownShared()
+{
+    if (NativeFileDownloader *instance = g_shared.load())
+        instance->shutDown();
+}
+
+void NativeFileDownloader::shutDown()
+{
+    if (m_shutDown.exchange(true))
+        return;
+    Worker *worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->shutdown(); }, Qt::BlockingQueuedConnection);
 }
 
 NativeFileDownloader::NativeFileDownloader() : NativeFileDownloader(Options{}) {}
@@ -380,7 +434,7 @@ QString NativeFileDownloader::temporaryFolder() const
 {
     if (!m_options.temporaryFolder.isEmpty())
         return m_options.temporaryFolder;
-    return AppPaths::appSupportFolder() + QStringLiteral("/tmp");
+    return defaultTemporaryFolder();
 }
 
 QString NativeFileDownloader::preparePrivateFolder(const QString &folder)
@@ -427,6 +481,8 @@ void NativeFileDownloader::finish(quint64 taskID, Result<QString> outcome)
 QCoro::Task<Result<QString>> NativeFileDownloader::startDownload(QNetworkRequest request, qint64 fallbackExpectedBytes,
                                                                  ProgressCallback onProgress)
 {
+    if (m_shutDown)
+        co_return URLError::make(URLError::cancelled);
     auto context = std::make_shared<Context>();
     context->fallbackExpectedBytes = fallbackExpectedBytes;
     context->onProgress = onProgress ? std::move(onProgress) : [](double) {};

@@ -61,7 +61,8 @@ public:
 // once (-1103) and its file removed. Only http and https addresses are fetched (others: bad
 // URL, -1000). The delivered file is "qiro_<UUID>.heic" in a private folder
 // of ours (mode 0700, <data home>/Qiro/tmp); every failure removes its
-// temporary file. Each caller gets its outcome exactly once.
+// temporary file, and so does quitting (shutDownShared). Each caller gets
+// its outcome exactly once.
 class NativeFileDownloader final : public FileDownloader
 {
 public:
@@ -80,12 +81,28 @@ public:
 
     // The program's downloader, made on first use.
     static NativeFileDownloader &shared();
+    // At quit: ends the running downloads of the program's downloader, if it
+    // was made (each caller gets "cancelled", -999), and removes their files.
+    // It takes no download afterwards.
+    static void shutDownShared();
+
+    // Removes what downloads of ours left in `folder` (a crash, a kill): the
+    // "qiro_*.heic" files no running download holds (each one in progress
+    // is locked while it is written) that have not changed for a minute (a
+    // delivered file is the caller's until it moves it away). Returns how
+    // many were removed.
+    static int removeLeftovers(const QString &folder);
+    // The folder the program's downloads go to: <app support folder>/tmp.
+    static QString defaultTemporaryFolder();
 
     NativeFileDownloader();
     explicit NativeFileDownloader(Options options);
     // Ends running downloads (each caller gets "cancelled", -999) and stops
     // the thread.
     ~NativeFileDownloader() override;
+    // Ends running downloads as the destructor does; later ones are refused
+    // as cancelled.
+    void shutDown();
     NativeFileDownloader(const NativeFileDownloader &) = delete;
     NativeFileDownloader &operator=(const NativeFileDownloader &) = delete;
 
@@ -117,4 +134,5 @@ private:
     std::atomic<quint64> m_nextTaskID{1};
     QThread *m_thread = nullptr;
     Worker *m_worker = nullptr;
+    std::atomic<bool> m_shutDown{false};
 };

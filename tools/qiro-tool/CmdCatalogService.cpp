@@ -31,11 +31,16 @@ ToolCommand catalogRefresh("catalog refresh",
     CatalogService service;
     QCoro::waitFor(service.refresh(false));
     const QString dash = QStringLiteral("-");
+    // A refresh that ended on the built-in catalog did not sync, though the
+    // gallery shows no error text then: its reason is printed and fails.
+    std::optional<QString> error = service.errorMessage();
+    if (!error && service.catalogOrigin() == CatalogOrigin::builtIn)
+        error = service.lastRefreshFailure();
     out() << "source: " << service.sourceLabel() << '\n'
-          << "error: " << service.errorMessage().value_or(dash) << '\n'
+          << "error: " << error.value_or(dash) << '\n'
           << "wallpapers: " << (service.hasCatalog() ? service.catalog()->wallpapers.size() : 0) << '\n'
           << "update: " << service.availableUpdateVersion().value_or(dash) << Qt::endl;
-    return service.errorMessage() ? 1 : 0;
+    return error ? 1 : 0;
 });
 
 ToolCommand rolloutBucket("rollout bucket", "DEVICE KEY  prints the device's bucket (0-99) for the key",

@@ -1,12 +1,12 @@
 #include "engine/desktop/StageFrames.h"
 
+#include "core/AppPaths.h"
 #include "engine/desktop/StageRules.h"
 #include "imaging/ImageSource.h"
 #include "services/WallpaperErrors.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -26,8 +26,9 @@ Result<QString> extractFrameSync(const QString &heicPath, const QString &extract
     if (name.isEmpty() || extractedDir.isEmpty())
         return WallpaperError::unsafeID();
     const QString out = QDir(extractedDir).filePath(name);
-    // Only complete stills ever carry the name.
-    if (QFileInfo(out).isFile())
+    // Only complete stills ever carry the name (a link there is not one of
+    // them: it is replaced).
+    if (QFileInfo(out).isFile() && !QFileInfo(out).isSymLink())
         return out;
 
     const Result<ImageSource> source = ImageSource::open(heicPath);
@@ -47,14 +48,8 @@ Result<QString> extractFrameSync(const QString &heicPath, const QString &extract
 
     QDir().mkpath(extractedDir);
     // A temporary file beside the still, renamed over it once complete.
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly))
-        return WallpaperError::make(WallpaperError::stillNotCreated);
-    if (file.write(*jpeg) != jpeg->size()) {
-        file.cancelWriting();
-        return WallpaperError::make(WallpaperError::stillNotWritten);
-    }
-    if (!file.commit())
+    QString error;
+    if (!writeFileAtomically(out, *jpeg, &error))
         return WallpaperError::make(WallpaperError::stillNotWritten);
     return out;
 }

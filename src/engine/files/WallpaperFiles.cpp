@@ -417,8 +417,13 @@ QCoro::Task<Result<QString>> WallpaperFiles::ensureLocalHEIC(WallpaperItem item)
     const std::optional<QUrl> direct = FileRules::directDownloadURL(item.heicURL);
     const QDateTime start = m_deps.clock.now();
     bool signedAttempt = !direct;
+    // What the file's server did wrong, kept for when the retry cannot even
+    // be signed: that says nothing about why the file did not come.
+    std::optional<QiroError> serverFailure;
     for (int attempt = 1;; ++attempt) {
-        const Result<QString> outcome = co_await downloadAttempt(item, local, direct, signedAttempt, attempt);
+        bool signingFailed = false;
+        const Result<QString> outcome =
+            co_await downloadAttempt(item, local, direct, signedAttempt, attempt, &signingFailed);
         if (!alive)
             co_return cancelled();
         if (outcome) {
@@ -430,6 +435,8 @@ QCoro::Task<Result<QString>> WallpaperFiles::ensureLocalHEIC(WallpaperItem item)
         const QiroError error = outcome.error();
         qCDebug(lcEngine) << "download of" << item.id << "attempt" << attempt
                           << (signedAttempt ? "(signed)" : "(direct)") << "failed:" << error.domain << error.code;
+        if (!signingFailed)
+            serverFailure = error;
         if (signedAttempt)
             DownloadURLSigner::invalidateCachedURL(item.id);
         if (attempt < FileRules::maxAttempts && FileRules::isRetryableDownloadError(error)) {
@@ -441,15 +448,16 @@ QCoro::Task<Result<QString>> WallpaperFiles::ensureLocalHEIC(WallpaperItem item)
                 co_return cancelled();
             continue;
         }
-        sendDownloadEvent(item, false, attempt, start, error);
+        const QiroError reported = signingFailed && serverFailure ? *serverFailure : error;
+        sendDownloadEvent(item, false, attempt, start, reported);
         setIdle();
-        co_return error;
+        co_return reported;
     }
 }
 
 QCoro::Task<Result<QString>> WallpaperFiles::downloadAttempt(WallpaperItem item, QString local,
                                                              std::optional<QUrl> direct, bool signedAttempt,
-                                                             int attempt)
+                                                             int attempt, bool *signingFailed)
 {
     QPointer<WallpaperManager> alive(&m_store);
     QUrl address;
@@ -457,8 +465,10 @@ QCoro::Task<Result<QString>> WallpaperFiles::downloadAttempt(WallpaperItem item,
         const Result<QUrl> resolved = co_await signer().resolveDownloadURL(item.id, attempt > 1);
         if (!alive)
             co_return cancelled();
-        if (!resolved)
+        if (!resolved) {
+            *signingFailed = true;
             co_return resolved.error();
+        }
         address = *resolved;
     } else {
         address = *direct;

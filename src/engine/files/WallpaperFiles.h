@@ -91,8 +91,10 @@ public:
     QCoro::Task<bool> fetchQuietly(WallpaperItem item);
 
 private:
+    // `signingFailed` is set when no signed address could be had (the
+    // attempt never reached the file's server).
     QCoro::Task<Result<QString>> downloadAttempt(WallpaperItem item, QString local, std::optional<QUrl> direct,
-                                                 bool signedAttempt, int attempt);
+                                                 bool signedAttempt, int attempt, bool *signingFailed);
     void sendDownloadEvent(const WallpaperItem &item, bool ok, int attempt, const QDateTime &start,
                            const std::optional<QiroError> &error);
     void setIdle();

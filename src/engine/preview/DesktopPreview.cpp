@@ -144,6 +144,12 @@ QCoro::Task<> DesktopPreview::startDesktopPreview(WallpaperItem item, std::optio
     co_await recovering;
     if (!alive || !isCurrent(token))
         co_return;
+    // Another program applied a wallpaper since this preview began: its
+    // picture stays, and the preview is over (as after an apply here).
+    if (droppedElsewhere()) {
+        dropForApply();
+        co_return;
+    }
     if (!m_snapshotTaken) {
         // The pictures to put back are those from before the preview: read
         // once, before its first picture, after any restore asked for
@@ -155,7 +161,8 @@ QCoro::Task<> DesktopPreview::startDesktopPreview(WallpaperItem item, std::optio
         m_store.setSavedDesktopURLs(saved);
         m_snapshotTaken = true;
         QString error;
-        if (!PreviewSnapshot::save(saved, &error))
+        m_snapshotOnDisk = PreviewSnapshot::save(saved, &error);
+        if (!m_snapshotOnDisk)
             qCWarning(lcEngine) << "the pictures from before the preview are kept in memory only:" << error;
     }
 
@@ -196,10 +203,11 @@ QCoro::Task<> DesktopPreview::fail(QUuid token, QiroError error, std::optional<W
         co_return;
     }
     const QMap<quint32, QString> saved = m_store.savedDesktopURLs();
+    const bool dropped = droppedElsewhere();
     closeSession();
     m_store.setPreviewQueue({});
     panel().dismissAndRestoreMainWindow();
-    if (desktopTouched && !saved.isEmpty()) {
+    if (desktopTouched && !dropped && !saved.isEmpty()) {
         auto restoring = restore(saved);
         co_await restoring; // its outcome is not reported
     }
@@ -356,6 +364,12 @@ void DesktopPreview::closeSession()
     m_store.setSavedDesktopURLs({});
     m_store.setPreviewingItem(std::nullopt);
     m_snapshotTaken = false;
+    m_snapshotOnDisk = false;
+}
+
+bool DesktopPreview::droppedElsewhere() const
+{
+    return m_snapshotTaken && m_snapshotOnDisk && !PreviewSnapshot::isHeldHere();
 }
 
 QCoro::Task<> DesktopPreview::endDesktopPreview(bool silent)
@@ -368,15 +382,17 @@ QCoro::Task<> DesktopPreview::endDesktopPreview(bool silent)
 
     const QMap<quint32, QString> saved = m_store.savedDesktopURLs();
     const bool touched = m_snapshotTaken;
+    const bool onDisk = m_snapshotOnDisk;
     closeSession();
     m_store.setPreviewQueue({});
     panel().dismissAndRestoreMainWindow();
 
-    auto restoring = restoreStep(saved, touched, silent, m_restoreGeneration);
+    auto restoring = restoreStep(saved, touched, onDisk, silent, m_restoreGeneration);
     co_await restoring;
 }
 
-QCoro::Task<> DesktopPreview::restoreStep(QMap<quint32, QString> saved, bool touched, bool silent, quint64 generation)
+QCoro::Task<> DesktopPreview::restoreStep(QMap<quint32, QString> saved, bool touched, bool onDisk, bool silent,
+                                          quint64 generation)
 {
     QPointer<WallpaperManager> alive(&m_store);
     auto turning = m_store.desktop().turn();
@@ -385,6 +401,10 @@ QCoro::Task<> DesktopPreview::restoreStep(QMap<quint32, QString> saved, bool tou
         co_return;
     // An apply whose picture was set after the end was asked for keeps it.
     if (generation != m_restoreGeneration)
+        co_return;
+    // So does one that another program set: it took the saved pictures'
+    // file away (a preview started here since writes its own in a later turn).
+    if (touched && onDisk && !PreviewSnapshot::isHeldHere())
         co_return;
     PreviewRules::EndOutcome outcome = PreviewRules::EndOutcome::restored;
     if (touched) {
@@ -441,7 +461,8 @@ void DesktopPreview::dropForApply()
         m_store.setPreviewQueue({});
         panel().dismissAndRestoreMainWindow();
     }
-    PreviewSnapshot::remove();
+    // Every preview's saved pictures, also those of another program's.
+    PreviewSnapshot::drop();
 }
 
 void DesktopPreview::importRemoved(const QString &id)

@@ -112,7 +112,10 @@ private:
     QCoro::Task<PreviewRules::EndOutcome> restore(QMap<quint32, QString> saved);
     // A queue step: the restore of an ended preview, unless an apply
     // overtook it (`generation` is no longer the current one).
-    QCoro::Task<> restoreStep(QMap<quint32, QString> saved, bool touched, bool silent, quint64 generation);
+    QCoro::Task<> restoreStep(QMap<quint32, QString> saved, bool touched, bool onDisk, bool silent, quint64 generation);
+    // Whether an apply in another program dropped this preview's saved
+    // pictures (its file is gone): asked in a desktop turn.
+    bool droppedElsewhere() const;
     // Within a turn: the pictures of a preview cut short go back; true when
     // there were any.
     QCoro::Task<bool> recoverInTurn();
@@ -127,6 +130,8 @@ private:
     // This preview has read the displays' pictures (and may have set its
     // own): an end puts pictures back only then.
     bool m_snapshotTaken = false;
+    // The saved pictures went to their file (else they are in memory only).
+    bool m_snapshotOnDisk = false;
     // Renewed by every apply that set its picture: restores asked for
     // before it put nothing back.
     quint64 m_restoreGeneration = 0;

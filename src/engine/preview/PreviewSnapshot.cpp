@@ -120,4 +120,22 @@ void remove()
         qCDebug(lcEngine) << "cannot remove" << filePath();
 }
 
+bool isHeldHere()
+{
+    const std::optional<Stored> stored = load();
+    return stored && stored->isOurs();
+}
+
+void drop()
+{
+    // Both builds' previews set the same desktop.
+    for (const QString &id : {QStringLiteral("com.qiro.wallpaper"), QStringLiteral("com.qiro.wallpaper.dev")}) {
+        const QString path = AppPaths::stateFolder() + QStringLiteral("/preview-") + id + QStringLiteral(".json");
+        if (QFileInfo(path).isSymLink() || QFileInfo::exists(path)) {
+            if (!QFile::remove(path))
+                qCDebug(lcEngine) << "cannot remove" << path;
+        }
+    }
+}
+
 } // namespace PreviewSnapshot

@@ -15,6 +15,8 @@
 //
 // The file names the process that wrote it (its id and start time), so a
 // preview running in another process is never taken for one left over.
+// An apply from any program removes it (drop()): a preview that finds its
+// file gone puts nothing back and sets no further picture.
 namespace PreviewSnapshot {
 
 QString filePath();
@@ -29,5 +31,15 @@ std::optional<QMap<quint32, QString>> leftOver();
 
 // Removes the file when it is this process's or its process is gone.
 void remove();
+
+// Whether the file written by this process is still there: an apply in any
+// program (drop()) takes it away, and with it the preview's right to put
+// its pictures back.
+bool isHeldHere();
+
+// What an apply does, in whichever program and build it runs: the pictures
+// a preview would put back are older than the apply's, so every preview's
+// file goes, also that of a preview running in another program.
+void drop();
 
 } // namespace PreviewSnapshot
