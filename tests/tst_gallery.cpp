@@ -24,6 +24,7 @@
 #include "views/components/WindowController.h"
 #include "views/gallery/GalleryRules.h"
 #include "views/gallery/GalleryViewModel.h"
+#include "views/gallery/HeroModel.h"
 #include "views/gallery/SheetPlaceholderModel.h"
 
 #include <QAbstractItemModelTester>
@@ -575,6 +576,10 @@ private Q_SLOTS:
         QCOMPARE(imported.size(), 1);
         QCOMPARE(gallery.content(), GalleryContent::Wallpapers);
         QCOMPARE(gallery.activeItem()->id, imported.first().id);
+        // The carousel's flag is still on, but an import is no featured
+        // wallpaper: no "Featured" badge.
+        QVERIFY(gallery.isFeaturedCarouselActive());
+        QVERIFY(!gallery.hero()->showsFeaturedBadge());
     }
 
     // A search that narrows the grid removes the rows that left and nothing

@@ -104,6 +104,8 @@ QStringList cellIDs(const QAbstractItemModel &model)
     QStringList ids;
     for (int row = 0; row < model.rowCount(); ++row) {
         const QModelIndex at = model.index(row, 0);
+        if (at.data(GridCellsModel::IsBlankCellRole).toBool())
+            continue;
         ids.append(at.data(GridCellsModel::IsImportTileRole).toBool() ? QStringLiteral("+")
                                                                       : at.data(WallpaperListModel::IDRole).toString());
     }
@@ -638,6 +640,44 @@ private Q_SLOTS:
         QCOMPARE(shown.cell(columns)->x(), shown.cell(0)->x());
     }
 
+    // Scrolled down to the tabs, a click on a shorter tab (the empty
+    // favourites) leaves the tab row where it was on screen, so the next
+    // click lands on the tabs again; scrolling back up takes the kept room
+    // away.
+    void shorterTabKeepsTheTabRowInPlace()
+    {
+        QStringList words;
+        for (int i = 0; i < 24; ++i)
+            words.append(QStringLiteral("w%1").arg(i));
+        GridFixture f(GridFixture::document(words.join(' ')));
+        Window shown(f);
+        QVERIFY(shown.exposed);
+        shown.window->resize(1140, 760);
+        QQuickItem *grid = shown.find("grid");
+        QTRY_VERIFY(shown.cell(0));
+        QQuickItem *favorites = Window::findItem(grid, "tab2");
+        QVERIFY(favorites);
+        // The tab row near the top of the view.
+        const double tabInContent = grid->mapFromItem(favorites, QPointF()).y() + grid->property("contentY").toDouble();
+        grid->setProperty("contentY", tabInContent - 40);
+        QTRY_COMPARE(grid->mapFromItem(favorites, QPointF()).y(), 40.0);
+        const QPointF before = favorites->mapToScene(QPointF());
+
+        QTest::mouseClick(shown.window, Qt::LeftButton, {}, shown.centre(favorites));
+        QCOMPARE(shown.gallery->filter(), GalleryTab::Favorites);
+        QTest::qWait(100);
+        // (The tab buttons are made anew with their new labels.)
+        favorites = Window::findItem(grid, "tab2");
+        QVERIFY(favorites);
+        // (Within the hovered tab's slight growth.)
+        QVERIFY(qAbs(favorites->mapToScene(QPointF()).y() - before.y()) < 2);
+        QVERIFY(Window::findItem(grid, "keptRoom")->height() > 0);
+
+        // Back up to the top: no room is kept.
+        grid->setProperty("contentY", grid->property("originY").toDouble() - grid->property("topMargin").toDouble());
+        QTRY_COMPARE(Window::findItem(grid, "keptRoom")->height(), 0.0);
+    }
+
     // A right click opens the menu of the card, with the display entries
     // only with two displays; a click on the heart of a hovered card
     // toggles the favourite without selecting it, and the favourites tab
@@ -680,6 +720,8 @@ private Q_SLOTS:
         QQuickItem *heart = nullptr;
         QTRY_VERIFY((f.scheduler.advance(50), heart = Window::findItem(card, "favoriteButton")) && heart->isVisible());
         QCOMPARE(gallery.hover()->hoveredID(), QString("a"));
+        // The footer's title is the wallpaper's title alone (no vol).
+        QCOMPARE(Window::findItem(card, "cardTitle")->property("text").toString(), QString("Title a"));
         QTest::qWait(250); // the footer's slide
         QTest::mouseClick(shown.window, Qt::LeftButton, {}, shown.centre(heart));
         QVERIFY(f.store->favoriteIDs().contains("a"));

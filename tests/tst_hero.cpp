@@ -29,6 +29,7 @@
 #include "views/components/ItemRules.h"
 #include "views/components/WindowController.h"
 #include "views/gallery/GalleryViewModel.h"
+#include "views/gallery/GridRules.h"
 #include "views/gallery/HeroRules.h"
 #include "views/preview/PreviewOverlayController.h"
 #include "views/preview/PreviewPanelModel.h"
@@ -37,6 +38,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -208,6 +210,33 @@ struct HeroFixture : StoreDoubles
     }
 };
 
+// The gallery window offscreen over a fixture, made by the window
+// controller as the application makes it.
+struct HeroWindow
+{
+    QQmlEngine engine;
+    WindowController windows{engine};
+    QQuickWindow *window = nullptr;
+    GalleryViewModel *gallery = nullptr;
+
+    explicit HeroWindow(HeroFixture &f)
+    {
+        engine.addImportPath(viewModulesImportPath);
+        windows.addWindow(WindowController::galleryID, QUrl("qrc:/Qiro/Gallery/GalleryWindow.qml"),
+                          [&f, this]() -> QObject * { return new GalleryViewModel(f.services(&windows)); });
+        window = windows.present(WindowController::galleryID);
+        window->resize(1200, 900);
+        gallery = qobject_cast<GalleryViewModel *>(windows.model(WindowController::galleryID));
+    }
+
+    QQuickItem *find(const char *name) const { return itemNamed(window->contentItem(), name); }
+
+    static QPoint centre(QQuickItem *item)
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+};
+
 } // namespace
 
 class TestHero : public QObject
@@ -259,6 +288,59 @@ private Q_SLOTS:
         QFETCH(bool, english);
         QFETCH(QString, text);
         QCOMPARE(kindSizeText(item, english), text);
+    }
+
+    // Catalog numbers below zero are faults: the texts leave them out
+    // instead of showing "-5-Stage Dynamic · -0.0 MB".
+    void negativeCatalogNumbers_data()
+    {
+        QTest::addColumn<qint64>("stageCount");
+        QTest::addColumn<qint64>("fileSizeBytes");
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("kindSize");
+        QTest::addColumn<QString>("info");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QString>("downloadHelp");
+        QTest::newRow("both below zero") << qint64(-5) << qint64(-1) << true << "Dynamic"
+                                         << "Iceland · Solar shifting all day"
+                                         << "Iceland"
+                                         << "Solar dynamic wallpaper"
+                                         << "Download full-res wallpaper to cache";
+        QTest::newRow("both below zero, Chinese") << qint64(-5) << qint64(-1) << false << "时段动态"
+                                                  << "冰岛 · 全天随日升月落自动切换光影"
+                                                  << "冰岛"
+                                                  << ""
+                                                  << "下载原画到本地缓存";
+        QTest::newRow("a count of zero, a size below zero") << qint64(0) << qint64(-838861) << true << "Dynamic"
+                                                            << "Iceland · Solar shifting all day"
+                                                            << "Iceland"
+                                                            << "Solar dynamic wallpaper"
+                                                            << "Download full-res wallpaper to cache";
+        QTest::newRow("a count below zero, a good size") << qint64(-1) << qint64(838861) << true << "Dynamic · 0.8 MB"
+                                                         << "Iceland · Solar shifting all day"
+                                                         << "Iceland"
+                                                         << "Solar dynamic wallpaper"
+                                                         << "Download full-res wallpaper to cache (0.8 MB)";
+        QTest::newRow("good numbers") << qint64(6) << qint64(838861) << true << "6-Stage Dynamic · 0.8 MB"
+                                      << "Iceland · 6-stage solar shifting all day"
+                                      << "Iceland · 6 stages"
+                                      << "6-stage solar dynamic wallpaper"
+                                      << "Download full-res wallpaper to cache (0.8 MB)";
+    }
+    void negativeCatalogNumbers()
+    {
+        QFETCH(qint64, stageCount);
+        QFETCH(qint64, fileSizeBytes);
+        QFETCH(bool, english);
+        WallpaperItem item = heroItem("a", 6);
+        item.stageCount = stageCount;
+        item.fileSizeBytes = fileSizeBytes;
+        QTEST(kindSizeText(item, english), "kindSize");
+        QTEST(infoLine(item, english).text, "info");
+        QTEST(GridRules::stageSummary(item, english), "summary");
+        QTEST(item.localizedSubtitle(english), "subtitle");
+        QTEST(GridRules::downloadHelp(item.fileSizeBytes, english), "downloadHelp");
     }
 
     // The first case that holds; its text.
@@ -560,6 +642,7 @@ private Q_SLOTS:
         QSignalSpy reset(gallery.wallpapers(), &QAbstractItemModel::modelReset);
         QVERIFY(hero.carousel().isTicking());
         QCOMPARE(gallery.activeItemValue().id, QString("s1"));
+        QVERIFY(hero.showsFeaturedBadge());
         const int start = gallery.previewStageIndex();
 
         f.scheduler.advance(HeroCarouselController::kTickMs);
@@ -803,6 +886,9 @@ private Q_SLOTS:
             window->grabWindow().save(grabs + "/preview-bar.png");
         QTest::mouseClick(window, Qt::LeftButton, {}, centre(confirm));
         QTRY_VERIFY_WITH_TIMEOUT(!f.store->isPreviewing(), 20000);
+        // The bar leaves with its texts.
+        QCOMPARE(find("previewBarTitle")->property("text").toString(), QString("Previewing: VOL 07 · Lake s2"));
+        QVERIFY(slot->isVisible());
         // The kept wallpaper's apply settles on the store's timers.
         QVERIFY(QTest::qWaitFor(
             [&] {
@@ -812,6 +898,110 @@ private Q_SLOTS:
             20000));
         QVERIFY(!overlay.filtersKeys());
         QTRY_COMPARE_WITH_TIMEOUT(f.applySources(), QStringList({"gallery", "preview"}), 20000);
+    }
+
+    // Resting the pointer on the action bar holds the slide show as the
+    // picture does (without the picture's arrows): a click on Set Wallpaper
+    // takes the wallpaper that was aimed at.
+    void actionBarHoverHoldsTheSlideShow()
+    {
+        HeroFixture f(heroItems({"s1", "s2", "s3"}), {"s1", "s2", "s3"});
+        HeroWindow w(f);
+        QVERIFY(QTest::qWaitForWindowExposed(w.window));
+        QTRY_VERIFY(w.find("heroApply"));
+        HeroModel &hero = *w.gallery->hero();
+        QVERIFY(hero.carousel().isTicking());
+
+        QTest::mouseMove(w.window, HeroWindow::centre(w.find("heroApply")));
+        QTRY_VERIFY(hero.isActionBarHovered());
+        QVERIFY(!hero.showsArrows());
+        const int stage = w.gallery->previewStageIndex();
+        f.scheduler.advance(6 * HeroCarouselController::kTickMs);
+        QCOMPARE(w.gallery->previewStageIndex(), stage);
+        QCOMPARE(w.gallery->activeItemValue().id, QString("s1"));
+        QTest::mouseClick(w.window, Qt::LeftButton, {}, HeroWindow::centre(w.find("heroApply")));
+        QTRY_COMPARE_WITH_TIMEOUT(f.applySources(), QStringList{"gallery"}, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.store->applyingWallpaperID(), 20000);
+        QCOMPARE(f.store->activeWallpaperID(), std::optional<QString>("s1"));
+
+        // Off the bar (onto the toolbar), the slide show goes on.
+        QTest::mouseMove(w.window, QPoint(w.window->width() / 2, 10));
+        QTRY_VERIFY(!hero.isActionBarHovered());
+        QTRY_VERIFY(hero.carousel().isTicking());
+        const int before = w.gallery->previewStageIndex();
+        f.scheduler.advance(HeroCarouselController::kTickMs);
+        QCOMPARE(w.gallery->previewStageIndex(), (before + 1) % 3);
+    }
+
+    // The display menu keeps its entries while the hero moves on: a click
+    // pressed before the hero changed and released after it still applies;
+    // a change of the displays makes the entries anew.
+    void displayMenuClickSpansAHeroChange()
+    {
+        HeroFixture f(heroItems({"s1", "s2", "s3"}), {"s1", "s2", "s3"}, 2);
+        HeroWindow w(f);
+        QVERIFY(QTest::qWaitForWindowExposed(w.window));
+        QTRY_VERIFY(w.find("heroDisplays"));
+        QQuickItem *button = w.find("heroDisplays");
+        QTRY_VERIFY(button->isVisible());
+        auto *menu = w.window->findChild<QObject *>("heroDisplayMenu");
+        QVERIFY(menu);
+        auto entryAt = [menu](int index) {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+            return item;
+        };
+        QCOMPARE(menu->property("count").toInt(), 4); // all, the separator, two displays
+
+        QTest::mouseClick(w.window, Qt::LeftButton, {}, HeroWindow::centre(button));
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QPointer<QQuickItem> entry = entryAt(3);
+        QVERIFY(entry);
+        QCOMPARE(entry->objectName(), QString("displayEntry"));
+        // The open menu holds the slide show as well.
+        QVERIFY(w.gallery->hero()->isActionBarHovered());
+
+        const QPoint at = HeroWindow::centre(entry);
+        QTest::mousePress(w.window, Qt::LeftButton, {}, at);
+        w.gallery->hero()->stepFeatured(1);
+        QCOMPARE(w.gallery->activeItemValue().id, QString("s2"));
+        f.scheduler.advance(3 * HeroCarouselController::kTickMs);
+        QCOMPARE(entryAt(3), entry.data());
+        QTest::mouseRelease(w.window, Qt::LeftButton, {}, at);
+        QTRY_COMPARE_WITH_TIMEOUT(f.applySources(), QStringList{"gallery_single_display"}, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.store->applyingWallpaperID(), 20000);
+        QCOMPARE(f.store->activeWallpaperID(), std::optional<QString>("s2"));
+
+        // A third display: one entry more.
+        f.displays.setCount(3);
+        f.store->refreshConnectedScreens();
+        QTRY_COMPARE(menu->property("count").toInt(), 5);
+    }
+
+    // A 100 KB title, vol and stage label (with line breaks) stay on one
+    // line each inside the card.
+    void longTextsStayInsideTheCard()
+    {
+        WallpaperItem huge = heroItem("huge");
+        const QString block = QString(50'000, QLatin1Char('W')) + QLatin1Char('\n') + QString(50'000, QLatin1Char('M'));
+        huge.titleEn = block;
+        huge.vol = block;
+        for (WallpaperStage &stage : huge.stages)
+            stage.labelEn = block;
+        HeroFixture f({huge}, {"huge"});
+        HeroWindow w(f);
+        QVERIFY(QTest::qWaitForWindowExposed(w.window));
+        QTRY_VERIFY(w.find("heroTitle"));
+        QQuickItem *card = w.find("heroCard");
+        const QRectF inside = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        for (const char *name : {"heroTitle", "heroVol", "heroStageLabel", "heroKindSize", "heroBadges"}) {
+            QQuickItem *text = w.find(name);
+            QVERIFY2(text, name);
+            const QRectF shown = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+            QVERIFY2(inside.contains(shown), name);
+            if (qstrcmp(name, "heroBadges") != 0)
+                QVERIFY2(text->property("lineCount").toInt() <= 1, name);
+        }
     }
 
     // --- Pictures to look at ----------------------------------------------------------

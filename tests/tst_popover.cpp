@@ -47,7 +47,7 @@ namespace {
 const QDateTime kPopoverStart(QDate(2025, 4, 2), QTime(9, 0), QTimeZone::utc());
 
 // A wallpaper: "solar", "static", "pair" (appearance), "bare" (no mode, one
-// stage) or "import".
+// stage), "import" or "importPhoto" (an imported still).
 WallpaperItem popoverItem(const QString &id, const QString &kind = QStringLiteral("solar"))
 {
     WallpaperItem w;
@@ -66,6 +66,11 @@ WallpaperItem popoverItem(const QString &id, const QString &kind = QStringLitera
         w.stageCount = 1;
     else if (kind == QLatin1String("import"))
         w.isLocalImport = true;
+    else if (kind == QLatin1String("importPhoto")) {
+        w.isLocalImport = true;
+        w.mode = WallpaperMode::staticPhoto;
+        w.stageCount = 1;
+    }
     return w;
 }
 
@@ -75,6 +80,20 @@ QList<WallpaperItem> popoverItems(const QString &ids)
     for (const QString &id : ids.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         list.append(popoverItem(id));
     return list;
+}
+
+// An item under `root` by its items (delegates have no QObject parent).
+QQuickItem *itemNamed(QQuickItem *root, const char *name)
+{
+    if (!root)
+        return nullptr;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == QLatin1String(name))
+            return child;
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    }
+    return nullptr;
 }
 
 QStringList proxyIDs(const QAbstractItemModel &model)
@@ -197,8 +216,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("english");
         QTest::addColumn<QString>("expected");
         QTest::newRow("appearance") << "pair" << true << true << "Follows System Appearance";
-        QTest::newRow("static, locked") << "static" << true << true << "Local Static Wallpaper";
-        QTest::newRow("no mode, one stage") << "bare" << false << false << "本地静态壁纸";
+        // A catalog photo is told as the hero's info line tells it; an
+        // imported picture is the local one.
+        QTest::newRow("catalog photo, locked")
+            << "static" << true << true << "Static photo, supports favorites & auto-rotation";
+        QTest::newRow("no mode, one stage") << "bare" << false << false << "静态原图，支持收藏与自动轮换";
+        QTest::newRow("imported photo") << "importPhoto" << false << true << "Local Static Wallpaper";
+        QTest::newRow("imported photo, Chinese") << "importPhoto" << true << false << "本地静态壁纸";
         QTest::newRow("solar, locked") << "solar" << true << true << "Locked Static Stage";
         QTest::newRow("solar") << "solar" << false << true << "Shifting with Solar Time";
         QTest::newRow("solar zh") << "solar" << false << false << "随时间自动切换中";
@@ -234,10 +258,13 @@ private Q_SLOTS:
         QCOMPARE(quickSwitchTitle(true, 1, 3, true), QString("Favorites (1)"));
         QCOMPARE(quickSwitchTitle(false, 1, 3, false), QStringLiteral("快速切换（3 套）"));
 
-        QCOMPARE(listHeight(3), 87);
-        QCOMPARE(listHeight(8), 232);
-        QCOMPARE(listHeight(9), 232);
+        QCOMPARE(listHeight(3), 89);
+        QCOMPARE(listHeight(8), 234);
+        QCOMPARE(listHeight(9), 234);
         QCOMPARE(listHeight(0), 0);
+        QList<WallpaperItem> tagged = popoverItems("a bb");
+        tagged.append(popoverItem("longest-import", "import"));
+        QCOMPARE(widestVol(tagged), QString("VOL.bb"));
 
         QCOMPARE(scrollTarget(QString("x"), QString("y"), QString("z")), std::optional<QString>("x"));
         QCOMPARE(scrollTarget(std::nullopt, QString("y"), QString("z")), std::optional<QString>("y"));
@@ -368,7 +395,7 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(popover.quickSwitch());
         QCOMPARE(popover.cardTitle(), QString("VOL.a · Lake a"));
         QCOMPARE(popover.quickSwitchTitle(), QString("Quick Switch (3)"));
-        QCOMPARE(popover.listHeight(), 87);
+        QCOMPARE(popover.listHeight(), 89);
         QVERIFY(popover.showsShuffle());
         QVERIFY(!popover.showsFavoritesPill());
 
@@ -461,6 +488,52 @@ private Q_SLOTS:
         QVERIFY(model->showAutoRotateSheet());
     }
 
+    // The quick-switch list offscreen: a list of up to eight rows shows
+    // whole, with no scrolling and no bar; a longer one scrolls. Imported
+    // rows' titles start where the catalog rows' do.
+    void quickSwitchListFitsItsRows_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one") << 1;
+        QTest::newRow("three") << 3;
+        QTest::newRow("eight") << 8;
+        QTest::newRow("nine") << 9;
+        QTest::newRow("twenty") << 20;
+    }
+    void quickSwitchListFitsItsRows()
+    {
+        QFETCH(int, rows);
+        QList<WallpaperItem> wallpapers;
+        for (int i = 0; i < rows; ++i)
+            wallpapers.append(popoverItem(QStringLiteral("w%1").arg(i), i == 0 ? "importPhoto" : "solar"));
+        PopoverFixture f(wallpapers);
+        QQmlEngine engine;
+        engine.addImportPath(viewModulesImportPath);
+        WindowController windows(engine);
+        windows.addWindow(WindowController::popoverID, QUrl("qrc:/Qiro/Tray/PopoverWindow.qml"),
+                          [&]() -> QObject * { return new PopoverModel(f.services(&windows)); });
+        QQuickWindow *window = windows.present(WindowController::popoverID);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *list = window->findChild<QQuickItem *>("quickSwitchList");
+        QVERIFY(list);
+        QTRY_VERIFY(list->property("contentHeight").toDouble() > 0);
+        const double content = list->property("contentHeight").toDouble() + list->property("topMargin").toDouble()
+                               + list->property("bottomMargin").toDouble();
+        const bool scrolls = rows > 8;
+        QCOMPARE(content > list->height(), scrolls);
+        auto *bar = window->findChild<QQuickItem *>("quickSwitchBar");
+        QVERIFY(bar);
+        QCOMPARE(bar->property("size").toDouble() < 1, scrolls);
+
+        if (rows < 2)
+            return;
+        QQuickItem *imported = itemNamed(itemNamed(list, "row_w0"), "rowTitle");
+        QQuickItem *catalog = itemNamed(itemNamed(list, "row_w1"), "rowTitle");
+        QVERIFY(imported && catalog);
+        QCOMPARE(imported->mapToScene(QPointF()).x(), catalog->mapToScene(QPointF()).x());
+    }
+
     // The window offscreen: the rotation switch shows the store's state after
     // a click and after a change made elsewhere; the card and list show.
     void rotationSwitchFollowsTheStore()
@@ -494,7 +567,7 @@ private Q_SLOTS:
 
         QCOMPARE(window->findChild<QQuickItem *>("quickSwitchTitle")->property("text").toString(),
                  QString("Quick Switch (3)"));
-        QCOMPARE(window->findChild<QQuickItem *>("quickSwitchList")->height(), 87.0);
+        QCOMPARE(window->findChild<QQuickItem *>("quickSwitchList")->height(), 89.0);
         QCOMPARE(window->width(), 310);
     }
 };

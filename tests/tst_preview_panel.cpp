@@ -18,6 +18,7 @@
 #include "support/TestWallpapers.h"
 #include "views/ViewModules.h"
 #include "views/components/WindowController.h"
+#include "views/preview/PanelShape.h"
 #include "views/preview/PreviewOverlayController.h"
 #include "views/preview/PreviewPanelModel.h"
 #include "views/preview/PreviewPanelRules.h"
@@ -319,6 +320,30 @@ private Q_SLOTS:
         QVERIFY(f.previewB());
         QCOMPARE(f.panel(), panel);
         QCOMPARE(f.panelsBuilt(), 1);
+    }
+
+    // The window's shape where no compositing manager draws its
+    // transparency: the capsule, round at both ends. Offscreen (as with a
+    // compositing manager) the window keeps its whole area.
+    void capsuleShape()
+    {
+        const QRegion region = PanelShape::capsuleRegion(QRectF(100, 40, 600, 46));
+        QVERIFY(region.contains(QPoint(400, 63)));  // the middle
+        QVERIFY(region.contains(QPoint(104, 63)));  // the left end's middle
+        QVERIFY(region.contains(QPoint(695, 63)));  // the right end's middle
+        QVERIFY(!region.contains(QPoint(101, 41))); // outside the rounded corner
+        QVERIFY(!region.contains(QPoint(698, 84)));
+        QVERIFY(!region.contains(QPoint(400, 30))); // above: the desktop shows
+        QVERIFY(PanelShape::capsuleRegion(QRectF()).isEmpty());
+
+        Fixture f;
+        QVERIFY(f.previewB());
+        auto *shape = f.panel()->findChild<PanelShape *>("panelShape");
+        QVERIFY(shape);
+        QVERIFY(!PanelShape::needsShape());
+        QVERIFY(!shape->isShaped());
+        QVERIFY(shape->capsuleRect().width() > 0);
+        QVERIFY(f.panel()->mask().isEmpty());
     }
 
     // Each key with and without a switch or an apply under way, pressed in

@@ -78,6 +78,7 @@ private Q_SLOTS:
         const QString first = store.activeWallpaperIDText();
         QVERIFY(QStringList({"a", "b", "c"}).contains(first));
         QCOMPARE(f.toast(), QStringLiteral("Applied wallpaper: Title ") + first);
+        QVERIFY(!store.statusToastIsError());
         QCOMPARE(store.lastAutoRotateDate(), std::optional(f.clock.now()));
         f.clock.advance(60);
         f.rotateNow();
@@ -95,9 +96,11 @@ private Q_SLOTS:
         f.clock.advance(60);
         f.rotateNow();
         QCOMPARE(f.toast(), QStringLiteral("No wallpaper assigned for Mon"));
+        QVERIFY(store.statusToastIsError()); // a refusal, not a success
         AppLocalization::shared().setLanguage(AppLanguage::zh);
         f.rotateNow();
         QCOMPARE(f.toast(), QStringLiteral("今天（周一）暂未指定排班壁纸"));
+        QVERIFY(store.statusToastIsError());
         AppLocalization::shared().setLanguage(AppLanguage::en);
         QCOMPARE(f.sources().size(), 2);
         QCOMPARE(store.lastAutoRotateDate(), anchor);
@@ -106,6 +109,7 @@ private Q_SLOTS:
         store.setWeekdayWallpaper(first, RotationWeekday::monday);
         f.rotateNow();
         QCOMPARE(store.activeWallpaperIDText(), first);
+        QVERIFY(!store.statusToastIsError());
         QCOMPARE(f.sources().last(), QStringLiteral("auto_rotate_weekly_manual"));
         QCOMPARE(store.lastAutoRotateDate(), std::optional(f.clock.now()));
 

@@ -415,10 +415,18 @@ private Q_SLOTS:
         QCOMPARE(windows.present("main"), main.data()); // raised, not built again
         QCOMPARE(models.size(), 1);
 
-        // Hidden (as the preview hides the gallery): kept.
+        // Hidden (as the preview hides the gallery): kept, and shown again
+        // where it was, also when something placed it anew while hidden (a
+        // window manager does on the next map).
         main->hide();
         QCoreApplication::processEvents();
+        main->setPosition(7, 11);
         QCOMPARE(windows.present("main"), main.data());
+        QCOMPARE(main->position(), QPoint(100, 100));
+        main->hide();
+        main->setPosition(7, 11);
+        main->show();
+        QCOMPARE(main->position(), QPoint(100, 100));
 
         QPointer<QQuickWindow> sheet = windows.present("sheet", main);
         QVERIFY(sheet);

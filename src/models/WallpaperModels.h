@@ -109,6 +109,12 @@ public:
     bool matchesSearchQuery(const QString &query, WallpaperRegion region) const;
 
     bool isImported() const { return isLocalImport.value_or(false); }
+    // The stage count to write in texts ("6-Stage Dynamic"); a count below
+    // one is a catalog fault and is left out of the texts.
+    std::optional<qint64> statedStageCount() const
+    {
+        return stageCount > 0 ? std::optional<qint64>(stageCount) : std::nullopt;
+    }
     QString modeRawValue() const { return mode ? rawValue(*mode) : QString(); }
 };
 size_t qHash(const WallpaperItem &item, size_t seed = 0) noexcept;

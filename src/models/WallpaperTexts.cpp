@@ -141,7 +141,9 @@ QString WallpaperItem::localizedSubtitle(bool isEnglish) const
         return QStringLiteral("Light & Dark adaptive wallpaper");
     if (mode == WallpaperMode::staticPhoto || (!mode && stageCount <= 1))
         return QStringLiteral("Imported local wallpaper");
-    return QString::number(stageCount) + QStringLiteral("-stage solar dynamic wallpaper");
+    if (const std::optional<qint64> count = statedStageCount())
+        return QString::number(*count) + QStringLiteral("-stage solar dynamic wallpaper");
+    return QStringLiteral("Solar dynamic wallpaper");
 }
 
 std::optional<QString> WallpaperItem::localizedWishedBy(bool isEnglish) const

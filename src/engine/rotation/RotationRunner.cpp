@@ -192,7 +192,7 @@ QCoro::Task<> RotationRunner::rotateNow()
     case ManualRotation::Action::nothing:
         co_return;
     case ManualRotation::Action::showMessage:
-        m_store.showToast(manual.message);
+        m_store.showToast(manual.message, true);
         co_return;
     case ManualRotation::Action::rotate:
         break;

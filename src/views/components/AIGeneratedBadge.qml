@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Qiro.Components
 
 // The mark of a wallpaper rendered by AI: a white four-point star (15 pt
@@ -33,7 +32,8 @@ Item {
     }
 
     HoverHandler { id: hover }
-    ToolTip.visible: hover.hovered
-    ToolTip.delay: 600
-    ToolTip.text: L10n.localized("AI 原创 4K 渲染壁纸", "Original AI-rendered 4K wallpaper")
+    ThemedToolTip {
+        visible: hover.hovered
+        text: L10n.localized("AI 原创 4K 渲染壁纸", "Original AI-rendered 4K wallpaper")
+    }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Templates as T
 import Qiro.Components
 
@@ -42,9 +41,21 @@ T.AbstractButton {
         pointing: control.enabled
     }
 
-    ToolTip.visible: help.length > 0 && isHovered
-    ToolTip.text: help
-    ToolTip.delay: 600
+    // The tool tip is made while the pointer rests on a button with help,
+    // so a grid of cards does not carry one per button. Shown once made,
+    // so its delay runs.
+    // (qmllint of Qt 6.4 takes the button's id in the inline component for
+    // unqualified access.)
+    // qmllint disable unqualified
+    Loader {
+        active: control.help.length > 0 && control.isHovered
+        sourceComponent: ThemedToolTip {
+            parent: control
+            text: control.help
+            Component.onCompleted: visible = true
+        }
+    }
+    // qmllint enable unqualified
 
     // The brightness needs a shader, which the software renderer lacks.
     layer.enabled: brightness > 0.001 && GraphicsInfo.api !== GraphicsInfo.Software

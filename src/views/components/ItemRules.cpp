@@ -20,8 +20,16 @@ QString percentText(double progress)
 
 QString sizeText(qint64 bytes)
 {
+    if (bytes < 0)
+        return {};
     // QString::asprintf formats in the C locale.
     return QString::asprintf("%.1f MB", double(bytes) / 1048576.0);
+}
+
+QString catalogPhotoText(bool isEnglish)
+{
+    return isEnglish ? QStringLiteral("Static photo, supports favorites & auto-rotation")
+                     : QStringLiteral("静态原图，支持收藏与自动轮换");
 }
 
 double ringFraction(double progress)

@@ -13,8 +13,13 @@ int percent(double progress);
 QString percentText(double progress);
 
 // A file's size in mebibytes with one decimal, always with a decimal point
-// ("45.3 MB"), whatever the locale.
+// ("45.3 MB"), whatever the locale; nothing for a size below zero (a
+// catalog fault), which the texts then leave out.
 QString sizeText(qint64 bytes);
+
+// What a catalog's static photo is called where its kind is told (the
+// hero's info line, the popover's card).
+QString catalogPhotoText(bool isEnglish);
 
 // The share of a download ring that is drawn: the progress within 0.04 to
 // 1, so a download that has just begun shows a short arc; a value that is

@@ -161,6 +161,16 @@ QString WindowController::idOf(const QObject *window) const
 
 bool WindowController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Hide || event->type() == QEvent::Show) {
+        auto *window = qobject_cast<QWindow *>(watched);
+        const auto it = m_windows.find(idOf(watched));
+        if (window && it != m_windows.end()) {
+            if (event->type() == QEvent::Hide)
+                it->hiddenAt = window->position();
+            else if (const std::optional<QPoint> place = std::exchange(it->hiddenAt, std::nullopt))
+                window->setPosition(*place);
+        }
+    }
     if (event->type() == QEvent::Close) {
         // Whether the window really closes shows once the event is handled
         // (its QML may refuse it); it is then hidden.
@@ -196,6 +206,7 @@ void WindowController::tearDown(const QString &id)
     QObject *model = it->model.data();
     it->window = nullptr;
     it->model = nullptr;
+    it->hiddenAt.reset(); // a window built anew is placed anew
     window->removeEventFilter(this);
     window->hide();
     // The window first, then the model its bindings read.

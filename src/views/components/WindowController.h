@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class QQmlEngine;
 
@@ -22,7 +23,7 @@ class QQmlEngine;
 // sheet over a sheet. A window that is closed (its close button, close())
 // is destroyed with its view model, and closed(id) tells it: the next
 // present() builds both anew. Hiding a window (the preview panel hides the
-// gallery) keeps it.
+// gallery) keeps it, and it shows again where it was, however it is shown.
 class WindowController : public QObject
 {
     Q_OBJECT
@@ -114,6 +115,9 @@ private:
         ModelFactory makeModel;
         QPointer<QQuickWindow> window;
         QPointer<QObject> model;
+        // Where the window was when it was last hidden: it comes back there
+        // (a window manager would place a window shown again anew).
+        std::optional<QPoint> hiddenAt;
     };
 
     QQuickWindow *build(Entry &entry, const QString &id);

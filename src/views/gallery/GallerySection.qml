@@ -29,14 +29,19 @@ Column {
                 text: section.model.headerTitle
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
+                maximumLineCount: 1
                 color: Theme.white
                 font: Theme.systemFont(15, Font.DemiBold)
             }
+            // A second line when the tabs with their counts leave too little
+            // room for one.
             Text {
                 objectName: "sectionHint"
                 width: parent.width
                 text: section.model.hint
                 textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 color: Theme.tint(Theme.white, 0.5)
                 font: Theme.systemFont(11.5, Font.Normal)

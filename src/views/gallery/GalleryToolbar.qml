@@ -62,10 +62,11 @@ Rectangle {
                     font: Theme.monoFont(9, Font.DemiBold)
                 }
                 HoverHandler { id: devHover }
-                ToolTip.visible: devHover.hovered
-                ToolTip.delay: 600
-                ToolTip.text: L10n.localized("Qiro Dev 隔离环境 · 使用 /qiro/dev/ 测试目录，不影响正式版",
-                                             "Qiro Dev Staging · Isolated storage & /qiro/dev/ catalog")
+                ThemedToolTip {
+                    visible: devHover.hovered
+                    text: L10n.localized("Qiro Dev 隔离环境 · 使用 /qiro/dev/ 测试目录，不影响正式版",
+                                         "Qiro Dev Staging · Isolated storage & /qiro/dev/ catalog")
+                }
             }
         }
 

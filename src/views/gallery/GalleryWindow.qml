@@ -102,10 +102,31 @@ Window {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { objectName: "gridScrollBar" }
 
+            // When the list under the section gets shorter (another tab, a
+            // search) the view keeps its scroll position, counted from the
+            // top of the content: room below the cells holds the section's
+            // header where it was on screen, so the next click lands where
+            // the user aims. The room goes as the user scrolls back up.
+            property real keptOffset: -Infinity
+            readonly property real cellsHeight: Math.ceil(count / Math.max(1, window.model.columns)) * cellHeight
+            readonly property real keptRoom: Math.max(0, keptOffset + height - bottomMargin
+                                                          - (headerItem?.height ?? 0) - cellsHeight)
+            // (The cells never become an empty list, at which the view would
+            // go back to its top: see GridCellsModel.)
+            onContentYChanged: keptOffset = Math.min(keptOffset, contentY - originY)
+            Component.onCompleted: window.model.cells.cellsLeaving.connect(() => {
+                grid.keptOffset = grid.contentY - grid.originY
+            })
+
             // The header and the cells read the view and the model around
             // them (qmllint of Qt 6.4 takes that for unqualified access, and
             // bound components do not build as its delegates).
             // qmllint disable unqualified
+            footer: Item {
+                objectName: "keptRoom"
+                width: 1
+                height: grid.keptRoom
+            }
             header: Component {
                 Column {
                     width: grid.width - grid.leftMargin - grid.rightMargin - grid.gap
@@ -128,7 +149,7 @@ Window {
             delegate: Item {
                 id: cell
                 required property string wallpaperID
-                required property string title
+                required property string name
                 required property string thumbURL
                 required property string size
                 required property bool isImported
@@ -140,17 +161,18 @@ Window {
                 required property bool isDownloading
                 required property real progress
                 required property bool isImportTile
+                required property bool isBlankCell
                 width: grid.cellWidth
                 height: grid.cellHeight
 
                 Loader {
                     width: grid.cardWidth
                     height: grid.cellHeight - grid.gap
-                    active: !cell.isImportTile
+                    active: !cell.isImportTile && !cell.isBlankCell
                     sourceComponent: WallpaperCard {
                         model: window.model
                         wallpaperID: cell.wallpaperID
-                        title: cell.title
+                        title: cell.name
                         thumbURL: cell.thumbURL
                         size: cell.size
                         isImported: cell.isImported
@@ -181,7 +203,7 @@ Window {
         // The cards' one context menu, opened for the card clicked: the
         // favourite, the displays (with two or more; not during an apply),
         // the removal of an import.
-        Menu {
+        ThemedMenu {
             id: cardMenu
             objectName: "cardMenu"
             property string wallpaperID
@@ -195,25 +217,24 @@ Window {
                 popup()
             }
 
-            MenuItem {
+            ThemedMenuItem {
                 objectName: "favoriteEntry"
                 text: cardMenu.entries.favoriteText ?? ""
-                icon.source: "image://symbol/" + (cardMenu.entries.favoriteSymbol ?? "heart")
+                symbol: cardMenu.entries.favoriteSymbol ?? "heart"
                 onTriggered: window.model.toggleFavorite(cardMenu.wallpaperID)
             }
-            MenuSeparator {
+            ThemedMenuSeparator {
                 visible: cardMenu.showsDisplays
-                height: visible ? implicitHeight : 0
             }
             // (Instantiator's module is unknown to the linter of Qt 6.4.)
             // qmllint disable
             Instantiator {
                 model: cardMenu.showsDisplays ? window.model.displayEntries : []
-                delegate: MenuItem {
+                delegate: ThemedMenuItem {
                     required property var modelData
                     objectName: "displayEntry"
                     text: modelData.text
-                    icon.source: "image://symbol/display"
+                    symbol: "display"
                     enabled: !window.model.isBusy
                     onTriggered: window.model.applyToDisplay(cardMenu.wallpaperID, modelData.id)
                 }
@@ -221,18 +242,15 @@ Window {
                 onObjectRemoved: (index, object) => cardMenu.removeItem(object)
             }
             // qmllint enable
-            MenuSeparator {
+            ThemedMenuSeparator {
                 visible: cardMenu.showsRemove
-                height: visible ? implicitHeight : 0
             }
-            MenuItem {
+            ThemedMenuItem {
                 objectName: "removeEntry"
                 visible: cardMenu.showsRemove
-                height: visible ? implicitHeight : 0
                 text: L10n.localized("移除本地壁纸", "Remove Local Wallpaper")
-                icon.source: "image://symbol/trash"
-                icon.color: "#ff453a"
-                palette.windowText: "#ff453a"
+                symbol: "trash"
+                tint: "#ff453a"
                 onTriggered: window.model.removeImport(cardMenu.wallpaperID)
             }
         }

@@ -5,22 +5,41 @@
 
 void ImportTileRow::setShown(bool shown)
 {
-    if (shown == m_shown)
-        return;
-    if (shown) {
+    change(shown, m_cardsEmpty);
+}
+
+void ImportTileRow::setCardsEmpty(bool empty)
+{
+    change(m_shown, empty);
+}
+
+void ImportTileRow::change(bool shown, bool cardsEmpty)
+{
+    const bool had = hasRow();
+    const bool wasShown = m_shown;
+    const bool has = shown || cardsEmpty;
+    if (has && !had) {
         beginInsertRows(QModelIndex(), 0, 0);
-        m_shown = true;
+        m_shown = shown;
+        m_cardsEmpty = cardsEmpty;
         endInsertRows();
-    } else {
+    } else if (!has && had) {
         beginRemoveRows(QModelIndex(), 0, 0);
-        m_shown = false;
+        m_shown = shown;
+        m_cardsEmpty = cardsEmpty;
         endRemoveRows();
+    } else {
+        m_shown = shown;
+        m_cardsEmpty = cardsEmpty;
+        // The one row turns from the tile into the blank cell or back.
+        if (has && shown != wasShown)
+            Q_EMIT dataChanged(index(0), index(0));
     }
 }
 
 int ImportTileRow::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_shown ? 0 : 1;
+    return parent.isValid() || !hasRow() ? 0 : 1;
 }
 
 QVariant ImportTileRow::data(const QModelIndex &index, int role) const
@@ -34,6 +53,8 @@ QVariant ImportTileRow::data(const QModelIndex &index, int role) const
     case WallpaperListModel::LocationRole:
     case WallpaperListModel::ThumbURLRole:
     case WallpaperListModel::SizeRole:
+    case WallpaperListModel::VolRole:
+    case WallpaperListModel::NameRole:
         return QString();
     case WallpaperListModel::KindRole:
     case WallpaperListModel::StageCountRole:
@@ -42,7 +63,9 @@ QVariant ImportTileRow::data(const QModelIndex &index, int role) const
     case WallpaperListModel::ProgressRole:
         return 0.0;
     case GridCellsModel::IsImportTileRole:
-        return true;
+        return m_shown;
+    case GridCellsModel::IsBlankCellRole:
+        return !m_shown;
     default:
         return role >= Qt::UserRole ? QVariant(false) : QVariant();
     }
@@ -55,13 +78,22 @@ GridCellsModel::GridCellsModel(WallpaperFilterModel &cards, QObject *parent)
     addSourceModel(&m_tile);
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(this, signal, this, &GridCellsModel::countChanged);
+    m_tile.setCardsEmpty(cards.rowCount() == 0);
+    const auto followCards = [this] { m_tile.setCardsEmpty(m_cards.rowCount() == 0); };
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(&cards, signal, this, followCards);
+    connect(&cards, &QAbstractItemModel::modelReset, this, followCards);
     connect(this, &QAbstractItemModel::modelReset, this, &GridCellsModel::countChanged);
+    connect(this, &QAbstractItemModel::rowsAboutToBeRemoved, this, &GridCellsModel::cellsLeaving);
+    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, &GridCellsModel::cellsLeaving);
 }
 
 QVariant GridCellsModel::data(const QModelIndex &index, int role) const
 {
-    if (role == IsImportTileRole)
-        return index.isValid() && index.row() >= m_cards.rowCount();
+    if (role == IsImportTileRole || role == IsBlankCellRole) {
+        const bool afterCards = index.isValid() && index.row() >= m_cards.rowCount();
+        return afterCards && (role == IsImportTileRole) == m_tile.isShown();
+    }
     return QConcatenateTablesProxyModel::data(index, role);
 }
 
@@ -70,6 +102,7 @@ QHash<int, QByteArray> GridCellsModel::roleNames() const
     static const QHash<int, QByteArray> names = [] {
         QHash<int, QByteArray> all = WallpaperListModel().roleNames();
         all.insert(IsImportTileRole, "isImportTile");
+        all.insert(IsBlankCellRole, "isBlankCell");
         return all;
     }();
     return names;

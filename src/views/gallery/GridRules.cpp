@@ -136,8 +136,11 @@ QString stageSummary(const WallpaperItem &item, bool isEnglish)
         return location;
     if (item.mode == WallpaperMode::appearance)
         return location + gridPick(isEnglish, " · 浅/深双色", " · Light & Dark");
-    return isEnglish ? QStringLiteral("%1 · %2 stages").arg(location).arg(item.stageCount)
-                     : QStringLiteral("%1 · %2时段").arg(location).arg(item.stageCount);
+    const std::optional<qint64> count = item.statedStageCount();
+    if (!count)
+        return location;
+    return isEnglish ? QStringLiteral("%1 · %2 stages").arg(location).arg(*count)
+                     : QStringLiteral("%1 · %2时段").arg(location).arg(*count);
 }
 
 QString applyText(bool isDownloading, bool isApplying, double progress, bool isEnglish)
@@ -152,6 +155,8 @@ QString applyText(bool isDownloading, bool isApplying, double progress, bool isE
 QString downloadHelp(qint64 fileSizeBytes, bool isEnglish)
 {
     const QString size = ItemRules::sizeText(fileSizeBytes);
+    if (size.isEmpty())
+        return gridPick(isEnglish, "下载原画到本地缓存", "Download full-res wallpaper to cache");
     return isEnglish ? QStringLiteral("Download full-res wallpaper to cache (%1)").arg(size)
                      : QStringLiteral("下载原画到本地缓存（%1）").arg(size);
 }

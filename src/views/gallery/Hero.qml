@@ -99,7 +99,7 @@ Column {
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: hero.heroModel.isCarouselActive
+                        visible: hero.heroModel.showsFeaturedBadge
                         text: L10n.localized("精选推荐", "Featured")
                         textFormat: Text.PlainText
                         color: Theme.white
@@ -107,7 +107,7 @@ Column {
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: hero.heroModel.isCarouselActive
+                        visible: hero.heroModel.showsFeaturedBadge
                         text: "·"
                         color: Theme.tint(Theme.white, 0.4)
                         font: Theme.systemFont(11.5, Font.Medium)
@@ -115,8 +115,11 @@ Column {
                     Text {
                         objectName: "heroVol"
                         anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, card.width * 0.3)
                         text: hero.heroModel.volText
                         textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
                         color: Theme.mint
                         font: hero.heroModel.isLocalImport ? Theme.systemFont(11.5, Font.DemiBold)
                                                            : Theme.monoFont(11.5, Font.Bold)
@@ -130,8 +133,11 @@ Column {
                     Text {
                         objectName: "heroKindSize"
                         anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, card.width * 0.25)
                         text: hero.heroModel.kindSizeText
                         textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
                         color: Theme.tint(Theme.white, 0.9)
                         font: Theme.systemFont(11.5, Font.Medium)
                     }
@@ -245,6 +251,7 @@ Column {
                 text: hero.heroModel.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
+                maximumLineCount: 1
                 color: Theme.white
                 font: Theme.systemFont(26, Font.Bold)
             }
@@ -255,8 +262,11 @@ Column {
                 Text {
                     id: stageLabel
                     objectName: "heroStageLabel"
+                    width: Math.min(implicitWidth, parent.width * 0.5)
                     text: hero.heroModel.stageLabel
                     textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
                     color: Theme.mint
                     font: Theme.systemFont(12.5, Font.DemiBold)
                 }
@@ -265,6 +275,7 @@ Column {
                     text: hero.heroModel.stageDescription
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
+                    maximumLineCount: 1
                     color: Theme.tint(Theme.white, 0.82)
                     font: Theme.systemFont(12.5, Font.Normal)
                 }
@@ -275,6 +286,7 @@ Column {
                 text: hero.heroModel.subtitle
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
+                maximumLineCount: 1
                 color: Theme.tint(Theme.white, 0.8)
                 font: Theme.systemFont(12.5, Font.Normal)
             }
@@ -290,8 +302,11 @@ Column {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, caption.width - 16)
                     text: hero.heroModel.wishCredit
                     textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
                     color: Theme.tint(Theme.white, 0.76)
                     font: Theme.systemFont(11, Font.Medium)
                 }

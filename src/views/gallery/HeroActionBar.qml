@@ -17,6 +17,15 @@ Rectangle {
     border.color: Theme.tint(Theme.white, 0.09)
     border.width: 1
 
+    // The bar counts as the hero for the slide show's pause, and so does
+    // its display menu while open: what the pointer aims at stays put.
+    readonly property bool holdsHero: barHover.hovered || displayMenu.visible
+    onHoldsHeroChanged: bar.heroModel.isActionBarHovered = holdsHero
+
+    HoverHandler {
+        id: barHover
+    }
+
     Row {
         id: info
         objectName: "heroInfo"

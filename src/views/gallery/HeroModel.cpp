@@ -43,6 +43,8 @@ HeroModel::HeroModel(GalleryViewModel &gallery, QObject *parent)
         connect(&manager, signal, this, &HeroModel::changed);
     }
     connect(&gallery.services().l10n, &AppLocalization::languageChanged, this, &HeroModel::changed);
+    connect(&manager, &WallpaperManager::connectedScreensChanged, this, &HeroModel::displaysChanged);
+    connect(&gallery.services().l10n, &AppLocalization::languageChanged, this, &HeroModel::displaysChanged);
     syncCarousel();
 }
 
@@ -68,7 +70,7 @@ void HeroModel::syncCarousel()
 bool HeroModel::carouselPaused() const
 {
     const WallpaperManager &manager = m_gallery.services().manager;
-    return m_isHovered || manager.downloadingID().has_value() || manager.isPreviewing();
+    return m_isHovered || m_isActionBarHovered || manager.downloadingID().has_value() || manager.isPreviewing();
 }
 
 void HeroModel::carouselTicked(int tickCount)
@@ -96,6 +98,14 @@ void HeroModel::setIsHovered(bool hovered)
     if (hovered == m_isHovered)
         return;
     m_isHovered = hovered;
+    Q_EMIT changed();
+}
+
+void HeroModel::setIsActionBarHovered(bool hovered)
+{
+    if (hovered == m_isActionBarHovered)
+        return;
+    m_isActionBarHovered = hovered;
     Q_EMIT changed();
 }
 
@@ -165,6 +175,11 @@ bool HeroModel::isLocalImport() const
 bool HeroModel::isCarouselActive() const
 {
     return m_gallery.isFeaturedCarouselActive();
+}
+
+bool HeroModel::showsFeaturedBadge() const
+{
+    return HeroRules::showsFeaturedBadge(isCarouselActive(), m_gallery.featuredCount());
 }
 
 QString HeroModel::volText() const

@@ -47,7 +47,11 @@ class HeroModel : public QObject
 
     Q_PROPERTY(bool hasItem READ hasItem NOTIFY changed)
     Q_PROPERTY(WallpaperItem item READ item NOTIFY changed)
+    // The pointer over the card (the arrows show) and over the action bar;
+    // either holds the slide show, so the wallpaper aimed at is the one a
+    // click on Set Wallpaper or Live Preview takes.
     Q_PROPERTY(bool isHovered READ isHovered WRITE setIsHovered NOTIFY changed)
+    Q_PROPERTY(bool isActionBarHovered READ isActionBarHovered WRITE setIsActionBarHovered NOTIFY changed)
 
     // The stage picture.
     Q_PROPERTY(QString pictureAddress READ pictureAddress NOTIFY changed)
@@ -57,6 +61,7 @@ class HeroModel : public QObject
     // The top row.
     Q_PROPERTY(bool isLocalImport READ isLocalImport NOTIFY changed)
     Q_PROPERTY(bool isCarouselActive READ isCarouselActive NOTIFY changed)
+    Q_PROPERTY(bool showsFeaturedBadge READ showsFeaturedBadge NOTIFY changed)
     Q_PROPERTY(QString volText READ volText NOTIFY changed)
     Q_PROPERTY(QString kindSizeText READ kindSizeText NOTIFY changed)
     Q_PROPERTY(bool showsResume READ showsResume NOTIFY changed)
@@ -89,8 +94,10 @@ class HeroModel : public QObject
     Q_PROPERTY(QVariantMap applyButton READ applyButton NOTIFY changed)
     Q_PROPERTY(bool showsDisplayMenu READ showsDisplayMenu NOTIFY changed)
     Q_PROPERTY(bool isDisplayMenuEnabled READ isDisplayMenuEnabled NOTIFY changed)
-    // Each display entry: {text, target (a displayTarget)}.
-    Q_PROPERTY(QVariantList displayEntries READ displayEntries NOTIFY changed)
+    // Each display entry: {text, target (a displayTarget)}; they change only
+    // with the displays and the language, so an open menu keeps its entries
+    // while the hero moves on.
+    Q_PROPERTY(QVariantList displayEntries READ displayEntries NOTIFY displaysChanged)
 
 public:
     HeroModel(GalleryViewModel &gallery, QObject *parent = nullptr);
@@ -100,6 +107,8 @@ public:
     WallpaperItem item() const;
     bool isHovered() const { return m_isHovered; }
     void setIsHovered(bool hovered);
+    bool isActionBarHovered() const { return m_isActionBarHovered; }
+    void setIsActionBarHovered(bool hovered);
 
     QString pictureAddress() const;
     QUrl localHEICURL() const;
@@ -107,6 +116,7 @@ public:
 
     bool isLocalImport() const;
     bool isCarouselActive() const;
+    bool showsFeaturedBadge() const;
     QString volText() const;
     QString kindSizeText() const;
     bool showsResume() const;
@@ -159,6 +169,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void displaysChanged();
 
 private:
     std::optional<WallpaperStage> currentStage() const;
@@ -170,4 +181,5 @@ private:
     GalleryViewModel &m_gallery;
     HeroCarouselController m_carousel;
     bool m_isHovered = false;
+    bool m_isActionBarHovered = false;
 };

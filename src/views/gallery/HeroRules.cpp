@@ -44,17 +44,21 @@ QString kindSizeText(const WallpaperItem &item, bool isEnglish)
     QString kind;
     switch (StageRules::kindOf(item)) {
     case StageRules::WallpaperKind::appearance:
-        kind = heroPick(isEnglish, "浅/深双色 · ", "Light & Dark · ");
+        kind = heroPick(isEnglish, "浅/深双色", "Light & Dark");
         break;
     case StageRules::WallpaperKind::staticPhoto:
-        kind = heroPick(isEnglish, "静态原图 · ", "Static · ");
+        kind = heroPick(isEnglish, "静态原图", "Static");
         break;
     case StageRules::WallpaperKind::solar:
-        kind = isEnglish ? QStringLiteral("%1-Stage Dynamic · ").arg(item.stageCount)
-                         : QStringLiteral("%1 时段动态 · ").arg(item.stageCount);
+        if (const std::optional<qint64> count = item.statedStageCount())
+            kind =
+                isEnglish ? QStringLiteral("%1-Stage Dynamic").arg(*count) : QStringLiteral("%1 时段动态").arg(*count);
+        else
+            kind = heroPick(isEnglish, "时段动态", "Dynamic");
         break;
     }
-    return kind + ItemRules::sizeText(item.fileSizeBytes);
+    const QString size = ItemRules::sizeText(item.fileSizeBytes);
+    return size.isEmpty() ? kind : kind + QStringLiteral(" · ") + size;
 }
 
 Pill pill(const ItemStatus &status)
@@ -116,6 +120,11 @@ Dots dots(const WallpaperItem &item, bool isCarouselActive, int featuredCount)
 bool showsResume(bool isCarouselActive, int featuredCount)
 {
     return !isCarouselActive && featuredCount >= 2;
+}
+
+bool showsFeaturedBadge(bool isCarouselActive, int featuredCount)
+{
+    return isCarouselActive && featuredCount > 0;
 }
 
 bool showsArrows(bool isHovered, int featuredCount)
@@ -193,10 +202,12 @@ InfoLine infoLine(const WallpaperItem &item, bool isEnglish)
     const QString location = item.localizedLocation(isEnglish);
     switch (StageRules::kindOf(item)) {
     case StageRules::WallpaperKind::solar:
+        if (const std::optional<qint64> count = item.statedStageCount())
+            return {QStringLiteral("sun.horizon.fill"),
+                    isEnglish ? QStringLiteral("%1 · %2-stage solar shifting all day").arg(location).arg(*count)
+                              : QStringLiteral("%1 · 全天 %2 时段随日升月落自动切换光影").arg(location).arg(*count)};
         return {QStringLiteral("sun.horizon.fill"),
-                isEnglish
-                    ? QStringLiteral("%1 · %2-stage solar shifting all day").arg(location).arg(item.stageCount)
-                    : QStringLiteral("%1 · 全天 %2 时段随日升月落自动切换光影").arg(location).arg(item.stageCount)};
+                location + heroPick(isEnglish, " · 全天随日升月落自动切换光影", " · Solar shifting all day")};
     case StageRules::WallpaperKind::appearance:
         return {QStringLiteral("circle.lefthalf.filled"),
                 location
@@ -207,9 +218,8 @@ InfoLine infoLine(const WallpaperItem &item, bool isEnglish)
             return {QStringLiteral("photo.fill"),
                     location
                         + heroPick(isEnglish, " · 本地导入原图，支持收藏与自动轮换", " · Imported local wallpaper")};
-        return {QStringLiteral("photo.fill"), location
-                                                  + heroPick(isEnglish, " · 静态原图，支持收藏与自动轮换",
-                                                             " · Static photo, supports favorites & auto-rotation")};
+        return {QStringLiteral("photo.fill"),
+                location + QStringLiteral(" · ") + ItemRules::catalogPhotoText(isEnglish)};
     }
     return {};
 }

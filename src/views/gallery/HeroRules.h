@@ -56,6 +56,9 @@ Dots dots(const WallpaperItem &item, bool isCarouselActive, int featuredCount);
 // The resume button (carousel off, two or more featured) and the arrows
 // (hovered, two or more featured).
 bool showsResume(bool isCarouselActive, int featuredCount);
+// The "Featured" badge: only while the hero shows a featured wallpaper (the
+// carousel runs over a featured list that is not empty).
+bool showsFeaturedBadge(bool isCarouselActive, int featuredCount);
 bool showsArrows(bool isHovered, int featuredCount);
 
 // --- The carousel ------------------------------------------------------------------

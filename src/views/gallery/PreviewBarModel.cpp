@@ -8,6 +8,11 @@ PreviewBarModel::PreviewBarModel(WallpaperManager &manager, AppLocalization &l10
                                  QObject *parent)
     : QObject(parent), m_manager(manager), m_l10n(l10n), m_overlay(overlay)
 {
+    m_shown = manager.previewingItem();
+    connect(&manager, &WallpaperManager::previewingItemChanged, this, [this] {
+        if (const std::optional<WallpaperItem> item = m_manager.previewingItem())
+            m_shown = item;
+    });
     for (auto signal : {&WallpaperManager::previewingItemChanged, &WallpaperManager::downloadingIDChanged,
                         &WallpaperManager::downloadProgressChanged, &WallpaperManager::applyingWallpaperIDChanged,
                         &WallpaperManager::isSwitchingPreviewChanged}) {
@@ -23,14 +28,12 @@ bool PreviewBarModel::isShown() const
 
 QString PreviewBarModel::title() const
 {
-    const std::optional<WallpaperItem> item = m_manager.previewingItem();
-    return item ? HeroRules::previewBarTitle(*item, m_l10n.isEnglish()) : QString();
+    return m_shown ? HeroRules::previewBarTitle(*m_shown, m_l10n.isEnglish()) : QString();
 }
 
 QString PreviewBarModel::subtitle() const
 {
-    const std::optional<WallpaperItem> item = m_manager.previewingItem();
-    return item ? HeroRules::previewBarSubtitle(*item, m_l10n.isEnglish()) : QString();
+    return m_shown ? HeroRules::previewBarSubtitle(*m_shown, m_l10n.isEnglish()) : QString();
 }
 
 HeroRules::ButtonState PreviewBarModel::confirmState() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/WallpaperModels.h"
 #include "views/gallery/HeroRules.h"
 
 #include <QObject>
@@ -19,7 +20,8 @@ class WallpaperManager;
 // previewed wallpaper through the floating panel's controller, which
 // confirms and then dismisses the panel, as the panel's own confirm does.
 // Confirm takes clicks only while no apply or download runs (another apply
-// would refuse the kept wallpaper).
+// would refuse the kept wallpaper). Once the preview ends the texts stay
+// those of the last previewed wallpaper, so the bar leaves with them.
 class PreviewBarModel : public QObject
 {
     Q_OBJECT
@@ -53,4 +55,6 @@ private:
     WallpaperManager &m_manager;
     AppLocalization &m_l10n;
     QPointer<PreviewOverlayController> m_overlay;
+    // The previewed wallpaper, kept after the preview ends.
+    std::optional<WallpaperItem> m_shown;
 };

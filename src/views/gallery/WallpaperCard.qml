@@ -283,6 +283,7 @@ Item {
                     anchors { left: parent.left; right: heart.left; rightMargin: 4; bottom: parent.bottom }
                     spacing: 1.5
                     Text {
+                        objectName: "cardTitle"
                         width: parent.width
                         text: card.title
                         textFormat: Text.PlainText

@@ -52,6 +52,14 @@ Window {
     // Each show fades the content in.
     onVisibleChanged: if (visible) fadeIn.restart()
 
+    // Without a compositing manager the window is cut to its capsule.
+    PanelShape {
+        id: shape
+        objectName: "panelShape"
+        window: panel
+        capsuleItem: capsule
+    }
+
     Item {
         id: content
         anchors.fill: parent

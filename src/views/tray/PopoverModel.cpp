@@ -184,6 +184,11 @@ int PopoverModel::listHeight() const
     return PopoverRules::listHeight(int(m_shown.size()));
 }
 
+QString PopoverModel::widestVol() const
+{
+    return PopoverRules::widestVol(m_list);
+}
+
 QString PopoverModel::scrollTarget() const
 {
     const WallpaperManager &manager = m_services.manager;

@@ -66,6 +66,7 @@ class PopoverModel : public QObject
     Q_PROPERTY(QString busyText READ busyText NOTIFY changed)
     Q_PROPERTY(bool showsShuffle READ showsShuffle NOTIFY changed)
     Q_PROPERTY(int listHeight READ listHeight NOTIFY changed)
+    Q_PROPERTY(QString widestVol READ widestVol NOTIFY changed)
     Q_PROPERTY(QString scrollTarget READ scrollTarget NOTIFY changed)
     Q_PROPERTY(bool isEnglish READ isEnglish NOTIFY changed)
     // The status line and the footer.
@@ -129,6 +130,7 @@ public:
     QString busyText() const;
     bool showsShuffle() const;
     int listHeight() const;
+    QString widestVol() const;
     QString scrollTarget() const;
     bool isEnglish() const;
 

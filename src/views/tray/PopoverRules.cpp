@@ -128,8 +128,11 @@ QString kindCaption(const WallpaperItem &item, ApplyMode activeApplyMode, bool i
 {
     if (item.mode == WallpaperMode::appearance)
         return popoverText(isEnglish, QStringLiteral("跟随系统深浅外观"), QStringLiteral("Follows System Appearance"));
-    if (item.mode == WallpaperMode::staticPhoto || (!item.mode && item.stageCount <= 1))
+    if (item.mode == WallpaperMode::staticPhoto || (!item.mode && item.stageCount <= 1)) {
+        if (!item.isImported())
+            return ItemRules::catalogPhotoText(isEnglish);
         return popoverText(isEnglish, QStringLiteral("本地静态壁纸"), QStringLiteral("Local Static Wallpaper"));
+    }
     if (activeApplyMode == ApplyMode::lockedStage)
         return popoverText(isEnglish, QStringLiteral("已固定静态时段"), QStringLiteral("Locked Static Stage"));
     return popoverText(isEnglish, QStringLiteral("随时间自动切换中"), QStringLiteral("Shifting with Solar Time"));
@@ -188,7 +191,18 @@ QString busyText(bool isDownloading, bool isEnglish)
 
 int listHeight(int rows)
 {
-    return std::min(232, 29 * std::max(0, rows));
+    const int shown = std::clamp(rows, 0, 8);
+    return shown == 0 ? 0 : 29 * shown + 2;
+}
+
+QString widestVol(const QList<WallpaperItem> &list)
+{
+    QString widest;
+    for (const WallpaperItem &item : list) {
+        if (!item.isImported() && item.vol.size() > widest.size())
+            widest = item.vol;
+    }
+    return widest;
 }
 
 std::optional<QString> scrollTarget(const std::optional<QString> &applyingID,

@@ -100,8 +100,14 @@ QString quickSwitchTitle(bool showsFavorites, int favoriteCount, int listCount, 
 // "Downloading..." / "下载中..." while a download runs, else "Switching..." /
 // "切换中...".
 QString busyText(bool isDownloading, bool isEnglish);
-// The list's height: 29 a row, at most 232 (eight rows).
+// The list's height: 29 a row (27 and the spacing of 2) and the column's
+// padding of 2 at the top and the bottom less one spacing, so up to eight
+// rows show whole without scrolling; no list, no height.
 int listHeight(int rows);
+// The text the tag column is measured by: the longest vol of the catalog
+// wallpapers listed (the tag font is monospaced), so the titles of catalog
+// and imported rows start at one place.
+QString widestVol(const QList<WallpaperItem> &list);
 // Where the list scrolls: the wallpaper being applied, else the one
 // downloading, else the active one.
 std::optional<QString> scrollTarget(const std::optional<QString> &applyingID,

@@ -267,20 +267,27 @@ Window {
                         color: Theme.mint
                         font: Theme.systemFont(10.5, Font.Medium)
                     }
-                    Row {
+                    // The kind and the rotation badge; the badge goes to a
+                    // second line when both do not fit on one.
+                    Flow {
+                        width: parent.width
                         visible: !popover.model.isSwitching
                         spacing: 5
                         Text {
                             objectName: "cardCaption"
-                            anchors.verticalCenter: parent.verticalCenter
+                            width: Math.min(implicitWidth, parent.width)
                             text: popover.model.cardCaption
                             textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
                             color: Theme.mint
                             font: Theme.systemFont(10.5, Font.Normal)
                         }
                         Text {
-                            anchors.verticalCenter: parent.verticalCenter
+                            width: Math.min(implicitWidth, parent.width)
                             visible: popover.model.rotationBadge.length > 0
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
                             text: popover.model.rotationBadge
                             textFormat: Text.PlainText
                             color: Theme.tint(Theme.white, 0.75)
@@ -318,6 +325,7 @@ Window {
 
         // --- Rotation row
         Item {
+            id: rotationRow
             width: parent.width - 4
             x: 2
             height: Math.max(rotationText.implicitHeight, rotationSwitch.implicitHeight)
@@ -342,7 +350,7 @@ Window {
                     }
                     Text {
                         objectName: "rotationLine"
-                        width: 150
+                        width: rotationRow.width - 18 - rotationControls.width - 8
                         text: popover.model.rotationLine
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
@@ -354,6 +362,7 @@ Window {
             }
 
             Row {
+                id: rotationControls
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
@@ -469,7 +478,13 @@ Window {
                 rightMargin: 4
                 boundsBehavior: Flickable.StopAtBounds
                 model: popover.model.quickSwitch
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+                TextMetrics {
+                    id: tagMetrics
+                    font: Theme.monoFont(11, Font.Normal)
+                    text: popover.model.widestVol
+                }
+                ScrollBar.vertical: ScrollBar { objectName: "quickSwitchBar"; policy: ScrollBar.AsNeeded }
 
                 NumberAnimation {
                     id: scrollAnimation
@@ -537,8 +552,12 @@ Window {
                             anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
                             spacing: 8
                             Item {
+                                id: tag
                                 anchors.verticalCenter: parent.verticalCenter
-                                width: row.isImported ? 34 : volText.implicitWidth
+                                // One width for every row's tag, so all titles
+                                // start at one place.
+                                width: Math.max(34, Math.ceil(tagMetrics.advanceWidth),
+                                                row.isImported ? 0 : volText.implicitWidth)
                                 height: 14
                                 Symbol {
                                     anchors.verticalCenter: parent.verticalCenter
@@ -558,9 +577,9 @@ Window {
                                 }
                             }
                             Text {
+                                objectName: "rowTitle"
                                 anchors.verticalCenter: parent.verticalCenter
-                                width: row.width - 16 - 8 - (row.isImported ? 34 : volText.implicitWidth)
-                                       - trailing.implicitWidth - 16
+                                width: row.width - 16 - 8 - tag.width - trailing.implicitWidth - 16
                                 text: row.name
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight

@@ -1,0 +1,119 @@
+#include "views/preview/PanelShape.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPainterPath>
+#include <QRegion>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// The X11 connection of the application, null on any other platform.
+xcb_connection_t *x11Connection()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// A compositing manager owns the selection "_NET_WM_CM_S<screen>".
+bool hasCompositingManager(xcb_connection_t *connection)
+{
+    const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S0");
+    const xcb_intern_atom_cookie_t atomCookie = xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData());
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(connection, atomCookie, nullptr), &std::free);
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return false;
+    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr),
+        &std::free);
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+} // namespace
+
+PanelShape::PanelShape(QObject *parent) : QObject(parent) {}
+
+void PanelShape::setWindow(QWindow *window)
+{
+    if (window == m_window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    if (m_window)
+        m_window->installEventFilter(this);
+    apply();
+    Q_EMIT changed();
+}
+
+void PanelShape::setCapsule(QQuickItem *capsule)
+{
+    if (capsule == m_capsule)
+        return;
+    for (const QMetaObject::Connection &watch : std::as_const(m_capsuleWatch))
+        disconnect(watch);
+    m_capsuleWatch.clear();
+    m_capsule = capsule;
+    if (capsule) {
+        for (auto signal :
+             {&QQuickItem::xChanged, &QQuickItem::yChanged, &QQuickItem::widthChanged, &QQuickItem::heightChanged})
+            m_capsuleWatch.append(connect(capsule, signal, this, &PanelShape::apply));
+    }
+    apply();
+    Q_EMIT changed();
+}
+
+QRectF PanelShape::capsuleRect() const
+{
+    if (!m_capsule)
+        return {};
+    return m_capsule->mapRectToScene(QRectF(0, 0, m_capsule->width(), m_capsule->height()));
+}
+
+bool PanelShape::needsShape()
+{
+    xcb_connection_t *connection = x11Connection();
+    return connection && !hasCompositingManager(connection);
+}
+
+QRegion PanelShape::capsuleRegion(const QRectF &capsule)
+{
+    if (capsule.isEmpty())
+        return {};
+    QPainterPath path;
+    const qreal radius = std::min(capsule.width(), capsule.height()) / 2;
+    path.addRoundedRect(capsule, radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
+
+void PanelShape::apply()
+{
+    if (!m_window)
+        return;
+    const QRectF capsule = capsuleRect();
+    const bool shaped = !capsule.isEmpty() && needsShape();
+    if (shaped)
+        m_window->setMask(capsuleRegion(capsule));
+    else if (!m_window->mask().isEmpty())
+        m_window->setMask(QRegion());
+    if (shaped != m_isShaped) {
+        m_isShaped = shaped;
+        Q_EMIT changed();
+    }
+}
+
+bool PanelShape::eventFilter(QObject *watched, QEvent *event)
+{
+    // A compositing manager may have come or gone since the last show.
+    if (watched == m_window && event->type() == QEvent::Show)
+        apply();
+    return QObject::eventFilter(watched, event);
+}
+
+#include "moc_PanelShape.cpp"
