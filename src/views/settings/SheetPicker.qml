@@ -65,7 +65,8 @@ ComboBox {
         }
     }
     // The list keeps its own view of the rows; only its ground is ours.
-    popup.padding: 4
+    popup.padding: 1
+    popup.y: picker.height + 3
     popup.background: Rectangle {
         objectName: "pickerListBackground"
         radius: 7
