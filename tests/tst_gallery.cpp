@@ -788,8 +788,12 @@ private Q_SLOTS:
         WindowController windows(engine);
         windows.addWindow(WindowController::galleryID, QUrl("qrc:/Qiro/Gallery/GalleryWindow.qml"),
                           [&]() -> QObject * { return new GalleryViewModel(f.services(&windows)); });
+        QSize rulesParentSize;
         windows.addWindow(WindowController::rulesID, QUrl("qrc:/Qiro/Gallery/SheetPlaceholder.qml"),
-                          [&]() -> QObject * { return new SheetPlaceholderModel(WindowController::rulesID, *f.l10n); });
+                          [&]() -> QObject * {
+                              rulesParentSize = windows.sheetParentSize();
+                              return new SheetPlaceholderModel(WindowController::rulesID, *f.l10n);
+                          });
         auto galleryModel = [&windows] {
             return QPointer<GalleryViewModel>(
                 qobject_cast<GalleryViewModel *>(windows.model(WindowController::galleryID)));
@@ -806,6 +810,11 @@ private Q_SLOTS:
         QVERIFY(rules->isVisible());
         QCOMPARE(rules->transientParent(), window.data());
         QCOMPARE(rules->modality(), Qt::WindowModal);
+        // Laid out for the gallery's content, below the toolbar, also when
+        // asked for before the gallery was shown.
+        QCOMPARE(rulesParentSize, first->windowSize().toSize());
+        QCOMPARE(rulesParentSize.width(), window->width());
+        QVERIFY(rulesParentSize.height() < window->height());
         rules->close();
         QTRY_VERIFY(!first->showAutoRotateSheet());
 
@@ -815,8 +824,12 @@ private Q_SLOTS:
         window = windows.present(WindowController::galleryID);
         QPointer<GalleryViewModel> second = galleryModel();
         QVERIFY(second && !second->showAutoRotateSheet());
+        QTRY_VERIFY(second->windowSize().height() < window->height());
         windows.requestRules();
         QVERIFY(second->showAutoRotateSheet());
+        // Laid out for the content below the toolbar, not the whole window.
+        QCOMPARE(rulesParentSize, second->windowSize().toSize());
+        QCOMPARE(rulesParentSize.width(), window->width());
         QCOMPARE(windows.builtWindow(WindowController::rulesID)->transientParent(), window.data());
         QTRY_VERIFY(!f.catalog->isLoading());
     }

@@ -20,6 +20,7 @@
 #include "imaging/HeicWriter.h"
 #include "imaging/ImageSource.h"
 #include "imaging/JpegWriter.h"
+#include "platform/QtTranslations.h"
 #include "services/AnalyticsService.h"
 #include "support/CaptureServer.h"
 #include "support/FileWriteCounter.h"
@@ -38,6 +39,7 @@
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -680,6 +682,78 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(panel.chooseFiles(request, presenter.get())).isEmpty());
         QVERIFY(transientParent != nullptr);
         QCOMPARE(modality, Qt::WindowModal);
+    }
+
+    // The real panel opens large enough for its columns (within the
+    // screen), in the Pictures folder, then where the last import came
+    // from; its own words follow the interface language, also when it
+    // changes while the program runs.
+    void linuxPanelFolderSizeAndWords()
+    {
+        TempHome home;
+        const QString pictures = home.filePath("Pictures");
+        const QString elsewhere = home.filePath("elsewhere");
+        QDir().mkpath(pictures);
+        QDir().mkpath(elsewhere);
+        const QString picture = makeJpeg(elsewhere + "/b.jpg");
+        AppLocalization l10n;
+        l10n.setLanguage(AppLanguage::zh);
+        QtTranslations translations(l10n);
+        const ImportPanel::Request request{"Import", "message", "Import", {"image/jpeg"}};
+        LinuxImportPanel panel;
+
+        struct Seen
+        {
+            QString folder;
+            QSize size;
+            QString lookIn;
+            QString cancel;
+            QList<QUrl> chosen;
+        };
+        // Opens the panel and chooses `file` in it (none: cancels).
+        auto open = [&](const QString &file) {
+            Seen seen;
+            QTimer::singleShot(0, [&] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                seen = {dialog->directory().absolutePath(),
+                        dialog->size(),
+                        dialog->labelText(QFileDialog::LookIn),
+                        dialog->labelText(QFileDialog::Reject),
+                        {}};
+                if (file.isEmpty()) {
+                    dialog->close();
+                    return;
+                }
+                dialog->setDirectory(QFileInfo(file).path());
+                dialog->selectFile(QFileInfo(file).fileName());
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+            seen.chosen = QCoro::waitFor(panel.chooseFiles(request, nullptr));
+            return seen;
+        };
+
+        const Seen first = open(picture);
+        QCOMPARE(first.chosen, QList<QUrl>{QUrl::fromLocalFile(picture)});
+        QCOMPARE(first.folder, QDir(pictures).absolutePath());
+        const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(40, 40);
+        QCOMPARE(first.size, LinuxImportPanel::openSize.boundedTo(room));
+        const Seen second = open(QString());
+        QCOMPARE(second.folder, QDir(elsewhere).absolutePath());
+        QDir(elsewhere).removeRecursively();
+        QCOMPARE(LinuxImportPanel::startFolder(), pictures);
+        QDir(pictures).removeRecursively();
+        QCOMPARE(LinuxImportPanel::startFolder(), QDir::homePath());
+
+        if (!translations.isInstalled())
+            QSKIP("Qt's Chinese translations are not installed (qt6-translations-l10n)");
+        QVERIFY2(first.lookIn != "Look in:", qPrintable(first.lookIn));
+        QVERIFY2(first.cancel != "Cancel" && !first.cancel.isEmpty(), qPrintable(first.cancel));
+        l10n.setLanguage(AppLanguage::en);
+        QVERIFY(!translations.isInstalled());
+        const Seen english = open(QString());
+        QCOMPARE(english.lookIn, QString("Look in:"));
+        QCOMPARE(english.cancel, QString("Cancel"));
     }
 
     // The store waits for a panel left open without blocking the program

@@ -144,6 +144,17 @@ struct SheetWindow
 
     RulesSheetModel *model() const { return qobject_cast<RulesSheetModel *>(windows.model(WindowController::rulesID)); }
     QQuickItem *find(const char *name) const { return sheet->findChild<QQuickItem *>(name); }
+    // An item made by a Repeater (not a child object of the window).
+    QQuickItem *findItem(const QString &name, QQuickItem *under = nullptr) const
+    {
+        for (QQuickItem *child : (under ? under : sheet->contentItem())->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem *found = findItem(name, child))
+                return found;
+        }
+        return nullptr;
+    }
     void click(QQuickItem *item) const
     {
         QTest::mouseClick(sheet, Qt::LeftButton, {},
@@ -637,6 +648,155 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(w.sheet));
         QTest::keyClick(w.sheet, Qt::Key_Return);
         QTRY_VERIFY(!w.sheet);
+    }
+
+    // Times typed into the field are saved exactly, 0 digits included, in
+    // the schedule's field and in the weekly plan's: digit by digit over
+    // the time shown (an impossible time on the way is not saved), or over
+    // a selection. An impossible time is never saved and the stored one
+    // comes back when the focus leaves.
+    void typedTime_data()
+    {
+        QTest::addColumn<bool>("weekly");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("selectAll");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("00:00") << false << "08:00"
+                               << "0000" << false << "00:00";
+        QTest::newRow("08:00") << false << "23:59"
+                               << "0800" << false << "08:00";
+        QTest::newRow("10:30") << false << "15:45"
+                               << "1030" << false << "10:30";
+        QTest::newRow("12:30 over 15:45") << true << "15:45"
+                                          << "1230" << false << "12:30";
+        QTest::newRow("20:05 past 28:00") << true << "08:00"
+                                          << "2005" << false << "20:05";
+        QTest::newRow("23:59") << true << "00:00"
+                               << "2359" << false << "23:59";
+        QTest::newRow("over a selection") << false << "15:45"
+                                          << "1030" << true << "10:30";
+        QTest::newRow("impossible") << false << "08:00"
+                                    << "29" << false << "08:00";
+        QTest::newRow("incomplete") << true << "08:00"
+                                    << "12" << true << "08:00";
+    }
+
+    void typedTime()
+    {
+        QFETCH(bool, weekly);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(bool, selectAll);
+        QFETCH(QString, saved);
+        Fixture f;
+        f.store->setAutoRotatePool(weekly ? AutoRotatePool::weeklyPlan : AutoRotatePool::randomAll);
+        f.store->setAutoRotateSchedule(AutoRotateSchedule::daily);
+        f.store->setRotateHour(shown.left(2).toInt());
+        f.store->setRotateMinute(shown.mid(3).toInt());
+        SheetWindow w(f);
+        QVERIFY(QTest::qWaitForWindowExposed(w.sheet));
+        w.sheet->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(w.sheet));
+        QQuickItem *field = w.find("timeField");
+        QVERIFY(field);
+        QTRY_VERIFY(field->isVisible());
+        QCOMPARE(field->property("text").toString(), shown);
+
+        w.click(field);
+        QVERIFY(field->hasActiveFocus());
+        QTest::keyClick(w.sheet, Qt::Key_Home);
+        if (selectAll)
+            QTest::keyClick(w.sheet, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar digit : typed)
+            QTest::keyClick(w.sheet, digit.toLatin1());
+        const QString stored = RulesSheetRules::timeText(f.store->rotateHour(), f.store->rotateMinute());
+        QCOMPARE(stored, saved);
+        if (saved != shown)
+            QCOMPARE(field->property("text").toString(), saved);
+
+        // The focus leaves: the field shows what is stored.
+        QQuickItem *chip = w.findItem("hourChip4");
+        QVERIFY(chip);
+        field->parentItem()->forceActiveFocus();
+        QVERIFY(!field->hasActiveFocus());
+        QCOMPARE(field->property("text").toString(), saved);
+        // The hour chips move it too, also after a click into it.
+        w.click(field);
+        w.click(chip);
+        QCOMPARE(field->property("text").toString(), weekly ? QString("12:00") : QString("21:00"));
+    }
+
+    // Return, Enter and Escape close the sheet as Done does.
+    void closeKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+
+    void closeKeys()
+    {
+        QFETCH(int, key);
+        Fixture f;
+        SheetWindow w(f);
+        QVERIFY(QTest::qWaitForWindowExposed(w.sheet));
+        w.sheet->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(w.sheet));
+        QTest::keyClick(w.sheet, Qt::Key(key));
+        QTRY_VERIFY(!w.sheet);
+    }
+
+    // The status message of the sheet's own button shows in the sheet, at
+    // its top, as an error where it tells of one, and leaves with it.
+    void showsTheStatusMessage()
+    {
+        Fixture f;
+        f.store->setAutoRotatePool(AutoRotatePool::weeklyPlan);
+        SheetWindow w(f);
+        QVERIFY(QTest::qWaitForWindowExposed(w.sheet));
+        QQuickItem *toast = w.find("toast");
+        QVERIFY(toast);
+        QVERIFY(!toast->property("showing").toBool());
+        QQuickItem *rotate = w.find("rotateNowButton");
+        QTRY_VERIFY(rotate->isVisible());
+        w.click(rotate);
+        // Nothing is planned for today: the store says so.
+        const QString message = f.store->statusToastText();
+        QVERIFY(message.startsWith("No wallpaper assigned for"));
+        QCOMPARE(toast->property("text").toString(), message);
+        QCOMPARE(toast->property("isError").toBool(), f.store->statusToastIsError());
+        QVERIFY(toast->property("showing").toBool());
+        QCOMPARE(toast->y(), 0.0);
+        auto *capsule = toast->findChild<QQuickItem *>("toastCapsule");
+        QVERIFY(capsule);
+        QTRY_VERIFY(capsule->isVisible());
+        f.scheduler.advance(WallpaperManager::kStatusToastMs);
+        QVERIFY(!toast->property("showing").toBool());
+    }
+
+    // The sheet is sized from the size its presenter names (the gallery's
+    // content, without its toolbar), not from the presenter's window.
+    void sizedFromTheNamedParentSize()
+    {
+        Fixture f;
+        f.store->setAutoRotatePool(AutoRotatePool::weeklyPlan);
+        QQmlEngine engine;
+        engine.addImportPath(viewModulesImportPath);
+        WindowController windows(engine);
+        windows.addWindow(WindowController::rulesID, QUrl("qrc:/Qiro/Rules/RulesSheet.qml"),
+                          [&f, &windows]() -> QObject * { return new RulesSheetModel(f.services(&windows)); });
+        QQuickWindow presenter;
+        presenter.resize(1140, 760);
+        presenter.show();
+        QPointer<QQuickWindow> sheet = windows.present(WindowController::rulesID, &presenter, QSize(1140, 708));
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        auto *model = qobject_cast<RulesSheetModel *>(windows.model(WindowController::rulesID));
+        QCOMPARE(model->parentSize(), QSizeF(1140, 708));
+        const QRectF area(presenter.screen()->availableGeometry());
+        QCOMPARE(sheet->size(), RulesSheetRules::sheetSize(AutoRotatePool::weeklyPlan, QSizeF(1140, 708), area));
     }
 
     // A panel that answers after its sheet closed imports nothing and

@@ -580,6 +580,84 @@ private Q_SLOTS:
 
     // ---- the windows ----------------------------------------------------------------
 
+    // Each sheet over a presenter: Escape closes it as Done or its close
+    // button does; the store's status message (Copy ID's) shows at its top.
+    void sheetsCloseOnEscapeAndShowTheStatus_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("settings") << WindowController::settingsID;
+        QTest::newRow("social") << WindowController::socialID;
+    }
+
+    void sheetsCloseOnEscapeAndShowTheStatus()
+    {
+        QFETCH(QString, id);
+        SheetFixture f;
+        QQmlEngine engine;
+        engine.addImportPath(viewModulesImportPath);
+        WindowController windows(engine);
+        windows.addWindow(WindowController::settingsID, QUrl("qrc:/Qiro/Settings/SettingsWindow.qml"),
+                          [&]() -> QObject * { return new SettingsModel(f.settingsServices(&windows)); });
+        windows.addWindow(WindowController::socialID, QUrl("qrc:/Qiro/Settings/SocialWindow.qml"), [&]() -> QObject * {
+            SocialModel::Services services = f.socialServices();
+            services.manager = f.store.get();
+            return new SocialModel(services);
+        });
+        QQuickWindow presenter;
+        presenter.resize(1140, 760);
+        presenter.show();
+        QPointer<QQuickWindow> sheet = windows.present(id, &presenter);
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+
+        auto *toast = sheet->findChild<QQuickItem *>(QStringLiteral("toast"));
+        QVERIFY(toast);
+        QVERIFY(!toast->property("showing").toBool());
+        if (auto *copyID = sheet->findChild<QQuickItem *>(QStringLiteral("copyIDButton"))) {
+            QMetaObject::invokeMethod(copyID, "clicked");
+            QVERIFY(f.store->statusToastText().length() > 0);
+        } else {
+            f.store->showToast(QStringLiteral("Apply failed"), true);
+        }
+        QTRY_COMPARE(toast->property("text").toString(), f.store->statusToastText());
+        QCOMPARE(toast->property("isError").toBool(), f.store->statusToastIsError());
+        QVERIFY(toast->property("showing").toBool());
+        QCOMPARE(toast->y(), 0.0);
+
+        sheet->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!sheet);
+    }
+
+    // A disabled button does not look like the action to take: the social
+    // sheet's Open button without a profile is dimmed and not in the accent.
+    void disabledButtonsLookDisabled()
+    {
+        SheetFixture f;
+        storeMakerValues({});
+        QQmlEngine engine;
+        engine.addImportPath(viewModulesImportPath);
+        SymbolImageProvider::install(engine);
+        SocialModel social(f.socialServices());
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Qiro/Settings/SocialWindow.qml")));
+        std::unique_ptr<QObject> window(
+            component.createWithInitialProperties({{"model", QVariant::fromValue(&social)}}));
+        QVERIFY2(window, qPrintable(component.errorString()));
+        auto *open = window->findChild<QQuickItem *>(QStringLiteral("openButton"));
+        auto *copy = window->findChild<QQuickItem *>(QStringLiteral("copyButton"));
+        QVERIFY(open && copy);
+        QVERIFY(!open->isEnabled());
+        QVERIFY(open->opacity() < 1.0);
+        const QColor accent = open->property("fill").value<QColor>();
+        QCOMPARE(accent, copy->property("fill").value<QColor>());
+        storeMakerValues(kMaker);
+        Q_EMIT social.changed();
+        QVERIFY(open->isEnabled());
+        QCOMPARE(open->opacity(), 1.0);
+        QVERIFY(open->property("fill").value<QColor>() != copy->property("fill").value<QColor>());
+    }
+
     void sheetsShowTheirModels()
     {
         SheetFixture f;

@@ -132,6 +132,8 @@ QVariantMap requiredProperties(const QString &type, Services &services, std::vec
         return {{"isFavorite", true}};
     if (type == QLatin1String("CachedAsyncImage"))
         return {{"urlString", QString()}};
+    if (type == QLatin1String("PaneHeader"))
+        return {{"title", "Weekly Plan"}, {"countText", "0/7"}};
     if (type == QLatin1String("StatusToast"))
         return {{"text", "Apply failed: no"}, {"isError", true}};
     if (type == QLatin1String("GalleryWindow") || type == QLatin1String("GalleryToolbar")

@@ -188,11 +188,11 @@ void QiroApp::buildWindows()
                                                       m_urlOpener, &m_windows, AppEnvironment::isDev(),
                                                       WallpaperURLSigner::anonymousDeviceID()});
                         });
-    m_windows.addWindow(
-        WindowController::socialID, QUrl(QStringLiteral("qrc:/Qiro/Settings/SocialWindow.qml")),
-        [this, &l10n]() -> QObject * {
-            return new SocialModel({l10n, m_platform.appearance, m_pasteboard, m_urlOpener, Scheduler::system()});
-        });
+    m_windows.addWindow(WindowController::socialID, QUrl(QStringLiteral("qrc:/Qiro/Settings/SocialWindow.qml")),
+                        [this, &l10n]() -> QObject * {
+                            return new SocialModel({l10n, m_platform.appearance, m_pasteboard, m_urlOpener,
+                                                    Scheduler::system(), &manager()});
+                        });
     m_windows.addWindow(
         WindowController::rulesID, QUrl(QStringLiteral("qrc:/Qiro/Rules/RulesSheet.qml")),
         [this, &l10n]() -> QObject * {

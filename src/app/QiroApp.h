@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/AppLocalization.h"
 #include "platform/Pasteboard.h"
+#include "platform/QtTranslations.h"
 #include "platform/SystemPlatform.h"
 #include "platform/URLOpener.h"
 #include "views/components/QiroAppDelegate.h"
@@ -103,6 +105,8 @@ private:
     bool stageShownState();
 
     Options m_options;
+    // Qt's own words (the import panel's) in the interface language.
+    QtTranslations m_qtTranslations{AppLocalization::shared()};
     // The desktop session's displays, events and login item, made before
     // the services that use them.
     SystemPlatform m_platform;

@@ -1,13 +1,18 @@
 #include "platform/ImportPanel.h"
 
 #include "core/Logging.h"
+#include "core/Settings.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QWindow>
 
 #include <qcoro/qcorosignal.h>
@@ -35,6 +40,17 @@ QStringList LinuxImportPanel::filePatterns(const QStringList &mimeTypes)
     return patterns;
 }
 
+QString LinuxImportPanel::startFolder()
+{
+    const QString last = Settings().value(lastFolderKey).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    return QDir::homePath();
+}
+
 QCoro::Task<QList<QUrl>> LinuxImportPanel::chooseFiles(Request request, QWindow *presenter)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
@@ -56,13 +72,18 @@ QCoro::Task<QList<QUrl>> LinuxImportPanel::chooseFiles(Request request, QWindow 
         message->setTextFormat(Qt::PlainText);
         grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
     }
+    dialog->setDirectory(startFolder());
+    // Room for the name, size, type and date columns, within the screen.
+    QSize size = openSize.expandedTo(dialog->sizeHint());
+    if (QScreen *screen = presenter ? presenter->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 40));
+    dialog->resize(size);
     if (presenter) {
         // A window of its own, attached to the presenter's (the sheet or
         // gallery that asked), which it blocks while open.
         dialog->winId();
         dialog->windowHandle()->setTransientParent(presenter);
         const QRect over = presenter->geometry();
-        const QSize size = dialog->sizeHint();
         dialog->move(over.x() + (over.width() - size.width()) / 2, over.y() + (over.height() - size.height()) / 2);
         QObject::connect(presenter, &QObject::destroyed, dialog, &QDialog::reject);
     }
@@ -71,8 +92,12 @@ QCoro::Task<QList<QUrl>> LinuxImportPanel::chooseFiles(Request request, QWindow 
     // The dialog has no parent, so only this coroutine deletes it.
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     QList<QUrl> chosen;
-    if (dialog && result == QDialog::Accepted)
+    if (dialog && result == QDialog::Accepted) {
         chosen = dialog->selectedUrls();
+        // The next import starts where this one came from.
+        if (!chosen.isEmpty() && chosen.first().isLocalFile())
+            Settings().setValue(lastFolderKey, QFileInfo(chosen.first().toLocalFile()).absolutePath());
+    }
     if (dialog)
         dialog->deleteLater();
     co_return chosen;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -38,10 +39,23 @@ public:
 // handler. Window-modal to the presenter (its transient parent) and centred
 // on it; closed as cancelled when the presenter is destroyed. Needs a
 // QApplication; without one nothing is shown and nothing is chosen.
+//
+// It opens large enough for its columns (within the screen), in the folder
+// the last import came from (kept in the settings store under
+// `lastFolderKey`), else the user's Pictures folder, else home. Its own
+// words are Qt's, in the language Qt's translations give (QtTranslations).
 class LinuxImportPanel final : public ImportPanel
 {
 public:
+    static inline const QString lastFolderKey = QStringLiteral("importPanelFolder");
+    // The size it opens at, where the screen has room.
+    static constexpr QSize openSize{900, 580};
+
     QCoro::Task<QList<QUrl>> chooseFiles(Request request, QWindow *presenter) override;
+
+    // The folder it opens in: the remembered one while it exists, else the
+    // Pictures folder while it exists, else home.
+    static QString startFolder();
 
     // The name-filter patterns of the MIME types, in order, without repeats
     // ("*.jpg *.jpeg *.jpe ...").

@@ -4,7 +4,8 @@ import Qiro.Components
 // A button with a text label: an optional leading item (`leading`, a
 // component such as an icon) or symbol, then the text, in a row on a filled,
 // outlined capsule (or rounded rectangle with `radius`), with the button
-// feedback (InteractiveButton).
+// feedback (InteractiveButton). While `busy` a spinner stands in for the
+// leading item and the symbol. A disabled button is dimmed.
 InteractiveButton {
     id: button
 
@@ -12,6 +13,7 @@ InteractiveButton {
     property real symbolSize: 12
     property color symbolColor: textColor
     property Component leading: null
+    property bool busy: false
     property color textColor: Theme.white
     property font textFont: Theme.systemFont(12, Font.Medium)
     property color fill: Theme.tint(Theme.white, Theme.fieldFillOpacity)
@@ -20,6 +22,7 @@ InteractiveButton {
     // Corner radius; below 0: a capsule.
     property real radius: -1
     spacing: 5
+    opacity: enabled ? 1 : 0.55
 
     leftPadding: 9
     rightPadding: 9
@@ -31,13 +34,24 @@ InteractiveButton {
 
         Loader {
             anchors.verticalCenter: parent.verticalCenter
-            active: button.leading !== null
+            active: button.busy
+            visible: active
+            sourceComponent: Spinner {}
+            onLoaded: {
+                const spinner = item as Spinner
+                spinner.size = Qt.binding(() => button.symbolSize)
+                spinner.color = Qt.binding(() => button.textColor)
+            }
+        }
+        Loader {
+            anchors.verticalCenter: parent.verticalCenter
+            active: button.leading !== null && !button.busy
             visible: active
             sourceComponent: button.leading
         }
         Symbol {
             anchors.verticalCenter: parent.verticalCenter
-            visible: button.symbol.length > 0
+            visible: button.symbol.length > 0 && !button.busy
             name: button.symbol
             size: button.symbolSize
             color: button.symbolColor

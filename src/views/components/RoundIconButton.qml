@@ -4,6 +4,7 @@ import Qiro.Components
 // An icon-only button: a symbol on a filled, outlined circle (or rounded
 // square with `radius`), with the button feedback (InteractiveButton). A
 // fill and stroke of opacity 0 leave the symbol alone (a plain button).
+// A disabled button is dimmed.
 InteractiveButton {
     id: button
 
@@ -17,6 +18,7 @@ InteractiveButton {
     property real radius: -1
 
     padding: 6
+    opacity: enabled ? 1 : 0.55
 
     contentItem: Item {
         implicitWidth: button.symbolSize

@@ -238,7 +238,9 @@ void GalleryViewModel::setSearchText(const QString &text)
 
 void GalleryViewModel::setWindowSize(const QSizeF &size)
 {
-    if (size == m_windowSize)
+    // A content not laid out yet (before the window has its size) is no
+    // measurement: the last one stays.
+    if (size == m_windowSize || size.width() <= 0 || size.height() <= 0)
         return;
     m_windowSize = size;
     Q_EMIT stateChanged();
@@ -297,6 +299,9 @@ void GalleryViewModel::syncSheet(const QString &id, bool show)
     QQuickWindow *settings = windows->builtWindow(WindowController::settingsID);
     if (id == WindowController::rulesID && settings && settings->isVisible())
         windows->present(id, settings);
+    else if (id == WindowController::rulesID)
+        // The rules sheet is sized from the content below the toolbar.
+        windows->present(id, gallery, m_windowSize.toSize());
     else
         windows->present(id, gallery);
 }

@@ -45,8 +45,12 @@ Window {
         anchors { left: parent.left; right: parent.right; top: toolbar.bottom; bottom: parent.bottom }
 
         // The content's size: the grid's columns and the sheets read it.
+        // First taken from the window's own size, so it is known before the
+        // window is shown and lays the body out (a sheet asked for at
+        // start-up reads it then).
         onWidthChanged: window.model.measure(width, height)
         onHeightChanged: window.model.measure(width, height)
+        Component.onCompleted: window.model.measure(window.width, window.height - toolbar.height)
 
         Column {
             objectName: "loading"

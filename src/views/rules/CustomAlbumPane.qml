@@ -31,31 +31,11 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 8
 
-            RowLayout {
+            PaneHeader {
                 Layout.fillWidth: true
-                spacing: 8
-                Text {
-                    text: L10n.localized("勾选轮换壁纸", "Select Wallpapers")
-                    textFormat: Text.PlainText
-                    color: Theme.white
-                    font: Theme.systemFont(13, Font.DemiBold)
-                }
-                Rectangle {
-                    implicitWidth: albumCount.implicitWidth + 16
-                    implicitHeight: albumCount.implicitHeight + 5
-                    radius: height / 2
-                    color: Theme.tint(Theme.mint, 0.14)
-                    Text {
-                        id: albumCount
-                        objectName: "albumCount"
-                        anchors.centerIn: parent
-                        text: pane.rules.albumCountText
-                        textFormat: Text.PlainText
-                        color: Theme.mint
-                        font: Theme.monoFont(11, Font.DemiBold)
-                    }
-                }
-                Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
+                title: L10n.localized("勾选轮换壁纸", "Select Wallpapers")
+                countText: pane.rules.albumCountText
+                countName: "albumCount"
                 SmallButton {
                     objectName: "albumImport"
                     symbol: "plus"

@@ -3,8 +3,10 @@ import QtQuick.Controls
 import Qiro.Rules
 
 // The picker's adaptive grid: as many columns of at least `minimumCell`
-// and at most `maximumCell` as the width holds, `gap` apart, centred; the
-// grid reaches `gap` beyond its right edge so each cell holds its gap.
+// and at most `maximumCell` as the width holds, `gap` apart, from the
+// leading edge, in line with the search field and the chips above it (what
+// the widest cards leave over stays at the right); the grid reaches `gap`
+// beyond its right edge so each cell holds its gap.
 GridView {
     id: grid
 
@@ -20,7 +22,6 @@ GridView {
 
     clip: true
     boundsBehavior: Flickable.StopAtBounds
-    leftMargin: Math.max(0, (shared - columnCount * cardWidth - (columnCount - 1) * gap) / 2)
     cellWidth: cardWidth + gap
     model: active ? rules.filteredCustomWallpapers : null
     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }

@@ -11,7 +11,7 @@ import Qiro.Rules
 // gives for the pool and kept on the presenter's screen. The header with
 // the status and Done, the settings column (and for the custom album and
 // the weekly plan the pane beside it), the footer with the login checkbox
-// and the manual rotation. Always dark; Return and Enter close it.
+// and the manual rotation. Always dark; Return, Enter and Escape close it.
 Window {
     id: sheet
 
@@ -42,8 +42,9 @@ Window {
         y = at.y
     }
 
+    // Return and Enter close it as Done does, and so does Escape.
     Shortcut {
-        sequences: ["Return", "Enter"]
+        sequences: ["Return", "Enter", "Escape"]
         onActivated: sheet.close()
     }
 
@@ -251,9 +252,9 @@ Window {
                 rightPadding: 12
                 topPadding: 6.5
                 bottomPadding: 6.5
-                symbol: sheet.model.isBusySwitching ? "" : sheet.model.isWeeklyPlan ? "calendar.badge.checkmark" : "shuffle"
+                symbol: sheet.model.isWeeklyPlan ? "calendar.badge.checkmark" : "shuffle"
                 symbolSize: 12
-                leading: sheet.model.isBusySwitching ? busyIndicator : null
+                busy: sheet.model.isBusySwitching
                 text: sheet.model.isWeeklyPlan ? L10n.localized("立即应用今日排班", "Apply Today's Scene")
                                               : L10n.localized("立即按规则轮换一张", "Rotate Now")
                 textFont: Theme.systemFont(12, Font.DemiBold)
@@ -262,12 +263,16 @@ Window {
                 strokeWidth: 1
                 onClicked: sheet.model.rotateNow()
             }
-            Component {
-                id: busyIndicator
-                Spinner {
-                    size: 12
-                }
-            }
         }
+    }
+
+    // The store's status message, over everything at the top, as the
+    // gallery shows it (the gallery is behind this modal sheet).
+    StatusToast {
+        objectName: "toast"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        z: 10
+        text: sheet.model.statusToast
+        isError: sheet.model.statusToastIsError
     }
 }

@@ -7,6 +7,7 @@
 #include "services/CatalogService.h"
 #include "views/components/WindowController.h"
 
+#include <QScopedValueRollback>
 #include <QScreen>
 
 namespace {
@@ -22,6 +23,8 @@ RulesSheetModel::RulesSheetModel(const Services &services, QObject *parent)
     : QObject(parent), m_services(services), m_known(&services.l10n)
 {
     m_picker.setSource(&m_known);
+    if (m_services.windows)
+        m_parentSize = m_services.windows->sheetParentSize();
     WallpaperManager &manager = m_services.manager;
     for (auto signal : {&WallpaperManager::autoRotateEnabledChanged, &WallpaperManager::autoRotatePoolChanged,
                         &WallpaperManager::autoRotateScheduleChanged, &WallpaperManager::customRotateIDsChanged,
@@ -31,6 +34,7 @@ RulesSheetModel::RulesSheetModel(const Services &services, QObject *parent)
                         &WallpaperManager::launchAtLoginChanged, &WallpaperManager::isBusySwitchingChanged,
                         &WallpaperManager::rotationTextsChanged, &WallpaperManager::assignedWeekdayCountChanged})
         connect(&manager, signal, this, &RulesSheetModel::storeChanged);
+    connect(&manager, &WallpaperManager::statusToastChanged, this, &RulesSheetModel::toastChanged);
     connect(&manager, &WallpaperManager::importedWallpapersChanged, this, &RulesSheetModel::knownChanged);
     connect(&m_services.catalog, &CatalogService::visibleWallpapersChanged, this, &RulesSheetModel::knownChanged);
     connect(&m_services.l10n, &AppLocalization::languageChanged, this, &RulesSheetModel::storeChanged);
@@ -53,6 +57,8 @@ RulesSheetModel::~RulesSheetModel() = default;
 
 void RulesSheetModel::storeChanged()
 {
+    if (m_writingTime)
+        return;
     refreshMarks();
     Q_EMIT changed();
 }
@@ -106,18 +112,28 @@ bool RulesSheetModel::isEnglish() const
     return m_services.l10n.isEnglish();
 }
 
+QSizeF RulesSheetModel::parentSize() const
+{
+    // The size its presenter named (the gallery's content, without the
+    // toolbar), else the settings sheet's 1280 x 820, else the window's.
+    QWindow *presenter = m_presenter.data();
+    if (!presenter)
+        return {};
+    if (m_parentSize.isValid())
+        return QSizeF(m_parentSize);
+    if (m_services.windows && m_services.windows->builtWindow(WindowController::settingsID) == presenter)
+        return QSizeF(1280, 820);
+    return QSizeF(presenter->size());
+}
+
 QSize RulesSheetModel::sheetSize() const
 {
-    QSizeF parentSize;
     std::optional<QRectF> area;
     if (QWindow *presenter = m_presenter.data()) {
-        const bool fromSettings =
-            m_services.windows && m_services.windows->builtWindow(WindowController::settingsID) == presenter;
-        parentSize = fromSettings ? QSizeF(1280, 820) : QSizeF(presenter->size());
         if (QScreen *screen = presenter->screen())
             area = QRectF(screen->availableGeometry());
     }
-    return RulesSheetRules::sheetSize(m_services.manager.autoRotatePool(), parentSize, area);
+    return RulesSheetRules::sheetSize(m_services.manager.autoRotatePool(), parentSize(), area);
 }
 
 QPoint RulesSheetModel::placement() const
@@ -247,6 +263,16 @@ int RulesSheetModel::scheduleCard() const
 {
     return int(
         RulesSheetRules::scheduleCard(m_services.manager.autoRotatePool(), m_services.manager.autoRotateSchedule()));
+}
+
+QString RulesSheetModel::statusToast() const
+{
+    return m_services.manager.statusToastText();
+}
+
+bool RulesSheetModel::statusToastIsError() const
+{
+    return m_services.manager.statusToastIsError();
 }
 
 QString RulesSheetModel::timeText() const
@@ -432,8 +458,7 @@ void RulesSheetModel::chooseSchedule(const QString &raw)
 
 void RulesSheetModel::chooseHour(int hour)
 {
-    m_services.manager.setRotateHour(hour);
-    m_services.manager.setRotateMinute(0);
+    writeTime(hour, 0);
 }
 
 bool RulesSheetModel::setTimeText(const QString &text)
@@ -441,17 +466,30 @@ bool RulesSheetModel::setTimeText(const QString &text)
     const std::optional<std::pair<int, int>> time = RulesSheetRules::parseTime(text);
     if (!time)
         return false;
-    m_services.manager.setRotateHour(time->first);
-    m_services.manager.setRotateMinute(time->second);
+    writeTime(time->first, time->second);
     return true;
+}
+
+bool RulesSheetModel::isTimeText(const QString &text) const
+{
+    return RulesSheetRules::parseTime(text).has_value();
+}
+
+void RulesSheetModel::writeTime(int hour, int minute)
+{
+    {
+        const QScopedValueRollback writing(m_writingTime, true);
+        m_services.manager.setRotateHour(hour);
+        m_services.manager.setRotateMinute(minute);
+    }
+    storeChanged();
 }
 
 void RulesSheetModel::stepTime(int caretPosition, int delta)
 {
     const auto [hour, minute] = RulesSheetRules::stepTime(m_services.manager.rotateHour(),
                                                           m_services.manager.rotateMinute(), caretPosition, delta);
-    m_services.manager.setRotateHour(hour);
-    m_services.manager.setRotateMinute(minute);
+    writeTime(hour, minute);
 }
 
 void RulesSheetModel::setCustomRotateValue(int value)

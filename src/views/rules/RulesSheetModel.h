@@ -64,6 +64,10 @@ class RulesSheetModel : public QObject
     Q_PROPERTY(QString summaryText READ summaryText NOTIFY changed)
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY changed)
     Q_PROPERTY(bool isBusySwitching READ isBusySwitching NOTIFY changed)
+    // The store's status message ("" while none) and whether it tells of a
+    // failure: shown at the sheet's top, over the gallery's own.
+    Q_PROPERTY(QString statusToast READ statusToast NOTIFY toastChanged)
+    Q_PROPERTY(bool statusToastIsError READ statusToastIsError NOTIFY toastChanged)
 
     // Pool album: one entry per pool, in order: {pool, symbol, title,
     // subtitle, selected}; the hint.
@@ -127,6 +131,10 @@ public:
     RulesPickerModel *filteredCustomWallpapers() { return &m_picker; }
 
     bool isEnglish() const;
+    // The size the sheet is laid out for: the one its presenter named when
+    // it was made (the gallery's content), else 1280 x 820 over the
+    // settings sheet, else the presenter's window; none without a presenter.
+    QSizeF parentSize() const;
     QSize sheetSize() const;
     int sheetWidth() const { return sheetSize().width(); }
     int sheetHeight() const { return sheetSize().height(); }
@@ -138,6 +146,8 @@ public:
     QString summaryText() const;
     bool launchAtLogin() const;
     bool isBusySwitching() const;
+    QString statusToast() const;
+    bool statusToastIsError() const;
 
     QVariantList poolCards() const;
     RulesSheetRules::PoolHint hint() const;
@@ -184,6 +194,8 @@ public:
     // The time field's text "HH:mm": the hour, then the minute; false (and
     // nothing written) when it is not a time.
     Q_INVOKABLE bool setTimeText(const QString &text);
+    // Whether the time field's text is a whole time "HH:mm".
+    Q_INVOKABLE bool isTimeText(const QString &text) const;
     // Up (+1) or Down (-1) on the time field at a caret position.
     Q_INVOKABLE void stepTime(int caretPosition, int delta);
     Q_INVOKABLE void setCustomRotateValue(int value);
@@ -219,10 +231,14 @@ public:
 Q_SIGNALS:
     void changed();
     void presenterChanged();
+    void toastChanged();
 
 private:
     void storeChanged();
     void knownChanged();
+    // Writes the hour and the minute as one change: the sheet never sees
+    // the new hour with the old minute.
+    void writeTime(int hour, int minute);
     void refreshMarks();
     QSet<QString> knownIDs() const;
     QSet<QString> visibleAndImportedIDs() const;
@@ -233,11 +249,15 @@ private:
 
     Services m_services;
     QPointer<QWindow> m_presenter;
+    // The size the presenter named when the sheet was made (invalid: none).
+    QSize m_parentSize;
     QString m_searchText;
     Region::Value m_region = Region::All;
     RotationWeekday m_focus = RotationWeekday::monday;
     // The pool last seen: choosing the pool already chosen keeps the focus.
     AutoRotatePool m_pool;
+    // Set while writeTime() writes; the store's changes wait for its end.
+    bool m_writingTime = false;
     WallpaperListModel m_known;
     RulesPickerModel m_picker;
 };

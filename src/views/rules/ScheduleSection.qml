@@ -36,13 +36,16 @@ Column {
         }
     }
 
-    // Five pills: one row, or 3 + 2 in the compact column.
-    Grid {
+    // Five pills: one row, or 3 + 2 in the compact column. Each column is
+    // as wide as its longest title needs, and what is left is shared out,
+    // so "Custom Interval" is never cut.
+    GridLayout {
         id: pills
         visible: !section.weekly
         width: section.width
         columns: section.compact ? 3 : 5
-        spacing: 6
+        columnSpacing: 6
+        rowSpacing: 6
         Repeater {
             model: 5
             ChipButton {
@@ -50,7 +53,8 @@ Column {
                 required property int index
                 readonly property var entry: section.rules.schedulePills[pill.index]
                 objectName: "schedulePill" + pill.index
-                width: (pills.width - (pills.columns - 1) * pills.spacing) / pills.columns
+                Layout.fillWidth: true
+                Layout.preferredWidth: pill.implicitWidth
                 radius: 8
                 leftPadding: 10
                 rightPadding: 10
@@ -105,17 +109,21 @@ Column {
                         color: Theme.tint(Theme.white, 0.85)
                         font: Theme.systemFont(12.5, Font.Medium)
                     }
-                    // "HH:mm": typing writes the hour, then the minute; Up
-                    // and Down step the part under the caret.
+                    // "HH:mm": typing overwrites digit by digit and saves
+                    // each complete time (the blank of the mask is "_", so
+                    // every typed digit, 0 too, stays in `text`); Up and
+                    // Down step the part under the caret. While the field
+                    // has the focus it shows what is typed; an incomplete or
+                    // impossible time is marked and never saved, and the
+                    // stored time comes back when the focus leaves.
                     TextField {
                         id: timeField
                         objectName: "timeField"
+                        readonly property bool isTime: section.rules.isTimeText(text)
                         anchors.verticalCenter: parent.verticalCenter
                         width: 82
                         horizontalAlignment: TextInput.AlignHCenter
-                        inputMask: "99:99;0"
-                        validator: RegularExpressionValidator { regularExpression: /([01][0-9]|2[0-3]):[0-5][0-9]/ }
-                        text: section.rules.timeText
+                        inputMask: "99:99;_"
                         color: Theme.white
                         selectionColor: Theme.tint(Theme.mint, 0.45)
                         font: Theme.monoFont(12.5, Font.Medium)
@@ -125,26 +133,30 @@ Column {
                             radius: 5
                             color: Theme.tint(Theme.white, 0.08)
                             border.width: timeField.activeFocus ? 1.2 : 0.8
-                            border.color: timeField.activeFocus ? Theme.tint(Theme.mint, 0.75) : Theme.tint(Theme.white, 0.14)
+                            border.color: !timeField.isTime ? Theme.tint(Theme.orange, 0.85)
+                                          : timeField.activeFocus ? Theme.tint(Theme.mint, 0.75)
+                                          : Theme.tint(Theme.white, 0.14)
                         }
-                        onTextEdited: {
-                            if (acceptableInput)
-                                section.rules.setTimeText(text)
+                        // The stored time, whenever the field is not being
+                        // typed into (no binding: any change of the sheet's
+                        // model would re-evaluate it under the caret).
+                        function showStored() {
+                            if (!activeFocus && text !== section.rules.timeText)
+                                text = section.rules.timeText
                         }
-                        onActiveFocusChanged: {
-                            if (!activeFocus)
-                                text = Qt.binding(() => section.rules.timeText)
+                        Component.onCompleted: {
+                            showStored()
+                            section.rules.changed.connect(timeField, timeField.showStored)
                         }
-                        Keys.onUpPressed: {
+                        onActiveFocusChanged: showStored()
+                        // Writes nothing unless the text is a whole time.
+                        onTextEdited: section.rules.setTimeText(text)
+                        Keys.onUpPressed: timeField.step(1)
+                        Keys.onDownPressed: timeField.step(-1)
+                        function step(delta: int) {
                             const caret = cursorPosition
-                            section.rules.stepTime(caret, 1)
-                            text = Qt.binding(() => section.rules.timeText)
-                            cursorPosition = caret
-                        }
-                        Keys.onDownPressed: {
-                            const caret = cursorPosition
-                            section.rules.stepTime(caret, -1)
-                            text = Qt.binding(() => section.rules.timeText)
+                            section.rules.stepTime(caret, delta)
+                            text = section.rules.timeText
                             cursorPosition = caret
                         }
                     }

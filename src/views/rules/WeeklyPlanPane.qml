@@ -30,31 +30,12 @@ Rectangle {
         spacing: 11
 
         // Header.
-        RowLayout {
+        PaneHeader {
             Layout.fillWidth: true
-            spacing: 8
-            Text {
-                text: L10n.localized("每周排班", "Weekly Plan")
-                textFormat: Text.PlainText
-                color: Theme.white
-                font: Theme.systemFont(13.5, Font.DemiBold)
-            }
-            Rectangle {
-                implicitWidth: weekCount.implicitWidth + 16
-                implicitHeight: weekCount.implicitHeight + 5
-                radius: height / 2
-                color: Theme.tint(Theme.mint, 0.14)
-                Text {
-                    id: weekCount
-                    objectName: "weeklyCount"
-                    anchors.centerIn: parent
-                    text: pane.rules.weeklyCountText
-                    textFormat: Text.PlainText
-                    color: Theme.mint
-                    font: Theme.monoFont(11, Font.DemiBold)
-                }
-            }
-            Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
+            title: L10n.localized("每周排班", "Weekly Plan")
+            titleSize: 13.5
+            countText: pane.rules.weeklyCountText
+            countName: "weeklyCount"
             SmallButton {
                 objectName: "weekImport"
                 symbol: "plus"

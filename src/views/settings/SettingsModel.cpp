@@ -55,6 +55,16 @@ bool SettingsModel::isEnglish() const
     return m_services.l10n.isEnglish();
 }
 
+QString SettingsModel::statusToast() const
+{
+    return m_services.manager.statusToastText();
+}
+
+bool SettingsModel::statusToastIsError() const
+{
+    return m_services.manager.statusToastIsError();
+}
+
 bool SettingsModel::isLight() const
 {
     return m_services.appearance.isLight();

@@ -31,6 +31,10 @@ class SettingsModel : public QObject
     QML_UNCREATABLE("made by the window controller")
 
     Q_PROPERTY(bool isLight READ isLight NOTIFY changed)
+    // The store's status message ("" while none) and whether it tells of a
+    // failure: shown at the sheet's top, over the gallery's own.
+    Q_PROPERTY(QString statusToast READ statusToast NOTIFY changed)
+    Q_PROPERTY(bool statusToastIsError READ statusToastIsError NOTIFY changed)
     Q_PROPERTY(bool isDev READ isDev CONSTANT)
 
     // Switching engine: the chosen row (0 native, 1 app clock).
@@ -99,6 +103,8 @@ public:
     explicit SettingsModel(const Services &services, QObject *parent = nullptr);
 
     bool isLight() const;
+    QString statusToast() const;
+    bool statusToastIsError() const;
     bool isDev() const { return m_services.isDev; }
 
     QStringList engineTitles() const;

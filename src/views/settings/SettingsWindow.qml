@@ -25,8 +25,9 @@ Window {
     maximumHeight: 560
     color: Theme.sheetTopFor(light)
 
+    // Return and Enter close it as Done does, and so does Escape.
     Shortcut {
-        sequences: ["Return", "Enter"]
+        sequences: ["Return", "Enter", "Escape"]
         onActivated: sheet.close()
     }
 
@@ -352,5 +353,15 @@ Window {
                 }
             }
         }
+    }
+
+    // The store's status message, over everything at the top, as the
+    // gallery shows it (the gallery is behind this modal sheet).
+    StatusToast {
+        objectName: "toast"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        z: 10
+        text: sheet.model.statusToast
+        isError: sheet.model.statusToastIsError
     }
 }

@@ -3,7 +3,8 @@ import Qiro.Components
 
 // A text button of the settings and social sheets in their light or dark
 // style: plain (a soft fill), prominent (the accent) or destructive (red
-// text).
+// text). Disabled, every style is a dimmed plain button in grey text, so a
+// prominent one no longer looks like the action to take.
 CapsuleButton {
     id: button
 
@@ -19,10 +20,10 @@ CapsuleButton {
     rightPadding: 10
     topPadding: 4
     bottomPadding: 4
-    opacity: enabled ? 1 : 0.45
     textFont: Theme.systemFont(12, Font.Medium)
-    textColor: prominent ? Theme.white
-                         : destructive ? Qt.rgba(1, 0.27, 0.23, 1) : Theme.primaryStyle(light)
-    fill: prominent ? Theme.accentFor(light) : Theme.controlFill(light)
-    stroke: prominent ? "transparent" : Theme.groupStroke(light)
+    textColor: !enabled ? Theme.tertiaryStyle(light)
+                        : prominent ? Theme.white
+                        : destructive ? Qt.rgba(1, 0.27, 0.23, 1) : Theme.primaryStyle(light)
+    fill: prominent && enabled ? Theme.accentFor(light) : Theme.controlFill(light)
+    stroke: prominent && enabled ? "transparent" : Theme.groupStroke(light)
 }

@@ -2,6 +2,7 @@
 
 #include "core/AppLocalization.h"
 #include "core/Scheduler.h"
+#include "engine/WallpaperManager.h"
 #include "platform/Appearance.h"
 #include "platform/Pasteboard.h"
 #include "platform/URLOpener.h"
@@ -15,6 +16,18 @@ SocialModel::SocialModel(const Services &services, QObject *parent) : QObject(pa
     // pending confirmation stays.
     connect(&m_services.l10n, &AppLocalization::languageChanged, this, &SocialModel::changed);
     connect(&m_services.appearance, &Appearance::changed, this, &SocialModel::changed);
+    if (m_services.manager)
+        connect(m_services.manager, &WallpaperManager::statusToastChanged, this, &SocialModel::toastChanged);
+}
+
+QString SocialModel::statusToast() const
+{
+    return m_services.manager ? m_services.manager->statusToastText() : QString();
+}
+
+bool SocialModel::statusToastIsError() const
+{
+    return m_services.manager && m_services.manager->statusToastIsError();
 }
 
 bool SocialModel::isEnglish() const

@@ -8,6 +8,7 @@ class Appearance;
 class Pasteboard;
 class Scheduler;
 class URLOpener;
+class WallpaperManager;
 
 // The social sheet's model: the primary network of the interface language
 // (X in English, RedNote in Chinese) with its QR text, account lines and
@@ -44,6 +45,10 @@ class SocialModel : public QObject
     Q_PROPERTY(QString shareSubtitle READ shareSubtitle NOTIFY changed)
     Q_PROPERTY(QString shareLabel READ shareLabel NOTIFY changed)
     Q_PROPERTY(bool canShare READ canShare NOTIFY changed)
+    // The store's status message ("" while none, and always without a
+    // store) and whether it tells of a failure: shown at the sheet's top.
+    Q_PROPERTY(QString statusToast READ statusToast NOTIFY toastChanged)
+    Q_PROPERTY(bool statusToastIsError READ statusToastIsError NOTIFY toastChanged)
 
 public:
     static inline const QString accountTag = QStringLiteral("id");
@@ -58,6 +63,8 @@ public:
         Pasteboard &pasteboard;
         URLOpener &opener;
         Scheduler &scheduler;
+        // Whose status messages the sheet shows (none: no message).
+        WallpaperManager *manager = nullptr;
     };
 
     explicit SocialModel(const Services &services, QObject *parent = nullptr);
@@ -80,6 +87,8 @@ public:
     QString shareSubtitle() const;
     QString shareLabel() const;
     bool canShare() const;
+    QString statusToast() const;
+    bool statusToastIsError() const;
 
     // Copies the account (the X handle in English, the RedNote number in
     // Chinese), tagged "id".
@@ -92,6 +101,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void toastChanged();
 
 private:
     bool isEnglish() const;

@@ -24,6 +24,12 @@ Window {
     maximumWidth: 410
     color: Theme.sheetTopFor(light)
 
+    // Escape closes it as its close button does.
+    Shortcut {
+        sequences: ["Escape"]
+        onActivated: sheet.close()
+    }
+
     Rectangle {
         anchors.fill: parent
         gradient: Gradient {
@@ -260,5 +266,15 @@ Window {
                 onClicked: sheet.model.copyLink()
             }
         }
+    }
+
+    // The store's status message, over everything at the top, as the
+    // gallery shows it (the gallery is behind this modal sheet).
+    StatusToast {
+        objectName: "toast"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        z: 10
+        text: sheet.model.statusToast
+        isError: sheet.model.statusToastIsError
     }
 }
