@@ -1,5 +1,6 @@
 #include "app/QiroApp.h"
 
+#include "app/BenchHooks.h"
 #include "app/TrayIconArt.h"
 #include "core/AppEnvironment.h"
 #include "core/AppLocalization.h"
@@ -74,6 +75,7 @@ QiroApp::QiroApp(Options options, QObject *parent) : QObject(parent), m_options(
         scheduleScreenshot();
     if (m_options.quitAfterMs >= 0)
         QTimer::singleShot(m_options.quitAfterMs, qApp, &QCoreApplication::quit);
+    BenchHooks::start(m_windows);
 }
 
 QiroApp::~QiroApp()
