@@ -8,6 +8,7 @@
 //
 //   bench_window [--rounds 5] [--scene-graph auto|opengl|software]
 //                [--display :44] [--app PATH] [--cycles 30]
+//                [--only slideshow,sheets,catalog]
 //
 // The reference is this program itself started with --reference: a window of
 // the gallery's size cross-fading one 1100x410 picture every 2.6 s, pausing
@@ -41,6 +42,8 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -211,6 +214,9 @@ struct Options
     QString display = QStringLiteral(":44");
     QString app = QStringLiteral(QIRO_APP_PATH);
     int cycles = 30;
+    // The parts to run: slideshow (CPU, idle frames, memory, start), sheets,
+    // catalog.
+    QStringList parts{QStringLiteral("slideshow"), QStringLiteral("sheets"), QStringLiteral("catalog")};
 };
 
 long ticksPerSecond()
@@ -450,6 +456,8 @@ int runDriver(int argc, char **argv)
             options.app = args[i + 1];
         else if (args[i] == QLatin1String("--cycles"))
             options.cycles = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--only"))
+            options.parts = args[i + 1].split(QLatin1Char(','));
     }
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
@@ -479,8 +487,13 @@ int runDriver(int argc, char **argv)
 
     // The large catalog, served on loopback.
     const std::string catalogBody = largeCatalog(demoDir, 20000).toStdString();
+    // It answers once the gallery has drawn its first frame, so the GUI
+    // thread's heartbeat (which starts there) sees the catalog arrive.
+    std::atomic<bool> released{false};
     httplib::Server server;
-    server.Get("/catalog.json", [&catalogBody](const httplib::Request &, httplib::Response &response) {
+    server.Get("/catalog.json", [&catalogBody, &released](const httplib::Request &, httplib::Response &response) {
+        for (int waited = 0; !released && waited < 30000; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         response.set_content(catalogBody, "application/json");
     });
     const int port = server.bind_to_any_port("127.0.0.1");
@@ -500,7 +513,7 @@ int runDriver(int argc, char **argv)
             const bool ours = which == 0;
             const char *name = ours ? "gallery" : "reference";
             Figures &f = figures[which];
-            {
+            if (options.parts.contains(QLatin1String("slideshow"))) {
                 // The slide show with the pointer away, then at rest on the
                 // picture.
                 movePointer(options.display, 1915, 1195);
@@ -528,7 +541,7 @@ int runDriver(int argc, char **argv)
                 }
                 movePointer(options.display, 1915, 1195);
             }
-            {
+            if (options.parts.contains(QLatin1String("sheets"))) {
                 QProcessEnvironment extra;
                 extra.insert(QStringLiteral("QIRO_BENCH_SHEET_CYCLES"), QString::number(options.cycles));
                 Subject subject(options, ours, demoDir, extra, quietSettings);
@@ -538,10 +551,13 @@ int runDriver(int argc, char **argv)
                 else
                     std::fprintf(stderr, "%s: no sheet cycles\n", name);
             }
-            {
+            if (options.parts.contains(QLatin1String("catalog"))) {
                 QProcessEnvironment extra;
                 extra.insert(QStringLiteral("QIRO_BENCH_HEARTBEAT"), QStringLiteral("15000"));
+                released = false;
                 Subject subject(options, ours, demoDir, extra, largeSettings);
+                subject.waitFor([&] { return subject.firstFrameMs >= 0; }, 30000);
+                released = true;
                 subject.waitFor([&] { return subject.benchLine(QStringLiteral("longest-gui-pause-ms")).has_value(); },
                                 60000);
                 if (const auto words = subject.benchLine(QStringLiteral("longest-gui-pause-ms")))
