@@ -28,7 +28,10 @@ Rectangle {
     // the opacity eases in and out along it.
     property real fadeProgress: 1
 
-    color: Theme.tint(Theme.white, 0.05)
+    // The placeholder's fill goes once a picture covers it (a transparent
+    // rectangle draws nothing, so a fade repaints one layer less).
+    color: loader.hasPicture && view.contentMode === PictureLayer.Fill ? "transparent"
+                                                                       : Theme.tint(Theme.white, 0.05)
     clip: true
 
     CachedImageLoader {
