@@ -249,10 +249,14 @@ private Q_SLOTS:
         QCOMPARE(view.startOpacities()[1], 0.0);
         QVERIFY(near(view.currentCentre(), second));
         QVERIFY(near(view.baseCentre(), first));
+        QQuickItem *base = view.image()->findChild<QQuickItem *>("base");
+        QVERIFY(base && base->isVisible());
         QVERIFY(QTest::qWaitFor([&] { return view.top()->opacity() == 1.0; }, 5000));
         QVERIFY2(fading.elapsed() >= milliseconds - 100, qPrintable(QString::number(fading.elapsed())));
         QVERIFY2(near(view.shownCentre(), second), qPrintable(view.shownCentre().name()));
         QVERIFY(near(view.baseCentre(), first));
+        // Once faded in, the picture beneath is no longer drawn.
+        QVERIFY(!base->isVisible());
 
         // Another view of a picture in memory draws it in its first frame.
         if (!stepsFrames) {
@@ -269,8 +273,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("coversEdges");
-        QTest::newRow("fill") << int(PictureLayer::Fill) << true;
-        QTest::newRow("fit") << int(PictureLayer::Fit) << false;
+        QTest::addColumn<int>("radius");
+        QTest::addColumn<bool>("coversCorner");
+        QTest::newRow("fill") << int(PictureLayer::Fill) << true << 0 << true;
+        QTest::newRow("fit") << int(PictureLayer::Fit) << false << 0 << false;
+        // Rounded corners are cut out of the picture itself.
+        QTest::newRow("fill, rounded") << int(PictureLayer::Fill) << true << 20 << false;
     }
 
     void picturesFillOrFit()
@@ -279,13 +287,17 @@ private Q_SLOTS:
         // leaves them to the placeholder.
         QFETCH(int, mode);
         QFETCH(bool, coversEdges);
+        QFETCH(int, radius);
+        QFETCH(bool, coversCorner);
         const QString address = m_host->serve("/tall.jpg", Qt::red, 0, QSize(36, 64));
-        ImageWindow view(*m_engine, {{"urlString", address}, {"contentMode", mode}});
+        ImageWindow view(*m_engine, {{"urlString", address}, {"contentMode", mode}, {"radius", radius}});
         QVERIFY(view.ok());
         QVERIFY(QTest::qWaitFor([&] { return view.loader()->hasCurrent(); }, 5000));
         QVERIFY(near(view.shownCentre(), Qt::red));
         QCOMPARE(near(view.shownAt(QPoint(4, 45)), Qt::red), coversEdges);
         QCOMPARE(near(view.shownAt(QPoint(155, 45)), Qt::red), coversEdges);
+        QCOMPARE(near(view.shownAt(QPoint(1, 1)), Qt::red), coversCorner);
+        QVERIFY(near(view.shownAt(QPoint(80, 1)), Qt::red));
     }
 
     void supersededLoadsAreDropped()

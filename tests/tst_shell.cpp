@@ -2,6 +2,7 @@
 // single-instance socket, and the application object's windows, tray command
 // and QML views (offscreen).
 #include "app/QiroApp.h"
+#include "app/SceneGraphChoice.h"
 #include "app/SingleInstance.h"
 #include "core/AppEnvironment.h"
 #include "core/AppLocalization.h"
@@ -599,6 +600,69 @@ private Q_SLOTS:
         // The popover replaced the stored action with its own before reopening.
         QCOMPARE(stale, 0);
         QVERIFY(bool(delegate.openGalleryWindow));
+    }
+
+    void sceneGraphFollowsTheRendererUnlessForced_data()
+    {
+        using Backend = SceneGraphChoice::Backend;
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("renderer");
+        QTest::addColumn<int>("expected");
+        // Automatic: a CPU rasteriser or no context at all gets the software
+        // renderer, a GPU keeps OpenGL.
+        QTest::newRow("llvmpipe") << ""
+                                  << ""
+                                  << "llvmpipe (LLVM 15.0.6, 256 bits)" << int(Backend::software);
+        QTest::newRow("softpipe") << ""
+                                  << "auto"
+                                  << "softpipe" << int(Backend::software);
+        QTest::newRow("swrast") << ""
+                                << ""
+                                << "Mesa DRI swrast" << int(Backend::software);
+        QTest::newRow("software rasterizer") << ""
+                                             << ""
+                                             << "Software Rasterizer" << int(Backend::software);
+        QTest::newRow("no context") << ""
+                                    << ""
+                                    << "" << int(Backend::software);
+        QTest::newRow("intel") << ""
+                               << ""
+                               << "Mesa Intel(R) UHD Graphics 620 (KBL GT2)" << int(Backend::openGL);
+        QTest::newRow("amd") << ""
+                             << ""
+                             << "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)" << int(Backend::openGL);
+        QTest::newRow("virgl") << ""
+                               << ""
+                               << "virgl (Mesa 22.3)" << int(Backend::openGL);
+        QTest::newRow("nvidia") << ""
+                                << ""
+                                << "NVIDIA GeForce GTX 1650/PCIe/SSE2" << int(Backend::openGL);
+        // The setting forces either way; the environment variable wins.
+        QTest::newRow("setting opengl on llvmpipe") << ""
+                                                    << "OpenGL"
+                                                    << "llvmpipe" << int(Backend::openGL);
+        QTest::newRow("setting software on a GPU") << ""
+                                                   << "software"
+                                                   << "AMD Radeon" << int(Backend::software);
+        QTest::newRow("unknown setting") << ""
+                                         << "vulkan"
+                                         << "llvmpipe" << int(Backend::software);
+        QTest::newRow("environment software") << "software"
+                                              << "opengl"
+                                              << "AMD Radeon" << int(Backend::leftToQt);
+        QTest::newRow("environment rhi") << "rhi"
+                                         << "software"
+                                         << "llvmpipe" << int(Backend::leftToQt);
+    }
+
+    void sceneGraphFollowsTheRendererUnlessForced()
+    {
+        QFETCH(QString, environment);
+        QFETCH(QString, setting);
+        QFETCH(QString, renderer);
+        QFETCH(int, expected);
+        QCOMPARE(int(SceneGraphChoice::choose(environment, setting, renderer)), expected);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "app/QiroApp.h"
 
 #include "app/QuitShortcut.h"
+#include "app/BenchHooks.h"
 #include "app/TrayIconArt.h"
 #include "app/TrayPresence.h"
 #include "core/AppEnvironment.h"
@@ -100,6 +101,7 @@ QiroApp::QiroApp(Options options, QObject *parent) : QObject(parent), m_options(
         scheduleScreenshot();
     if (m_options.quitAfterMs >= 0)
         QTimer::singleShot(m_options.quitAfterMs, qApp, &QCoreApplication::quit);
+    BenchHooks::start(m_windows);
 }
 
 QiroApp::~QiroApp()

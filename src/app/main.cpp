@@ -1,4 +1,5 @@
 #include "app/QiroApp.h"
+#include "app/SceneGraphChoice.h"
 #include "app/SingleInstance.h"
 
 #include "core/AppEnvironment.h"
@@ -161,6 +162,8 @@ int main(int argc, char **argv)
     // A logout, kill or Ctrl-C quits as the tray's Quit does (a running
     // preview puts the pictures from before it back).
     QuitSignals quitSignals;
+    // The scene graph that suits this machine, before the first window.
+    SceneGraphChoice::apply();
     QiroApp qiro(options);
     QObject::connect(&instance, &SingleInstance::reopenRequested, &qiro, [&qiro](const QString &token) {
         passOnActivationToken(token);

@@ -8,7 +8,8 @@ import Qiro.Components
 // spinner, or the built-in thumbnail of bundledThumbID, until the picture
 // arrives; the first picture shows at once, every later one cross-fades in
 // over crossfadeDuration seconds (0.85 in the gallery hero, 0.55 elsewhere)
-// above the one before, which stays beneath.
+// above the one before, which is no longer drawn once the fade has ended.
+// `radius` rounds the placeholder and the pictures alike.
 Rectangle {
     id: view
 
@@ -27,7 +28,10 @@ Rectangle {
     // the opacity eases in and out along it.
     property real fadeProgress: 1
 
-    color: Theme.tint(Theme.white, 0.05)
+    // The placeholder's fill goes once a picture covers it (a transparent
+    // rectangle draws nothing, so a fade repaints one layer less).
+    color: loader.hasPicture && view.contentMode === PictureLayer.Fill ? "transparent"
+                                                                       : Theme.tint(Theme.white, 0.05)
     clip: true
 
     CachedImageLoader {
@@ -54,8 +58,11 @@ Rectangle {
         objectName: "base"
         anchors.fill: parent
         loader: loader
+        // Hidden beneath an opaque top picture.
+        visible: !top.visible || view.fadeProgress < 1
         which: PictureLayer.Base
         contentMode: view.contentMode
+        radius: view.radius
     }
 
     PictureLayer {
@@ -67,6 +74,7 @@ Rectangle {
         loader: loader
         which: PictureLayer.Current
         contentMode: view.contentMode
+        radius: view.radius
     }
 
     NumberAnimation {

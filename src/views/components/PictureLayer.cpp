@@ -2,6 +2,8 @@
 
 #include "views/components/CachedImageLoader.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QQuickWindow>
 #include <QSGImageNode>
 
@@ -37,6 +39,17 @@ void PictureLayer::setContentMode(ContentMode mode)
         return;
     m_contentMode = mode;
     Q_EMIT contentModeChanged();
+    m_dirty = true;
+    QQuickItem::update();
+}
+
+void PictureLayer::setRadius(qreal radius)
+{
+    if (qFuzzyCompare(m_radius, radius))
+        return;
+    m_radius = radius;
+    Q_EMIT radiusChanged();
+    m_dirty = true;
     QQuickItem::update();
 }
 
@@ -48,15 +61,17 @@ void PictureLayer::takePicture()
     if (picture.cacheKey() == m_picture.cacheKey() && picture.isNull() == m_picture.isNull())
         return;
     m_picture = picture;
-    m_pictureChanged = true;
+    m_dirty = true;
     QQuickItem::update();
 }
 
 void PictureLayer::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
+    if (newGeometry.size() != oldGeometry.size()) {
+        m_dirty = true;
         QQuickItem::update();
+    }
 }
 
 PictureLayer::Placement PictureLayer::place(QSizeF picture, QSizeF box, ContentMode mode)
@@ -79,31 +94,54 @@ PictureLayer::Placement PictureLayer::place(QSizeF picture, QSizeF box, ContentM
     return {QRectF(QPointF(0, 0), picture), QRectF(corner, drawn)};
 }
 
+QImage PictureLayer::render(const QImage &picture, QSize box, ContentMode mode, qreal radius)
+{
+    const Placement placement = place(picture.size(), box, mode);
+    if (placement.target.isEmpty())
+        return {};
+    QImage drawn(box, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    if (radius > 0) {
+        QPainterPath corners;
+        corners.addRoundedRect(QRectF(QPointF(0, 0), box), radius, radius);
+        painter.setClipPath(corners);
+    }
+    const QRect target = placement.target.toAlignedRect();
+    const QRect source = placement.source.toAlignedRect().intersected(picture.rect());
+    // One smooth scale of just the part that shows (QPainter's own smooth
+    // path samples bilinearly only, which shimmers when shrinking a lot).
+    const QImage scaled = picture.copy(source).scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    painter.drawImage(target.topLeft(), scaled);
+    return drawn;
+}
+
 QSGNode *PictureLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
     auto *node = static_cast<QSGImageNode *>(oldNode);
-    const Placement placement = place(m_picture.size(), size(), m_contentMode);
-    // A new picture gets a new node, whose texture goes with it.
-    if (m_picture.isNull() || placement.target.isEmpty() || m_pictureChanged) {
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    const QSize pixels = (size() * ratio).toSize();
+    if (m_picture.isNull() || pixels.isEmpty()) {
+        delete node;
+        return nullptr;
+    }
+    if (m_dirty || !node) {
+        // A new texture gets a new node, which owns it.
         delete node;
         node = nullptr;
-    }
-    if (m_picture.isNull() || placement.target.isEmpty())
-        return nullptr;
-    if (!node) {
-        QSGTexture *texture = window()->createTextureFromImage(m_picture, QQuickWindow::TextureHasMipmaps);
+        const QImage drawn = render(m_picture, pixels, m_contentMode, m_radius * ratio);
+        QSGTexture *texture = drawn.isNull() ? nullptr : window()->createTextureFromImage(drawn);
         if (!texture)
             return nullptr;
-        m_pictureChanged = false;
+        m_dirty = false;
         node = window()->createImageNode();
         node->setTexture(texture);
         node->setOwnsTexture(true);
         node->setFiltering(QSGTexture::Linear);
-        // Large pictures shrunk into small frames stay smooth.
-        node->setMipmapFiltering(QSGTexture::Linear);
     }
-    node->setSourceRect(placement.source);
-    node->setRect(placement.target);
+    node->setRect(QRectF(QPointF(0, 0), size()));
+    node->setSourceRect(QRectF(QPointF(0, 0), node->texture()->textureSize()));
     return node;
 }
 

@@ -7,11 +7,13 @@
 
 class CachedImageLoader;
 
-// One of the two pictures of a CachedAsyncImage, drawn straight from the
-// decoded QImage the loader holds: the picture becomes a texture of the
-// scene graph when it changes (no file, URL or second decode on the way) and
-// is scaled by the graphics hardware, filling or fitting the item while
-// keeping its aspect ratio.
+// One of the two pictures of a CachedAsyncImage, drawn from the decoded
+// QImage the loader holds (no file, URL or second decode on the way): when
+// the picture or the item's size changes, the part that shows is scaled once
+// to the item's pixels, filling or fitting it while keeping its aspect ratio,
+// its corners cut to `radius`, and becomes the texture. Each frame then draws
+// it at scale 1: no mip chain, no shader, the same on the software scene
+// graph as on OpenGL.
 class PictureLayer : public QQuickItem
 {
     Q_OBJECT
@@ -19,6 +21,8 @@ class PictureLayer : public QQuickItem
     Q_PROPERTY(CachedImageLoader *loader READ loader WRITE setLoader NOTIFY loaderChanged)
     Q_PROPERTY(Which which READ which WRITE setWhich NOTIFY whichChanged)
     Q_PROPERTY(ContentMode contentMode READ contentMode WRITE setContentMode NOTIFY contentModeChanged)
+    // The corner radius of the drawn picture, in item units (0: square).
+    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
 
 public:
     // The loader's base picture (drawn beneath) or its current one (on top).
@@ -37,6 +41,8 @@ public:
     void setWhich(Which which);
     ContentMode contentMode() const { return m_contentMode; }
     void setContentMode(ContentMode mode);
+    qreal radius() const { return m_radius; }
+    void setRadius(qreal radius);
 
     // The picture drawn now.
     QImage picture() const { return m_picture; }
@@ -50,10 +56,16 @@ public:
     };
     static Placement place(QSizeF picture, QSizeF box, ContentMode mode);
 
+    // What the texture holds: `picture` placed in a box of `box` pixels,
+    // corners cut to `radius` pixels; transparent where the picture does not
+    // reach (Fit) and outside the corners.
+    static QImage render(const QImage &picture, QSize box, ContentMode mode, qreal radius);
+
 Q_SIGNALS:
     void loaderChanged();
     void whichChanged();
     void contentModeChanged();
+    void radiusChanged();
 
 protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *) override;
@@ -66,6 +78,8 @@ private:
     QMetaObject::Connection m_connection;
     Which m_which = Base;
     ContentMode m_contentMode = Fill;
+    qreal m_radius = 0;
     QImage m_picture;
-    bool m_pictureChanged = false;
+    // The texture needs remaking (new picture, size, mode or radius).
+    bool m_dirty = false;
 };

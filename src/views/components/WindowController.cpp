@@ -5,6 +5,11 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QTimer>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 QPointer<WindowController> WindowController::s_shared;
 
@@ -213,6 +218,17 @@ void WindowController::tearDown(const QString &id)
     window->deleteLater();
     if (model)
         model->deleteLater();
+    // Once both are gone (an OpenGL window's render thread ends with it),
+    // what they held goes back: the engine's components no window uses, the
+    // script heap, and the free pages of the C heaps (each render thread grew
+    // its own).
+    QTimer::singleShot(500, this, [this] {
+        m_engine.trimComponentCache();
+        m_engine.collectGarbage();
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    });
     Q_EMIT closed(id);
 }
 

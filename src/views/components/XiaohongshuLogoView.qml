@@ -12,18 +12,13 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
-    RoundedClip {
+    CachedAsyncImage {
         anchors.fill: parent
         radius: logo.size * 0.24
         visible: BrandLogos.hasRednoteLogo
-
-        Image {
-            anchors.fill: parent
-            source: BrandLogos.rednoteLogo
-            fillMode: Image.PreserveAspectCrop
-            smooth: true
-            mipmap: true
-        }
+        color: "transparent"
+        urlString: BrandLogos.rednoteLogo.toString()
+        contentMode: PictureLayer.Fill
     }
     Rectangle {
         anchors.fill: parent

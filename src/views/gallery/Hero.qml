@@ -22,43 +22,37 @@ Column {
         width: hero.width
         height: 410
 
-        // The shadow: black at 45 %, about 24 pt soft, 12 pt down.
-        Repeater {
-            model: 4
-            Rectangle {
-                required property int index
-                anchors.fill: parent
-                anchors.margins: -(index * 5)
-                anchors.topMargin: 12 - index * 5
-                anchors.bottomMargin: -12 - index * 5
-                radius: 18 + index * 5
-                color: Theme.tint(Theme.black, 0.45 / (4 + index * 3))
-            }
+        // The shadow: black at 45 %, about 24 pt soft, 12 pt down; one
+        // 9-patch of four layered rounded rectangles.
+        BorderImage {
+            anchors.fill: parent
+            anchors { leftMargin: -15; rightMargin: -15; topMargin: -3; bottomMargin: -27 }
+            source: "qrc:/Qiro/Components/art/heroshadow.svg"
+            border { left: 33; right: 33; top: 33; bottom: 33 }
         }
 
-        RoundedClip {
+        // The picture and the shade round their own corners (no clipping
+        // layer to render each frame).
+        CachedAsyncImage {
+            objectName: "heroPicture"
             anchors.fill: parent
             radius: 18
+            urlString: hero.heroModel.pictureAddress
+            bundledThumbID: hero.heroModel.item.id
+            localHEICURL: hero.heroModel.localHEICURL
+            localStageIndex: hero.heroModel.stagePosition
+            contentMode: PictureLayer.Fill
+            crossfadeDuration: 0.85
+        }
 
-            CachedAsyncImage {
-                objectName: "heroPicture"
-                anchors.fill: parent
-                urlString: hero.heroModel.pictureAddress
-                bundledThumbID: hero.heroModel.item.id
-                localHEICURL: hero.heroModel.localHEICURL
-                localStageIndex: hero.heroModel.stagePosition
-                contentMode: PictureLayer.Fill
-                crossfadeDuration: 0.85
-            }
-
-            // The shade under the caption.
-            Rectangle {
-                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-                height: 160
-                gradient: Gradient {
-                    GradientStop { position: 0; color: "transparent" }
-                    GradientStop { position: 1; color: Theme.tint(Theme.black, 0.76) }
-                }
+        // The shade under the caption.
+        Rectangle {
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: 160
+            radius: 18
+            gradient: Gradient {
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: 1; color: Theme.tint(Theme.black, 0.76) }
             }
         }
 

@@ -67,28 +67,26 @@ Item {
     }
     // qmllint enable unqualified
 
-    RoundedClip {
+    // The picture and the hover shade round their own corners.
+    CachedAsyncImage {
+        objectName: "cardPicture"
         anchors.fill: parent
         radius: Theme.cardRadius
-
-        CachedAsyncImage {
-            objectName: "cardPicture"
-            anchors.fill: parent
-            urlString: card.isHovered && card.model.hoverPictureURL.length > 0 ? card.model.hoverPictureURL
-                                                                             : card.thumbURL
-            bundledThumbID: card.wallpaperID
-            contentMode: PictureLayer.Fill
-            crossfadeDuration: 0.55
-        }
-        Rectangle {
-            anchors.fill: parent
-            visible: card.hoverAmount > 0
-            opacity: card.hoverAmount
-            gradient: Gradient {
-                GradientStop { position: 0; color: Theme.tint(Theme.black, 0.22) }
-                GradientStop { position: 0.45; color: "transparent" }
-                GradientStop { position: 1; color: Theme.tint(Theme.black, 0.84) }
-            }
+        urlString: card.isHovered && card.model.hoverPictureURL.length > 0 ? card.model.hoverPictureURL
+                                                                         : card.thumbURL
+        bundledThumbID: card.wallpaperID
+        contentMode: PictureLayer.Fill
+        crossfadeDuration: 0.55
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: Theme.cardRadius
+        visible: card.hoverAmount > 0
+        opacity: card.hoverAmount
+        gradient: Gradient {
+            GradientStop { position: 0; color: Theme.tint(Theme.black, 0.22) }
+            GradientStop { position: 0.45; color: "transparent" }
+            GradientStop { position: 1; color: Theme.tint(Theme.black, 0.84) }
         }
     }
     Rectangle {

@@ -27,14 +27,11 @@ InteractiveButton {
         Item {
             width: parent.width
             height: 114
-            RoundedClip {
+            CachedAsyncImage {
                 anchors.fill: parent
                 radius: 9
-                CachedAsyncImage {
-                    anchors.fill: parent
-                    urlString: card.thumbURL
-                    bundledThumbID: card.wallpaperID
-                }
+                urlString: card.thumbURL
+                bundledThumbID: card.wallpaperID
             }
             LocalImportBadge {
                 visible: card.isImported

@@ -30,14 +30,11 @@ InteractiveButton {
         Item {
             width: parent.width
             height: 102
-            RoundedClip {
+            CachedAsyncImage {
                 anchors.fill: parent
                 radius: 8
-                CachedAsyncImage {
-                    anchors.fill: parent
-                    urlString: card.thumbURL
-                    bundledThumbID: card.wallpaperID
-                }
+                urlString: card.thumbURL
+                bundledThumbID: card.wallpaperID
             }
             LocalImportBadge {
                 visible: card.isImported

@@ -120,15 +120,12 @@ Rectangle {
                         Item {
                             width: parent.width
                             height: 44
-                            RoundedClip {
+                            CachedAsyncImage {
                                 anchors.fill: parent
                                 visible: slotCard.slot.hasWallpaper
                                 radius: 6
-                                CachedAsyncImage {
-                                    anchors.fill: parent
-                                    urlString: slotCard.slot.thumbURL
-                                    bundledThumbID: slotCard.slot.wallpaperID
-                                }
+                                urlString: slotCard.slot.thumbURL
+                                bundledThumbID: slotCard.slot.wallpaperID
                             }
                             InteractiveButton {
                                 objectName: "clearDay"

@@ -187,20 +187,23 @@ Window {
         }
 
         // --- The card
-        RoundedClip {
+        // The picture and its shade round their own corners.
+        Item {
             objectName: "card"
             width: parent.width
             height: 110
-            radius: 10
+            clip: true
             visible: popover.model.hasCard
 
             CachedAsyncImage {
                 anchors.fill: parent
+                radius: 10
                 urlString: popover.model.cardThumbURL
                 crossfadeDuration: 0.55
             }
             Rectangle {
                 anchors.fill: parent
+                radius: 10
                 gradient: Gradient {
                     GradientStop { position: 0.5; color: "transparent" }
                     GradientStop { position: 1; color: Theme.tint(Theme.black, 0.76) }

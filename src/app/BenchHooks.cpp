@@ -1,0 +1,156 @@
+#include "app/BenchHooks.h"
+
+#include "views/components/WindowController.h"
+#include "views/gallery/GalleryViewModel.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace BenchHooks {
+
+long residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+namespace {
+
+// Runs `then` once `window` has drawn a frame.
+void afterFirstFrame(QQuickWindow *window, std::function<void()> then)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection, then] {
+        QObject::disconnect(*connection);
+        // Out of the render loop's signal first.
+        QTimer::singleShot(0, qApp, then);
+    });
+}
+
+void startHeartbeat(int durationMs)
+{
+    auto *beat = new QTimer(qApp);
+    beat->setTimerType(Qt::PreciseTimer);
+    beat->setInterval(5);
+    auto clock = std::make_shared<QElapsedTimer>();
+    auto last = std::make_shared<qint64>(0);
+    auto longest = std::make_shared<qint64>(0);
+    clock->start();
+    QObject::connect(beat, &QTimer::timeout, beat, [=] {
+        const qint64 now = clock->elapsed();
+        *longest = std::max(*longest, now - *last);
+        *last = now;
+        if (now >= durationMs) {
+            beat->stop();
+            std::fprintf(stderr, "qiro-bench: longest-gui-pause-ms %lld\n", static_cast<long long>(*longest));
+            std::fflush(stderr);
+            beat->deleteLater();
+        }
+    });
+    beat->start();
+}
+
+// Opens and closes the three sheets over the gallery, one step at a time:
+// each sheet is shown until it has drawn, then closed and destroyed.
+class SheetCycler : public QObject
+{
+public:
+    SheetCycler(WindowController &windows, int cycles) : QObject(&windows), m_windows(windows), m_cycles(cycles + 1)
+    {
+        connect(&windows, &WindowController::closed, this, [this](const QString &id) {
+            if (id == m_open)
+                QTimer::singleShot(0, this, [this] { settleThenNext(); });
+        });
+    }
+
+    void next()
+    {
+        static const QStringList sheets{WindowController::rulesID, WindowController::settingsID,
+                                        WindowController::socialID};
+        if (m_step == sheets.size()) {
+            m_step = 0;
+            ++m_done;
+            if (m_done == 1)
+                m_before = residentKilobytes();
+            if (m_done == m_cycles) {
+                std::fprintf(stderr, "qiro-bench: sheet-cycles %d rss-before-kb %ld rss-after-kb %ld\n", m_cycles - 1,
+                             m_before, residentKilobytes());
+                std::fflush(stderr);
+                return;
+            }
+        }
+        m_open = sheets.at(m_step++);
+        auto *gallery = qobject_cast<GalleryViewModel *>(m_windows.model(WindowController::galleryID));
+        if (!gallery)
+            return;
+        setShown(gallery, true);
+        QQuickWindow *sheet = m_windows.builtWindow(m_open);
+        if (!sheet)
+            return;
+        QPointer<GalleryViewModel> model(gallery);
+        afterFirstFrame(sheet, [this, model] {
+            if (model)
+                setShown(model, false);
+        });
+    }
+
+private:
+    void setShown(GalleryViewModel *gallery, bool shown)
+    {
+        if (m_open == WindowController::rulesID)
+            gallery->setShowAutoRotateSheet(shown);
+        else if (m_open == WindowController::settingsID)
+            gallery->setShowSettings(shown);
+        else
+            gallery->setShowSocialSheet(shown);
+    }
+
+    // The closed window and model go with the deferred deletes; the next
+    // sheet opens once they are gone.
+    void settleThenNext()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTimer::singleShot(20, this, [this] { next(); });
+    }
+
+    WindowController &m_windows;
+    int m_cycles;
+    int m_done = 0;
+    qsizetype m_step = 0;
+    long m_before = 0;
+    QString m_open;
+};
+
+} // namespace
+
+void start(WindowController &windows)
+{
+    bool ok = false;
+    const int cycles = qEnvironmentVariableIntValue("QIRO_BENCH_SHEET_CYCLES", &ok);
+    const int heartbeat = qEnvironmentVariableIntValue("QIRO_BENCH_HEARTBEAT");
+    QQuickWindow *gallery = windows.builtWindow(WindowController::galleryID);
+    if (!gallery || ((!ok || cycles <= 0) && heartbeat <= 0))
+        return;
+    QPointer<WindowController> controller(&windows);
+    afterFirstFrame(gallery, [controller, cycles, heartbeat] {
+        if (heartbeat > 0)
+            startHeartbeat(heartbeat);
+        if (controller && cycles > 0)
+            (new SheetCycler(*controller, cycles))->next();
+    });
+}
+
+} // namespace BenchHooks

@@ -1,0 +1,21 @@
+#pragma once
+
+class WindowController;
+
+// Hidden measuring hooks for bench/bench_window, off unless their environment
+// variable is set; they print one "qiro-bench:" line each to stderr.
+//  QIRO_BENCH_SHEET_CYCLES=N  once the gallery has drawn, opens and closes the
+//                             rules, settings and social sheets once to warm
+//                             up, then N times, and prints the resident
+//                             memory before and after the N cycles (kB).
+//  QIRO_BENCH_HEARTBEAT=MS    from the gallery's first frame on, for MS
+//                             milliseconds, a 5 ms timer on the GUI thread;
+//                             prints the longest gap between its turns.
+namespace BenchHooks {
+
+void start(WindowController &windows);
+
+// VmRSS of this process in kB (0 where /proc cannot tell).
+long residentKilobytes();
+
+} // namespace BenchHooks
