@@ -1,7 +1,7 @@
 #include "app/QiroApp.h"
 
-#include "app/QuitShortcut.h"
 #include "app/BenchHooks.h"
+#include "app/QuitShortcut.h"
 #include "app/TrayIconArt.h"
 #include "app/TrayPresence.h"
 #include "core/AppEnvironment.h"
