@@ -3,6 +3,7 @@
 // no tray host shows the tray icon (offscreen).
 #include "app/QiroApp.h"
 #include "app/QuitShortcut.h"
+#include "app/StartupFeedback.h"
 #include "app/TrayPresence.h"
 #include "core/AppLocalization.h"
 #include "doubles/FakeClock.h"
@@ -11,15 +12,22 @@
 #include "support/TempHome.h"
 #include "support/TestTime.h"
 #include "support/ToolRun.h"
+#include "support/VirtualScreen.h"
 #include "views/gallery/GalleryViewModel.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <memory>
 
 class TestLaunch : public QObject
 {
@@ -209,6 +217,61 @@ private Q_SLOTS:
         QTRY_VERIFY(app.galleryWindow() && app.galleryWindow()->isVisible());
         Q_EMIT app.trayPresence().missing();
         QCOMPARE(app.manager().statusToast().value_or(QString()), QString("other"));
+    }
+
+    void startupFeedbackRemoveMessage_data()
+    {
+        QTest::addColumn<QByteArray>("id");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("plain") << QByteArray("gnome-shell-1234-host-qiro-0_TIME98765")
+                               << QByteArray("remove: ID=gnome-shell-1234-host-qiro-0_TIME98765");
+        QTest::newRow("blank, quote and backslash")
+            << QByteArray("a b\"c\\d") << QByteArray("remove: ID=\"a b\\\"c\\\\d\"");
+    }
+
+    void startupFeedbackRemoveMessage()
+    {
+        QFETCH(QByteArray, id);
+        QFETCH(QByteArray, message);
+        QCOMPARE(StartupFeedback::removeMessage(id), message);
+    }
+
+    // A launch that hands over ends the launcher's feedback: the root
+    // window hears the whole message, in 20-byte pieces.
+    void startupFeedbackReachesTheRootWindow()
+    {
+        VirtualScreen screen;
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || !screen.start())
+            QSKIP("no Xvfb");
+        const QByteArray display = screen.display().toLatin1();
+        using Connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
+        Connection listener(xcb_connect(display.constData(), nullptr), &xcb_disconnect);
+        Connection launcher(xcb_connect(display.constData(), nullptr), &xcb_disconnect);
+        QVERIFY(!xcb_connection_has_error(listener.get()) && !xcb_connection_has_error(launcher.get()));
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(listener.get())).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_request_check(listener.get(),
+                          xcb_change_window_attributes_checked(listener.get(), root, XCB_CW_EVENT_MASK, &mask));
+
+        const QByteArray id("kde-launch-4242-qiro_TIME123456789 with blank");
+        QVERIFY(StartupFeedback::end(launcher.get(), id));
+        QByteArray heard;
+        QElapsedTimer waited;
+        waited.start();
+        while (!heard.endsWith('\0') && waited.elapsed() < scaledMs(5000)) {
+            std::unique_ptr<xcb_generic_event_t, decltype(&free)> event(xcb_poll_for_event(listener.get()), &free);
+            if (!event) {
+                QTest::qWait(10);
+                continue;
+            }
+            if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+                continue;
+            const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event.get());
+            const QByteArray piece(reinterpret_cast<const char *>(message->data.data8), 20);
+            heard += piece.left(piece.indexOf('\0') < 0 ? 20 : piece.indexOf('\0') + 1);
+        }
+        QCOMPARE(heard, StartupFeedback::removeMessage(id) + '\0');
+        QVERIFY(!StartupFeedback::end(launcher.get(), QByteArray()));
     }
 
     // A host that goes away is told each time; one that stays is not.

@@ -82,12 +82,7 @@ SingleInstance::SingleInstance(const QString &socketPath, const QString &lockPat
 
 QString SingleInstance::launchActivationToken()
 {
-    for (const char *name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
-        const QString token = activationTokenFrom(qgetenv(name));
-        if (!token.isEmpty())
-            return token;
-    }
-    return {};
+    return activationTokenFrom(qgetenv("XDG_ACTIVATION_TOKEN"));
 }
 
 QString SingleInstance::activationTokenFrom(const QByteArray &text)

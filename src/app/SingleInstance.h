@@ -71,10 +71,9 @@ public:
     // holds the lock without a socket to reach it.
     bool claimOrHandOver(int waitMs = 5000);
 
-    // The token a launcher gave this launch to activate a window with
-    // (XDG_ACTIVATION_TOKEN on Wayland, DESKTOP_STARTUP_ID on X11), handed
-    // to the running copy so the desktop lets it come forward; empty for
-    // none.
+    // The token a Wayland launcher gave this launch to activate a window
+    // with (XDG_ACTIVATION_TOKEN), handed to the running copy so the
+    // compositor lets its gallery come forward; empty for none.
     static QString launchActivationToken();
     // `text` when it is a plausible token (1-256 printable characters, no
     // blanks), else empty.

@@ -1,6 +1,7 @@
 #include "app/QiroApp.h"
 #include "app/SceneGraphChoice.h"
 #include "app/SingleInstance.h"
+#include "app/StartupFeedback.h"
 
 #include "core/AppEnvironment.h"
 #include "platform/QuitSignals.h"
@@ -107,6 +108,9 @@ int main(int argc, char **argv)
 {
     if (const std::optional<int> answered = answerWithoutDisplay(argc, argv))
         return *answered;
+    // The launcher's X11 startup id, which Qt takes out of the environment
+    // when it connects to the display.
+    const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
 
     QApplication app(argc, argv);
     setApplicationNames();
@@ -156,8 +160,11 @@ int main(int argc, char **argv)
     // reopens its gallery, and ends.
     const SingleInstance::Location location = SingleInstance::defaultLocation();
     SingleInstance instance(location.socketPath, location.lockPath);
-    if (!instance.claimOrHandOver())
+    if (!instance.claimOrHandOver()) {
+        // This launch shows no window: the launcher's busy feedback ends here.
+        StartupFeedback::endForThisLaunch(startupId);
         return 0;
+    }
 
     // A logout, kill or Ctrl-C quits as the tray's Quit does (a running
     // preview puts the pictures from before it back).

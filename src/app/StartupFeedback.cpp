@@ -1,0 +1,75 @@
+#include "app/StartupFeedback.h"
+
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstring>
+#include <memory>
+
+namespace StartupFeedback {
+
+QByteArray removeMessage(const QByteArray &startupId)
+{
+    bool quote = false;
+    QByteArray value;
+    for (const char c : startupId) {
+        if (c == ' ' || c == '"' || c == '\\')
+            quote = true;
+        if (c == '"' || c == '\\')
+            value += '\\';
+        value += c;
+    }
+    return "remove: ID=" + (quote ? '"' + value + '"' : value);
+}
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr),
+        &free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+} // namespace
+
+bool end(xcb_connection_t *connection, const QByteArray &startupId)
+{
+    if (!connection || startupId.isEmpty() || xcb_connection_has_error(connection))
+        return false;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_atom_t begin = internAtom(connection, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = internAtom(connection, "_NET_STARTUP_INFO");
+    if (!screen || begin == XCB_ATOM_NONE || more == XCB_ATOM_NONE)
+        return false;
+    // The messages name a window of the sender's own.
+    const xcb_window_t source = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, source, screen->root, -100, -100, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    // The text with its terminating zero, 20 bytes a message.
+    const QByteArray message = removeMessage(startupId) + '\0';
+    for (qsizetype offset = 0; offset < message.size(); offset += 20) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 8;
+        event.window = source;
+        event.type = offset == 0 ? begin : more;
+        memcpy(event.data.data8, message.constData() + offset, size_t(qMin<qsizetype>(20, message.size() - offset)));
+        xcb_send_event(connection, 0, screen->root, XCB_EVENT_MASK_PROPERTY_CHANGE,
+                       reinterpret_cast<const char *>(&event));
+    }
+    xcb_destroy_window(connection, source);
+    return xcb_flush(connection) > 0;
+}
+
+void endForThisLaunch(const QByteArray &startupId)
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11)
+        end(x11->connection(), startupId);
+}
+
+} // namespace StartupFeedback
