@@ -845,6 +845,7 @@ private Q_SLOTS:
         QCOMPARE(result.outcome, CatalogFetchResult::Outcome::failed);
         QCOMPARE(result.error.code, int(URLError::dataLengthExceedsMaximum));
         const qint64 growth = memoryKiB("VmHWM:") - before;
+        qInfo("peak growth %lld KiB for a limit of %lld KiB", growth, options.maxBytes / 1024);
         // The limit, a few read buffers and what the run itself needs.
         QVERIFY2(growth < 48 * 1024, qPrintable(QStringLiteral("peak growth %1 KiB").arg(growth)));
     }

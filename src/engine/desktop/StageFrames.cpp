@@ -49,8 +49,12 @@ Result<QString> extractFrameSync(const QString &heicPath, const QString &extract
     QDir().mkpath(extractedDir);
     // A temporary file beside the still, renamed over it once complete.
     QString error;
-    if (!writeFileAtomically(out, *jpeg, &error))
-        return WallpaperError::make(WallpaperError::stillNotWritten);
+    if (!writeFileAtomically(out, *jpeg, &error)) {
+        // Nowhere to put it (a folder in its place, a folder that cannot be
+        // written), or the writing itself failed.
+        const bool noPlace = QFileInfo(out).isDir() || !QFileInfo(extractedDir).isWritable();
+        return WallpaperError::make(noPlace ? WallpaperError::stillNotCreated : WallpaperError::stillNotWritten);
+    }
     return out;
 }
 
