@@ -654,7 +654,9 @@ private Q_SLOTS:
         QVERIFY(shown.exposed);
         shown.window->resize(1140, 760);
         QQuickItem *grid = shown.find("grid");
+        QTRY_COMPARE(grid->width(), 1140.0);
         QTRY_VERIFY(shown.cell(0));
+        QTest::qWait(50); // the header's new layout
         QQuickItem *favorites = Window::findItem(grid, "tab2");
         QVERIFY(favorites);
         // The tab row near the top of the view.

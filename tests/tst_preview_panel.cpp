@@ -311,6 +311,9 @@ private Q_SLOTS:
         QTest::keyClick(panel, Qt::Key_Escape);
         QTRY_VERIFY(!f.panel());
         QVERIFY(!panel->isVisible());
+        // It left with its texts, not blank ones.
+        QCOMPARE(panel->findChild<QObject *>("title")->property("text").toString(), QString("Preview: VOL.b · Lake b"));
+        QCOMPARE(panel->findChild<QObject *>("position")->property("text").toString(), QString("2/3"));
         QVERIFY(f.gallery->isVisible());
         QVERIFY(!f.controller.hiddenWindow());
         QVERIFY(!f.controller.filtersKeys());

@@ -32,6 +32,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
@@ -435,8 +436,11 @@ private Q_SLOTS:
             QVERIFY(gallery);
             QCOMPARE(gallery->objectName(), QString("gallery"));
             QCOMPARE(gallery->title(), QString("Qiro"));
-            QCOMPARE(gallery->minimumSize(), QSize(960, 680));
-            QCOMPARE(gallery->size(), QSize(1140, 760));
+            // Its usual sizes, within the screen's free area (less a title
+            // bar's room).
+            const QSize free = gallery->screen()->availableVirtualSize() - QSize(0, 40);
+            QCOMPARE(gallery->minimumSize(), QSize(960, 680).boundedTo(free));
+            QCOMPARE(gallery->size(), QSize(1140, 760).boundedTo(free));
             QVERIFY(gallery->isVisible());
             QPointer<QObject> galleryModel = app.windows().model(WindowController::galleryID);
             QVERIFY(qobject_cast<GalleryViewModel *>(galleryModel));

@@ -17,10 +17,14 @@ Window {
 
     objectName: "gallery"
     title: "Qiro"
-    width: 1140
-    height: 760
-    minimumWidth: 960
-    minimumHeight: 680
+    // On a screen too small for these sizes the window fits the screen's
+    // free area (less room for the window manager's title bar).
+    width: Math.min(1140, fitWidth)
+    height: Math.min(760, fitHeight)
+    minimumWidth: Math.min(960, fitWidth)
+    minimumHeight: Math.min(680, fitHeight)
+    readonly property int fitWidth: Screen.desktopAvailableWidth > 0 ? Screen.desktopAvailableWidth : 1140
+    readonly property int fitHeight: Screen.desktopAvailableHeight > 0 ? Screen.desktopAvailableHeight - 40 : 760
     color: Theme.windowTop
 
     onVisibleChanged: if (visible) window.model.viewShown()
@@ -115,11 +119,30 @@ Window {
             readonly property real cellsHeight: Math.ceil(count / Math.max(1, window.model.columns)) * cellHeight
             readonly property real keptRoom: Math.max(0, keptOffset + height - bottomMargin
                                                           - (headerItem?.height ?? 0) - cellsHeight)
-            // (The cells never become an empty list, at which the view would
-            // go back to its top: see GridCellsModel.)
-            onContentYChanged: keptOffset = Math.min(keptOffset, contentY - originY)
+            // Until the header and the cells have settled, the position is
+            // put back whenever they move it. (The cells never become an
+            // empty list, at which the view would go back to its top: see
+            // GridCellsModel.)
+            property bool holdsOffset: false
+            function keepOffset() {
+                if (holdsOffset && contentY - originY !== keptOffset)
+                    contentY = originY + keptOffset
+            }
+            onOriginYChanged: keepOffset()
+            onContentHeightChanged: keepOffset()
+            onContentYChanged: if (!holdsOffset) keptOffset = Math.min(keptOffset, contentY - originY)
+            PauseAnimation {
+                id: offsetSettles
+                duration: 400
+                onFinished: {
+                    grid.holdsOffset = false
+                    grid.keptOffset = Math.min(grid.keptOffset, grid.contentY - grid.originY)
+                }
+            }
             Component.onCompleted: window.model.cells.cellsLeaving.connect(() => {
                 grid.keptOffset = grid.contentY - grid.originY
+                grid.holdsOffset = true
+                offsetSettles.restart()
             })
 
             // The header and the cells read the view and the model around

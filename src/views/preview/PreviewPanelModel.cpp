@@ -28,6 +28,9 @@ void PreviewPanelModel::follow()
             disconnect(m_followed, nullptr, this, nullptr);
         m_followed = store;
         if (store) {
+            // The panel leaves with the last previewed wallpaper's texts.
+            connect(store, &WallpaperManager::previewingItemChanged, this, [this] { keepShown(); });
+            connect(store, &WallpaperManager::previewQueueChanged, this, [this] { keepShown(); });
             for (auto signal :
                  {&WallpaperManager::previewingItemChanged, &WallpaperManager::previewQueueChanged,
                   &WallpaperManager::isSwitchingPreviewChanged, &WallpaperManager::importedWallpapersChanged,
@@ -36,20 +39,30 @@ void PreviewPanelModel::follow()
                 connect(store, signal, this, &PreviewPanelModel::changed);
         }
     }
+    keepShown();
     Q_EMIT changed();
+}
+
+void PreviewPanelModel::keepShown()
+{
+    const WallpaperManager *store = manager();
+    if (const std::optional<WallpaperItem> item = store ? store->previewingItem() : std::nullopt) {
+        m_shown = item;
+        m_shownPosition = store->previewQueuePositionText().value_or(QString());
+    }
 }
 
 QString PreviewPanelModel::title() const
 {
-    const WallpaperManager *store = manager();
-    const std::optional<WallpaperItem> item = store ? store->previewingItem() : std::nullopt;
-    return item ? PreviewPanelRules::title(*item, m_l10n.isEnglish()) : QString();
+    return m_shown ? PreviewPanelRules::title(*m_shown, m_l10n.isEnglish()) : QString();
 }
 
 QString PreviewPanelModel::positionText() const
 {
     const WallpaperManager *store = manager();
-    return store ? store->previewQueuePositionText().value_or(QString()) : QString();
+    if (store && store->previewingItem())
+        return store->previewQueuePositionText().value_or(QString());
+    return m_shownPosition;
 }
 
 bool PreviewPanelModel::canCycle() const

@@ -72,9 +72,14 @@ private:
     WallpaperManager *manager() const;
     PreviewPanelRules::Status status() const;
     void follow();
+    void keepShown();
 
     PreviewOverlayController &m_overlay;
     QPointer<WallpaperManager> m_store;
     AppLocalization &m_l10n;
     QPointer<WallpaperManager> m_followed;
+    // The last previewed wallpaper and its place, kept after the preview
+    // ends so the panel leaves with its texts.
+    std::optional<WallpaperItem> m_shown;
+    QString m_shownPosition;
 };

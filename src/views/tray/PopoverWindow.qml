@@ -205,7 +205,7 @@ Window {
                 anchors.fill: parent
                 radius: 10
                 gradient: Gradient {
-                    GradientStop { position: 0.5; color: "transparent" }
+                    GradientStop { position: 0.3; color: "transparent" }
                     GradientStop { position: 1; color: Theme.tint(Theme.black, 0.76) }
                 }
             }
@@ -270,8 +270,9 @@ Window {
                         color: Theme.mint
                         font: Theme.systemFont(10.5, Font.Medium)
                     }
-                    // The kind and the rotation badge; the badge goes to a
-                    // second line when both do not fit on one.
+                    // The kind (on two lines when long) and the rotation
+                    // badge, which goes to a line of its own when both do not
+                    // fit on one.
                     Flow {
                         width: parent.width
                         visible: !popover.model.isSwitching
@@ -281,8 +282,9 @@ Window {
                             width: Math.min(implicitWidth, parent.width)
                             text: popover.model.cardCaption
                             textFormat: Text.PlainText
+                            wrapMode: Text.WordWrap
                             elide: Text.ElideRight
-                            maximumLineCount: 1
+                            maximumLineCount: 2
                             color: Theme.mint
                             font: Theme.systemFont(10.5, Font.Normal)
                         }
