@@ -799,6 +799,43 @@ private Q_SLOTS:
         QCOMPARE(sheet->size(), RulesSheetRules::sheetSize(AutoRotatePool::weeklyPlan, QSizeF(1140, 708), area));
     }
 
+    // At the smallest sheet (the 800 x 600 screen of the offscreen
+    // platform gives the 720-odd floor) every control of the pane stays
+    // inside the window: the header's buttons go to a second row.
+    void paneFitsTheSmallestSheet_data()
+    {
+        QTest::addColumn<bool>("weekly");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("weekly plan") << true << QStringList{"weeklyCount", "weekImport",   "autoFill",
+                                                            "clearWeek",   "weekdaySlot6", "weeklySearchField"};
+        QTest::newRow("custom album") << false << QStringList{"albumCount",   "albumImport", "selectShown",
+                                                              "addFavorites", "clearAlbum",  "albumSearchField"};
+    }
+
+    void paneFitsTheSmallestSheet()
+    {
+        QFETCH(bool, weekly);
+        QFETCH(QStringList, names);
+        Fixture f;
+        f.store->setFavoriteIDs({"a"});
+        f.store->setAutoRotatePool(weekly ? AutoRotatePool::weeklyPlan : AutoRotatePool::custom);
+        SheetWindow w(f);
+        QVERIFY(QTest::qWaitForWindowExposed(w.sheet));
+        QVERIFY(w.sheet->width() <= 760);
+        for (const QString &name : names) {
+            QQuickItem *item = w.findItem(name);
+            QVERIFY2(item, qPrintable(name));
+            QTRY_VERIFY2(item->isVisible(), qPrintable(name));
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(box.left() >= 0 && box.right() <= w.sheet->width() - 22 + 0.5,
+                     qPrintable(QStringLiteral("%1 at %2..%3 of %4")
+                                    .arg(name)
+                                    .arg(box.left())
+                                    .arg(box.right())
+                                    .arg(w.sheet->width())));
+        }
+    }
+
     // A panel that answers after its sheet closed imports nothing and
     // plans nothing.
     void importAfterTheSheetClosed()

@@ -8,14 +8,19 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QScreen>
+#include <QSplitter>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <QWindow>
 
 #include <qcoro/qcorosignal.h>
+
+#include <array>
 
 QStringList LinuxImportPanel::filePatterns(const QStringList &mimeTypes)
 {
@@ -78,6 +83,21 @@ QCoro::Task<QList<QUrl>> LinuxImportPanel::chooseFiles(Request request, QWindow 
     if (QScreen *screen = presenter ? presenter->screen() : QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 40));
     dialog->resize(size);
+    // The places beside the files wide enough for a folder's name; the
+    // size, type and date columns for their values ("18.5 KiB", "JPEG 图像",
+    // "2026/12/18 02:47") and the name column for the rest.
+    constexpr int places = 170;
+    if (auto *splitter = dialog->findChild<QSplitter *>(QStringLiteral("splitter")))
+        splitter->setSizes({places, size.width() - places});
+    if (auto *files = dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        const std::array widths{90, 110, 150};
+        int rest = size.width() - places - 60;
+        for (int column = 1; column <= int(widths.size()); ++column) {
+            files->header()->resizeSection(column, widths.at(column - 1));
+            rest -= widths.at(column - 1);
+        }
+        files->header()->resizeSection(0, std::max(160, rest));
+    }
     if (presenter) {
         // A window of its own, attached to the presenter's (the sheet or
         // gallery that asked), which it blocks while open.

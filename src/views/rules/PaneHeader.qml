@@ -1,12 +1,11 @@
 import QtQuick
-import QtQuick.Layouts
 import Qiro.Components
 
 // The header row of a picker pane: the title and its count capsule, then
 // the pane's buttons (its children) at the right. Where the pane is too
 // narrow for one row (a sheet at its smallest), the buttons go to a second
 // row below the title, wrapping again when they still do not fit.
-GridLayout {
+Item {
     id: header
 
     required property string title
@@ -28,23 +27,26 @@ GridLayout {
         }
         return width + Math.max(0, count - 1) * buttonFlow.spacing
     }
-    readonly property bool stacked: width < titleRow.implicitWidth + columnSpacing + buttonsWidth
+    readonly property real gap: 8
+    readonly property bool stacked: width < titleRow.implicitWidth + gap + buttonsWidth
 
-    columns: stacked ? 1 : 2
-    columnSpacing: 8
-    rowSpacing: 7
+    // No width of its own to ask for: it takes the pane's.
+    implicitHeight: stacked ? titleRow.implicitHeight + 7 + buttonFlow.implicitHeight
+                            : Math.max(titleRow.implicitHeight, buttonFlow.implicitHeight)
 
-    RowLayout {
+    Row {
         id: titleRow
-        Layout.fillWidth: true
+        y: header.stacked ? 0 : (header.height - height) / 2
         spacing: 8
         Text {
+            anchors.verticalCenter: parent.verticalCenter
             text: header.title
             textFormat: Text.PlainText
             color: Theme.white
             font: Theme.systemFont(header.titleSize, Font.DemiBold)
         }
         Rectangle {
+            anchors.verticalCenter: parent.verticalCenter
             implicitWidth: count.implicitWidth + 16
             implicitHeight: count.implicitHeight + 5
             radius: height / 2
@@ -59,13 +61,14 @@ GridLayout {
                 font: Theme.monoFont(11, Font.DemiBold)
             }
         }
-        Item { Layout.fillWidth: true }
     }
     Flow {
         id: buttonFlow
         objectName: "paneButtons"
-        Layout.fillWidth: header.stacked
-        Layout.preferredWidth: header.stacked ? -1 : header.buttonsWidth
+        // Beside the title at the right, or the whole width below it.
+        width: header.stacked ? header.width : header.buttonsWidth
+        x: header.stacked ? 0 : header.width - width
+        y: header.stacked ? titleRow.implicitHeight + 7 : (header.height - height) / 2
         spacing: 8
     }
 }

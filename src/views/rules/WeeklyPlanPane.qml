@@ -204,30 +204,42 @@ Rectangle {
             }
         }
 
-        // The picking banner and the search field.
-        RowLayout {
+        // The picking banner and the search field; in a narrow pane the
+        // field goes below the banner.
+        GridLayout {
+            id: bannerRow
+            readonly property bool stacked: width < bannerLine.implicitWidth + columnSpacing + search.implicitWidth
             Layout.fillWidth: true
-            spacing: 8
-            Row {
+            columns: stacked ? 1 : 3
+            columnSpacing: 8
+            rowSpacing: 8
+            RowLayout {
+                id: bannerLine
                 spacing: 5
                 Rectangle {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 6
-                    height: 6
+                    implicitWidth: 6
+                    implicitHeight: 6
                     radius: 3
                     color: Theme.mint
                 }
                 Text {
                     objectName: "pickingBanner"
-                    anchors.verticalCenter: parent.verticalCenter
+                    Layout.fillWidth: true
                     text: pane.rules.bannerText
                     textFormat: Text.PlainText
+                    elide: Text.ElideRight
                     color: Theme.mint
                     font: Theme.systemFont(11.5, Font.Medium)
                 }
             }
-            Item { Layout.fillWidth: true; Layout.minimumWidth: 6 }
-            PickerSearchField { rules: pane.rules }
+            Item {
+                visible: !bannerRow.stacked
+                Layout.fillWidth: true
+            }
+            PickerSearchField {
+                id: search
+                rules: pane.rules
+            }
         }
 
         RegionStrip {
