@@ -332,6 +332,13 @@ public:
 
     void onLine(const QByteArray &line)
     {
+        // BENCH_WINDOW_LOG=FILE keeps every line the subjects print.
+        static const QString logPath = qEnvironmentVariable("BENCH_WINDOW_LOG");
+        if (!logPath.isEmpty()) {
+            QFile log(logPath);
+            if (log.open(QIODevice::Append))
+                log.write(QByteArray::number(clock.elapsed()) + ' ' + line + '\n');
+        }
         if (line.contains("rame rendered")) {
             ++frames;
             if (firstFrameMs < 0)
@@ -437,7 +444,7 @@ QByteArray largeCatalog(const QString &demoDir, int count)
 
 struct Figures
 {
-    QList<double> cpu, idleFrames, rssMb, firstFrameMs, sheetGrowthMb, pauseMs;
+    QList<double> cpu, slideFrames, idleFrames, rssMb, firstFrameMs, sheetGrowthMb, pauseMs;
 };
 
 int runDriver(int argc, char **argv)
@@ -490,11 +497,14 @@ int runDriver(int argc, char **argv)
     // It answers once the gallery has drawn its first frame, so the GUI
     // thread's heartbeat (which starts there) sees the catalog arrive.
     std::atomic<bool> released{false};
+    std::atomic<int> served{0};
     httplib::Server server;
-    server.Get("/catalog.json", [&catalogBody, &released](const httplib::Request &, httplib::Response &response) {
+    server.Get("/catalog.json",
+               [&catalogBody, &released, &served](const httplib::Request &, httplib::Response &response) {
         for (int waited = 0; !released && waited < 30000; waited += 10)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         response.set_content(catalogBody, "application/json");
+        ++served;
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&server] { server.listen_after_bind(); });
@@ -526,10 +536,12 @@ int runDriver(int argc, char **argv)
                 pump(4000);
                 const qint64 pid = subject.process.processId();
                 const qint64 before = cpuTicks(pid);
+                const int framesBefore = subject.frames;
                 QElapsedTimer measured;
                 measured.start();
                 pump(20000);
                 const qint64 used = cpuTicks(pid) - before;
+                f.slideFrames.append(subject.frames - framesBefore);
                 f.cpu.append(100.0 * double(used) / double(ticksPerSecond()) / (measured.elapsed() / 1000.0));
                 f.rssMb.append(residentKb(pid) / 1024.0);
                 if (const std::optional<QRect> window = subject.windowGeometry(options.display)) {
@@ -555,6 +567,7 @@ int runDriver(int argc, char **argv)
                 QProcessEnvironment extra;
                 extra.insert(QStringLiteral("QIRO_BENCH_HEARTBEAT"), QStringLiteral("15000"));
                 released = false;
+                const int servedBefore = served;
                 Subject subject(options, ours, demoDir, extra, largeSettings);
                 subject.waitFor([&] { return subject.firstFrameMs >= 0; }, 30000);
                 released = true;
@@ -564,12 +577,15 @@ int runDriver(int argc, char **argv)
                     f.pauseMs.append(words->value(1).toDouble());
                 else
                     std::fprintf(stderr, "%s: no heartbeat\n", name);
+                if (ours && served == servedBefore)
+                    std::fprintf(stderr, "%s: the large catalog was not fetched while measured\n", name);
             }
-            std::printf("round %d %-9s cpu %5.1f%%  idle frames %3.0f  rss %6.1f MB  first frame %5.0f ms  "
-                        "sheets +%5.2f MB  pause %5.0f ms\n",
-                        round + 1, name, f.cpu.value(round, -1), f.idleFrames.value(round, -1),
-                        f.rssMb.value(round, -1), f.firstFrameMs.value(round, -1), f.sheetGrowthMb.value(round, -1),
-                        f.pauseMs.value(round, -1));
+            std::printf(
+                "round %d %-9s cpu %5.1f%% (%4.0f frames)  idle frames %3.0f  rss %6.1f MB  first frame %5.0f ms  "
+                "sheets +%5.2f MB  pause %5.0f ms\n",
+                round + 1, name, f.cpu.value(round, -1), f.slideFrames.value(round, -1), f.idleFrames.value(round, -1),
+                f.rssMb.value(round, -1), f.firstFrameMs.value(round, -1), f.sheetGrowthMb.value(round, -1),
+                f.pauseMs.value(round, -1));
             std::fflush(stdout);
         }
     }
@@ -586,6 +602,7 @@ int runDriver(int argc, char **argv)
             std::printf("%-44s %9.2f %9.2f      -\n", label, a, b);
     };
     row("CPU, slide show running, 20 s (% of a core)", figures[0].cpu, figures[1].cpu);
+    row("frames drawn in those 20 s", figures[0].slideFrames, figures[1].slideFrames);
     row("frames drawn in 10 s, nothing moving", figures[0].idleFrames, figures[1].idleFrames);
     row("resident memory (MB)", figures[0].rssMb, figures[1].rssMb);
     row("start to first frame (ms)", figures[0].firstFrameMs, figures[1].firstFrameMs);

@@ -7,6 +7,8 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 
+#include <cmath>
+
 PictureLayer::PictureLayer(QQuickItem *parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
@@ -117,32 +119,65 @@ QImage PictureLayer::render(const QImage &picture, QSize box, ContentMode mode, 
     return drawn;
 }
 
+namespace {
+
+QSGImageNode *imageNode(QQuickWindow *window, const QImage &image, const QRectF &rect)
+{
+    QSGTexture *texture = window->createTextureFromImage(image);
+    if (!texture)
+        return nullptr;
+    QSGImageNode *node = window->createImageNode();
+    node->setTexture(texture);
+    node->setOwnsTexture(true);
+    node->setFiltering(QSGTexture::Linear);
+    node->setRect(rect);
+    node->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
+    return node;
+}
+
+} // namespace
+
 QSGNode *PictureLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
-    auto *node = static_cast<QSGImageNode *>(oldNode);
     const qreal ratio = window()->effectiveDevicePixelRatio();
     const QSize pixels = (size() * ratio).toSize();
     if (m_picture.isNull() || pixels.isEmpty()) {
-        delete node;
+        delete oldNode;
         return nullptr;
     }
-    if (m_dirty || !node) {
-        // A new texture gets a new node, which owns it.
-        delete node;
-        node = nullptr;
-        const QImage drawn = render(m_picture, pixels, m_contentMode, m_radius * ratio);
-        QSGTexture *texture = drawn.isNull() ? nullptr : window()->createTextureFromImage(drawn);
-        if (!texture)
-            return nullptr;
-        m_dirty = false;
-        node = window()->createImageNode();
-        node->setTexture(texture);
-        node->setOwnsTexture(true);
-        node->setFiltering(QSGTexture::Linear);
+    if (oldNode && !m_dirty)
+        return oldNode;
+    // A new picture, size or radius: new nodes, which own their textures.
+    delete oldNode;
+    m_dirty = false;
+    const QImage drawn = render(m_picture, pixels, m_contentMode, m_radius * ratio);
+    if (drawn.isNull())
+        return nullptr;
+    auto *root = new QSGNode;
+    const int band = std::min(int(std::ceil(m_radius * ratio)), pixels.height() / 2);
+    // A filling picture without transparency of its own covers every pixel.
+    const bool covers = m_contentMode == Fill && !m_picture.hasAlphaChannel();
+    if (band <= 0 || !covers) {
+        if (QSGImageNode *node = imageNode(window(), drawn, QRectF(QPointF(0, 0), size())))
+            root->appendChildNode(node);
+        return root;
     }
-    node->setRect(QRectF(QPointF(0, 0), size()));
-    node->setSourceRect(QRectF(QPointF(0, 0), node->texture()->textureSize()));
-    return node;
+    // Only the rows of the rounded corners need transparency: the band
+    // between them is opaque, so whatever lies beneath it is not drawn.
+    const auto rows = [&](int top, int height, bool opaque) {
+        if (height <= 0)
+            return;
+        QImage part = drawn.copy(0, top, pixels.width(), height);
+        if (opaque)
+            part = std::move(part).convertToFormat(QImage::Format_RGB32);
+        const QRectF rect(0, top / ratio, width(), height / ratio);
+        if (QSGImageNode *node = imageNode(window(), part, rect))
+            root->appendChildNode(node);
+    };
+    rows(0, band, false);
+    rows(band, pixels.height() - 2 * band, true);
+    rows(pixels.height() - band, band, false);
+    return root;
 }
 
 #include "moc_PictureLayer.cpp"
