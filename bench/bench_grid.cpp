@@ -166,6 +166,7 @@ int main(int argc, char **argv)
     options.clock = &doubles.clock;
     options.builtInCatalogPath = catalogFile;
     options.isDev = false;
+    options.awaitStartLoad = true;
     CatalogService catalog(options);
     WallpaperManager store(doubles.dependencies(analytics));
     UpdateController updates(std::make_unique<FakeUpdater>(), false, std::make_unique<FakeURLOpener>());

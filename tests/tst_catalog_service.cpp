@@ -225,6 +225,7 @@ struct World
         options.clock = &clock;
         options.network = &network;
         options.isDev = isDev;
+        options.awaitStartLoad = true;
         if (!options.builtInCatalogPath)
             options.builtInCatalogPath = builtIn;
         return std::make_unique<CatalogService>(options);

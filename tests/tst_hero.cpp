@@ -161,6 +161,7 @@ struct HeroFixture : StoreDoubles
         options.clock = &clock;
         options.builtInCatalogPath = file;
         options.isDev = false;
+        options.awaitStartLoad = true;
         catalog = std::make_unique<CatalogService>(options);
         QCoro::waitFor(catalog->refresh(false));
 

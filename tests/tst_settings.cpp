@@ -106,6 +106,7 @@ struct SheetFixture : StoreDoubles
         options.clock = &clock;
         options.builtInCatalogPath = home.filePath(QStringLiteral("none.json"));
         options.isDev = false;
+        options.awaitStartLoad = true;
         catalog = std::make_unique<CatalogService>(options);
         store = std::make_unique<WallpaperManager>(dependencies(*analytics));
         updates = std::make_unique<UpdateController>(std::make_unique<FakeUpdater>(), false,

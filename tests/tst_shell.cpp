@@ -583,7 +583,7 @@ private Q_SLOTS:
         TempHome home;
         AppLocalization::shared().setLanguage(AppLanguage::en);
         SystemPlatform platform;
-        CatalogService catalog;
+        CatalogService catalog(CatalogServiceOptions::loadedAtOnce());
         WallpaperManager manager(WallpaperManager::Dependencies::of(platform));
         UpdateController updates;
         AnalyticsService analytics(Clock::system(), nullptr, false);

@@ -70,7 +70,7 @@ struct Services
 {
     TempHome home;
     SystemPlatform platform;
-    CatalogService catalog;
+    CatalogService catalog{CatalogServiceOptions::loadedAtOnce()};
     WallpaperManager manager{WallpaperManager::Dependencies::of(platform)};
     UpdateController updates;
     AnalyticsService analytics{Clock::system(), nullptr, false};

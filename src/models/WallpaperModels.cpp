@@ -4,6 +4,7 @@
 #include "core/WallpaperURLSigner.h"
 
 #include <QJsonParseError>
+#include <QSet>
 
 #include <cmath>
 
@@ -44,6 +45,15 @@ size_t qHash(const WallpaperItem &w, size_t seed) noexcept
     seed = hashOptional(seed, w.mode);
     seed = hashOptional(seed, w.series);
     return hashOptional(seed, w.unlockPack);
+}
+
+QList<WallpaperItem> joinedWallpapers(const QList<WallpaperItem> &first, const QList<WallpaperItem> &second)
+{
+    if (second.isEmpty())
+        return first;
+    if (first.isEmpty())
+        return second;
+    return first + second;
 }
 
 size_t qHash(const DisplayTarget &d, size_t seed) noexcept
@@ -199,38 +209,63 @@ private:
     QString m_path;
 };
 
+// The texts that repeat across the records of one document (stage times,
+// labels and descriptions, locations, series) share one copy, so a catalog of
+// thousands of wallpapers holds each such text once.
+class TextPool
+{
+public:
+    QString shared(const QString &text)
+    {
+        if (text.isEmpty())
+            return text;
+        const auto found = m_texts.constFind(text);
+        if (found != m_texts.constEnd())
+            return *found;
+        m_texts.insert(text);
+        return text;
+    }
+    std::optional<QString> shared(const std::optional<QString> &text)
+    {
+        return text ? std::optional(shared(*text)) : std::nullopt;
+    }
+
+private:
+    QSet<QString> m_texts;
+};
+
 QString indexed(const QString &path, qsizetype i)
 {
     return path + u'[' + QString::number(i) + u']';
 }
 
-WallpaperStage readStage(const QJsonValue &value, const QString &path)
+WallpaperStage readStage(const QJsonValue &value, const QString &path, TextPool &pool)
 {
     const Reader r(value, path);
     WallpaperStage s;
     s.index = r.requiredInteger(QStringLiteral("index"));
-    s.time = r.requiredString(QStringLiteral("time"));
+    s.time = pool.shared(r.requiredString(QStringLiteral("time")));
     s.hour = r.requiredNumber(QStringLiteral("hour"));
-    s.label = r.requiredString(QStringLiteral("label"));
-    s.desc = r.requiredString(QStringLiteral("desc"));
-    s.labelEn = r.optionalString(QStringLiteral("labelEn"));
-    s.descEn = r.optionalString(QStringLiteral("descEn"));
+    s.label = pool.shared(r.requiredString(QStringLiteral("label")));
+    s.desc = pool.shared(r.requiredString(QStringLiteral("desc")));
+    s.labelEn = pool.shared(r.optionalString(QStringLiteral("labelEn")));
+    s.descEn = pool.shared(r.optionalString(QStringLiteral("descEn")));
     s.previewURL = r.requiredString(QStringLiteral("previewURL"));
     return s;
 }
 
-WallpaperItem readItem(const QJsonValue &value, const QString &path)
+WallpaperItem readItem(const QJsonValue &value, const QString &path, TextPool &pool)
 {
     const Reader r(value, path);
     WallpaperItem w;
     w.id = r.requiredString(QStringLiteral("id"));
     w.vol = r.requiredString(QStringLiteral("vol"));
     w.title = r.requiredString(QStringLiteral("title"));
-    w.subtitle = r.requiredString(QStringLiteral("subtitle"));
-    w.location = r.requiredString(QStringLiteral("location"));
+    w.subtitle = pool.shared(r.requiredString(QStringLiteral("subtitle")));
+    w.location = pool.shared(r.requiredString(QStringLiteral("location")));
     w.titleEn = r.optionalString(QStringLiteral("titleEn"));
-    w.subtitleEn = r.optionalString(QStringLiteral("subtitleEn"));
-    w.locationEn = r.optionalString(QStringLiteral("locationEn"));
+    w.subtitleEn = pool.shared(r.optionalString(QStringLiteral("subtitleEn")));
+    w.locationEn = pool.shared(r.optionalString(QStringLiteral("locationEn")));
     w.heroIndex = r.requiredInteger(QStringLiteral("heroIndex"));
     w.stageCount = r.requiredInteger(QStringLiteral("stageCount"));
     w.fileSizeBytes = r.optionalInteger(QStringLiteral("fileSizeBytes")).value_or(0);
@@ -241,13 +276,13 @@ WallpaperItem readItem(const QJsonValue &value, const QString &path)
     const QString stagesPath = r.path(QStringLiteral("stages"));
     w.stages.reserve(stages.size());
     for (qsizetype i = 0; i < stages.size(); ++i)
-        w.stages.append(readStage(stages.at(i), indexed(stagesPath, i)));
-    w.wishedBy = r.optionalString(QStringLiteral("wishedBy"));
-    w.wishedByEn = r.optionalString(QStringLiteral("wishedByEn"));
+        w.stages.append(readStage(stages.at(i), indexed(stagesPath, i), pool));
+    w.wishedBy = pool.shared(r.optionalString(QStringLiteral("wishedBy")));
+    w.wishedByEn = pool.shared(r.optionalString(QStringLiteral("wishedByEn")));
     w.isLocalImport = r.optionalBool(QStringLiteral("isLocalImport"));
     w.mode = r.optionalEnum<WallpaperMode>(QStringLiteral("mode"));
-    w.series = r.optionalString(QStringLiteral("series"));
-    w.unlockPack = r.optionalString(QStringLiteral("unlockPack"));
+    w.series = pool.shared(r.optionalString(QStringLiteral("series")));
+    w.unlockPack = pool.shared(r.optionalString(QStringLiteral("unlockPack")));
     return w;
 }
 
@@ -305,9 +340,10 @@ WallpaperCatalog readCatalog(const QJsonValue &value)
     if (const auto rollouts = r.optionalValue(QStringLiteral("rollouts")))
         c.rollouts = readRollouts(*rollouts, QStringLiteral("rollouts"));
     const QJsonArray wallpapers = r.requiredArray(QStringLiteral("wallpapers"));
+    TextPool pool;
     c.wallpapers.reserve(wallpapers.size());
     for (qsizetype i = 0; i < wallpapers.size(); ++i)
-        c.wallpapers.append(readItem(wallpapers.at(i), indexed(QStringLiteral("wallpapers"), i)));
+        c.wallpapers.append(readItem(wallpapers.at(i), indexed(QStringLiteral("wallpapers"), i), pool));
     return c;
 }
 
@@ -318,8 +354,9 @@ QList<WallpaperItem> readItems(const QJsonValue &value)
     const QJsonArray array = value.toArray();
     QList<WallpaperItem> items;
     items.reserve(array.size());
+    TextPool pool;
     for (qsizetype i = 0; i < array.size(); ++i)
-        items.append(readItem(array.at(i), indexed(QString(), i)));
+        items.append(readItem(array.at(i), indexed(QString(), i), pool));
     return items;
 }
 
@@ -368,7 +405,10 @@ Result<QList<WallpaperItem>> decodeWallpaperItems(const QByteArray &json)
 
 Result<WallpaperItem> decodeWallpaperItem(const QJsonValue &json)
 {
-    return attempt<WallpaperItem>([&] { return readItem(json, QString()); });
+    return attempt<WallpaperItem>([&] {
+        TextPool pool;
+        return readItem(json, QString(), pool);
+    });
 }
 
 // ---------------------------------------------------------------- encoding

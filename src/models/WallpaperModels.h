@@ -4,6 +4,7 @@
 #include "models/ModelEnums.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QHashFunctions>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -119,6 +120,10 @@ public:
 };
 size_t qHash(const WallpaperItem &item, size_t seed = 0) noexcept;
 
+// `first` followed by `second`. When either is empty the other is returned as
+// it is, sharing its elements: lists of a large catalog are not copied.
+QList<WallpaperItem> joinedWallpapers(const QList<WallpaperItem> &first, const QList<WallpaperItem> &second);
+
 // One connected display, identified by `id` (its name, made unique among the
 // displays). Never coded to JSON.
 struct DisplayTarget
@@ -173,6 +178,10 @@ struct WallpaperCatalog
     std::optional<QStringList> featuredIDs;
     std::optional<RolloutsConfig> rollouts;
     QList<WallpaperItem> wallpapers; // in catalog order
+    // Not coded: the gallery region of each wallpaper by id (the first of an
+    // id counts), when whoever made the catalog has classified them
+    // (WallpaperRegions::classify); else empty.
+    QHash<QString, WallpaperRegion> regions;
 };
 
 // JSON coding. Decoding is all or nothing: a missing required key, a value of

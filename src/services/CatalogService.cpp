@@ -11,12 +11,15 @@
 #include "core/RegularFile.h"
 #include "core/Settings.h"
 #include "core/WallpaperURLSigner.h"
+#include "models/WallpaperTexts.h"
 #include "services/CatalogAddresses.h"
 #include "services/CatalogFetch.h"
 
 #include <QFileInfo>
 #include <QFuture>
 #include <QNetworkAccessManager>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -32,6 +35,9 @@ const QString classicDecisionKey = QStringLiteral("lastClassicRolloutEnabled_v1"
 constexpr int kForegroundInterval = 900;  // activation and wake
 constexpr int kTimerInterval = 3300;      // the hourly timer
 constexpr int kTimerPeriodSeconds = 3600; // a coarse timer allows 5 %: 180 s
+// Creation waits this long for the catalog it loads, so that a small one is
+// there for the first frame; a larger one arrives later.
+constexpr int kStartLoadWaitMs = 25;
 
 // A catalog document of ours (the cache file, the built-in catalog): small
 // regular files, read where the caller is.
@@ -48,7 +54,38 @@ QString withDescription(const QString &zh, const QString &en, const QiroError &e
     return localized(zh, en) + error.description;
 }
 
+// A catalog decoded on a worker, or why it is not one.
+struct Decoded
+{
+    std::optional<WallpaperCatalog> catalog;
+    QiroError error;
+};
+
+// Each record of `catalog` equal to the one of its id in `shown` becomes that
+// one, sharing its texts: the lists that compare the records they hold with
+// the new ones then find them equal at once, and the texts are held once.
+void shareUnchanged(WallpaperCatalog &catalog, const QList<WallpaperItem> &shown)
+{
+    if (shown.isEmpty())
+        return;
+    QHash<QString, qsizetype> byID;
+    byID.reserve(shown.size());
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        byID.insert(shown[i].id, i);
+    for (WallpaperItem &item : catalog.wallpapers) {
+        const auto found = byID.constFind(item.id);
+        if (found != byID.constEnd() && shown[*found] == item)
+            item = shown[*found];
+    }
+}
+
 } // namespace
+
+struct CatalogService::StartLoadState
+{
+    QSemaphore done;
+    StartLoad load;
+};
 
 QString CatalogService::builtInCatalogLocation()
 {
@@ -73,39 +110,94 @@ CatalogService::CatalogService(CatalogServiceOptions options, QObject *parent)
         if (const auto stored = fromRawValue<DevRolloutSimulation>(Settings().string(simulationKey)))
             setDevRolloutSimulation(*stored);
     }
-    loadAtCreation();
+    loadAtCreation(options.awaitStartLoad);
     setupBackgroundAutoRefresh();
 }
 
 CatalogService::~CatalogService() = default;
 
-void CatalogService::loadAtCreation()
+CatalogService::StartLoad CatalogService::loadStartCatalog(const QString &cacheFilePath, const QString &cacheAddress,
+                                                           const QString &builtInPath, const QString &defaultAddress,
+                                                           qint64 maxBytes)
 {
     // The cache file: the bytes of the last accepted reply, resolved against
     // the address in force.
-    if (const auto bytes = readWholeFile(m_cacheFilePath, m_maxCatalogBytes)) {
-        const QString address = configuredURL();
-        if (CatalogAddress::parses(address)) {
-            auto decoded = decodeAndResolve(*bytes, QUrl(address, QUrl::StrictMode));
-            if (decoded.ok()) {
-                qCDebug(lcCatalog) << "start: catalog from the cache file with" << decoded->wallpapers.size()
-                                   << "wallpapers";
-                publishCatalog(std::move(decoded).value(), CatalogOrigin::cacheFile);
-                setSourceLabel(localized(QStringLiteral("云端缓存"), QStringLiteral("Cached Catalog")));
-                evaluateAppUpdate(*m_catalog);
-                return;
-            }
-        }
+    if (const auto bytes = readWholeFile(cacheFilePath, maxBytes); bytes && !cacheAddress.isEmpty()) {
+        auto decoded = decodeAndResolveOnly(*bytes, QUrl(cacheAddress, QUrl::StrictMode));
+        if (decoded.ok())
+            return {std::move(decoded).value(), CatalogOrigin::cacheFile};
     }
     // Else the built-in catalog, resolved against the build's default address.
-    // Its update offer is not evaluated.
-    const auto bytes = readWholeFile(m_builtInCatalogPath, m_maxCatalogBytes);
+    const auto bytes = readWholeFile(builtInPath, maxBytes);
     if (!bytes)
-        return;
-    auto decoded = decodeAndResolve(*bytes, QUrl(defaultCatalogURL(), QUrl::StrictMode));
+        return {};
+    auto decoded = decodeAndResolveOnly(*bytes, QUrl(defaultAddress, QUrl::StrictMode));
     if (!decoded.ok())
+        return {};
+    return {std::move(decoded).value(), CatalogOrigin::builtIn};
+}
+
+void CatalogService::loadAtCreation(bool wait)
+{
+    // The settings are read here; the files are read and decoded on a worker.
+    const QString address = configuredURL();
+    const QString cacheAddress = CatalogAddress::parses(address) ? address : QString();
+    auto state = std::make_shared<StartLoadState>();
+    m_startState = state;
+    m_startLoad =
+        QtConcurrent::run([state, cachePath = m_cacheFilePath, cacheAddress, builtInPath = m_builtInCatalogPath,
+                           defaultAddress = defaultCatalogURL(), maxBytes = m_maxCatalogBytes] {
+            state->load = loadStartCatalog(cachePath, cacheAddress, builtInPath, defaultAddress, maxBytes);
+            state->done.release();
+        });
+    if (wait)
+        state->done.acquire();
+    if (wait || state->done.tryAcquire(1, kStartLoadWaitMs)) {
+        applyStartLoad();
         return;
-    publishCatalog(std::move(decoded).value(), CatalogOrigin::builtIn);
+    }
+    auto task = awaitStartLoad();
+    Q_UNUSED(task) // runs on by itself
+}
+
+QCoro::Task<> CatalogService::awaitStartLoad()
+{
+    if (m_startLoadApplied)
+        co_return;
+    QPointer<CatalogService> self(this);
+    const QFuture<void> loading = m_startLoad;
+    co_await loading;
+    if (self)
+        applyStartLoad();
+}
+
+void CatalogService::waitForStartLoad()
+{
+    if (m_startLoadApplied)
+        return;
+    m_startLoad.waitForFinished();
+    applyStartLoad();
+}
+
+void CatalogService::applyStartLoad()
+{
+    // The worker has finished (its future or semaphore says so).
+    if (m_startLoadApplied)
+        return;
+    m_startLoadApplied = true;
+    const std::shared_ptr<StartLoadState> state = std::move(m_startState);
+    std::optional<WallpaperCatalog> catalog = std::move(state->load.catalog);
+    if (!catalog)
+        return;
+    if (state->load.origin == CatalogOrigin::cacheFile) {
+        qCDebug(lcCatalog) << "start: catalog from the cache file with" << catalog->wallpapers.size() << "wallpapers";
+        publishCatalog(std::move(*catalog), CatalogOrigin::cacheFile);
+        setSourceLabel(localized(QStringLiteral("云端缓存"), QStringLiteral("Cached Catalog")));
+        evaluateAppUpdate(*m_catalog);
+        return;
+    }
+    // The built-in catalog's update offer is not evaluated.
+    publishCatalog(std::move(*catalog), CatalogOrigin::builtIn);
     setSourceLabel(localized(QStringLiteral("内置目录 · 正在同步云端"), QStringLiteral("Bundled · Syncing Cloud")));
 }
 
@@ -155,6 +247,14 @@ std::optional<QUrl> CatalogService::localFallbackCatalogURL() const
 
 Result<WallpaperCatalog> CatalogService::decodeAndResolve(const QByteArray &data, const QUrl &catalogURL)
 {
+    Result<WallpaperCatalog> resolved = decodeAndResolveOnly(data, catalogURL);
+    if (resolved.ok() && resolved->downloadEndpoint && !resolved->downloadEndpoint->isEmpty())
+        WallpaperURLSigner::setEndpoint(*resolved->downloadEndpoint);
+    return resolved;
+}
+
+Result<WallpaperCatalog> CatalogService::decodeAndResolveOnly(const QByteArray &data, const QUrl &catalogURL)
+{
     Result<WallpaperCatalog> decoded = WallpaperCoding::decodeCatalog(data);
     if (!decoded.ok())
         return decoded.error();
@@ -168,8 +268,12 @@ Result<WallpaperCatalog> CatalogService::decodeAndResolve(const QByteArray &data
         for (WallpaperStage &stage : item.stages)
             stage.previewURL = CatalogAddress::resolve(stage.previewURL, base);
     }
-    if (catalog.downloadEndpoint && !catalog.downloadEndpoint->isEmpty())
-        WallpaperURLSigner::setEndpoint(*catalog.downloadEndpoint);
+    // The lists classify by these, so the main thread does not.
+    catalog.regions.reserve(catalog.wallpapers.size());
+    for (const WallpaperItem &item : std::as_const(catalog.wallpapers)) {
+        if (!catalog.regions.contains(item.id))
+            catalog.regions.insert(item.id, WallpaperRegions::classify(item));
+    }
     catalog.baseURL = CatalogAddress::absoluteText(base);
     return catalog;
 }
@@ -183,6 +287,11 @@ QCoro::Task<> CatalogService::refresh(bool silent)
         setErrorMessage(std::nullopt);
         m_lastRefreshFailure.reset();
     }
+    // The catalog loaded at creation comes first.
+    auto starting = awaitStartLoad();
+    co_await starting;
+    if (!self)
+        co_return;
 
     const QList<QUrl> candidates = CatalogAddress::candidates(configuredURL(), CatalogAddress::catalogHost(),
                                                               CatalogAddress::placeholderHost(), m_isDev);
@@ -221,12 +330,29 @@ QCoro::Task<> CatalogService::refresh(bool silent)
             // its tag for the next conditional request.
             if (!fetched.entityTag.isEmpty())
                 m_lastETag = fetched.entityTag;
-            auto decoded = decodeAndResolve(fetched.body, candidate);
-            if (decoded.ok()) {
+            // Decoded on a worker, which also keeps the bytes of a catalog
+            // that decodes in the cache file (a failed write only loses the
+            // cache).
+            QFuture<Decoded> decoding =
+                QtConcurrent::run([body = fetched.body, candidate, cachePath = m_cacheFilePath,
+                                   shown = m_catalog ? m_catalog->wallpapers : QList<WallpaperItem>()]() -> Decoded {
+                    Result<WallpaperCatalog> resolved = decodeAndResolveOnly(body, candidate);
+                    if (!resolved.ok())
+                        return {std::nullopt, resolved.error()};
+                    writeFileAtomically(cachePath, body);
+                    WallpaperCatalog catalog = std::move(resolved).value();
+                    shareUnchanged(catalog, shown);
+                    return {std::move(catalog), {}};
+                });
+            fetched.body.clear();
+            Decoded decoded = co_await decoding;
+            if (!self)
+                co_return;
+            if (decoded.catalog) {
                 qCDebug(lcCatalog) << "refresh: catalog from"
                                    << (isFile ? QStringLiteral("a local file") : candidate.host()) << "with"
-                                   << decoded->wallpapers.size() << "wallpapers";
-                publishCatalog(std::move(decoded).value(), isFile ? CatalogOrigin::localFile : CatalogOrigin::network);
+                                   << decoded.catalog->wallpapers.size() << "wallpapers";
+                publishCatalog(std::move(*decoded.catalog), isFile ? CatalogOrigin::localFile : CatalogOrigin::network);
                 m_lastSuccessfulRefreshAt = m_clock->now();
                 if (isFile)
                     setSourceLabel(localized(QStringLiteral("本地目录"), QStringLiteral("Local Catalog")));
@@ -236,12 +362,11 @@ QCoro::Task<> CatalogService::refresh(bool silent)
                     setSourceLabel(localized(QStringLiteral("云端"), QStringLiteral("Cloud")));
                 setErrorMessage(std::nullopt);
                 evaluateAppUpdate(*m_catalog);
-                writeFileAtomically(m_cacheFilePath, fetched.body); // a failed write only loses the cache
                 if (!silent)
                     setIsLoading(false);
                 co_return;
             }
-            failure = decoded.error();
+            failure = decoded.error;
         }
         qCDebug(lcCatalog).noquote() << "refresh: candidate failed:" << failure.domain << failure.code
                                      << failure.description;
@@ -264,8 +389,12 @@ QCoro::Task<> CatalogService::refresh(bool silent)
                                          || m_origin == CatalogOrigin::network);
     if (silent && m_catalog)
         co_return;
-    if (!showsFetchedCatalog)
-        fallBackToBuiltInCatalog();
+    if (!showsFetchedCatalog) {
+        auto falling = fallBackToBuiltInCatalog();
+        co_await falling;
+        if (!self)
+            co_return;
+    }
     if (!m_catalog) {
         setErrorMessage(localized(QStringLiteral("无法连接云端壁纸目录，请检查网络连接后点击「重新加载」。"),
                                   QStringLiteral("Unable to reach the wallpaper catalog. Check your network and "
@@ -275,24 +404,36 @@ QCoro::Task<> CatalogService::refresh(bool silent)
         setIsLoading(false);
 }
 
-bool CatalogService::fallBackToBuiltInCatalog()
+QCoro::Task<bool> CatalogService::fallBackToBuiltInCatalog()
 {
     const auto location = localFallbackCatalogURL();
     if (!location)
-        return false;
-    const auto bytes = readWholeFile(location->toLocalFile(), m_maxCatalogBytes);
-    if (!bytes)
-        return false;
-    auto decoded = decodeAndResolve(*bytes, QUrl(defaultCatalogURL(), QUrl::StrictMode));
-    if (!decoded.ok()) {
+        co_return false;
+    // Read and decoded on a worker; an unreadable file changes nothing.
+    QPointer<CatalogService> self(this);
+    QFuture<std::optional<Decoded>> decoding =
+        QtConcurrent::run([path = location->toLocalFile(), maxBytes = m_maxCatalogBytes,
+                           address = defaultCatalogURL()]() -> std::optional<Decoded> {
+            const auto bytes = readWholeFile(path, maxBytes);
+            if (!bytes)
+                return std::nullopt;
+            Result<WallpaperCatalog> resolved = decodeAndResolveOnly(*bytes, QUrl(address, QUrl::StrictMode));
+            if (!resolved.ok())
+                return Decoded{std::nullopt, resolved.error()};
+            return Decoded{std::move(resolved).value(), {}};
+        });
+    std::optional<Decoded> decoded = co_await decoding;
+    if (!self || !decoded)
+        co_return false;
+    if (!decoded->catalog) {
         setErrorMessage(withDescription(QStringLiteral("内置目录解析失败："),
-                                        QStringLiteral("Failed to parse bundled catalog: "), decoded.error()));
-        return false;
+                                        QStringLiteral("Failed to parse bundled catalog: "), decoded->error));
+        co_return false;
     }
-    publishCatalog(std::move(decoded).value(), CatalogOrigin::builtIn);
+    publishCatalog(std::move(*decoded->catalog), CatalogOrigin::builtIn);
     setSourceLabel(localized(QStringLiteral("内置目录（离线）"), QStringLiteral("Bundled (Offline)")));
     setErrorMessage(std::nullopt);
-    return true;
+    co_return true;
 }
 
 QCoro::Task<> CatalogService::refreshIfStale(int minIntervalSeconds)
@@ -379,10 +520,18 @@ void CatalogService::setDevRolloutSimulationRawValue(const QString &raw)
 
 void CatalogService::publishCatalog(WallpaperCatalog catalog, CatalogOrigin origin)
 {
+    // A download endpoint the catalog names replaces the configured one.
+    if (catalog.downloadEndpoint && !catalog.downloadEndpoint->isEmpty())
+        WallpaperURLSigner::setEndpoint(*catalog.downloadEndpoint);
+    // The catalog shown before is let go on a worker once the lists have
+    // moved on: freeing tens of thousands of records takes a while.
+    std::optional<WallpaperCatalog> old = std::move(m_catalog);
     m_catalog = std::move(catalog);
     m_origin = origin;
     Q_EMIT catalogChanged();
     Q_EMIT visibleWallpapersChanged();
+    if (old && !old->wallpapers.isEmpty())
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
 }
 
 void CatalogService::setIsLoading(bool loading)

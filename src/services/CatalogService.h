@@ -7,6 +7,7 @@
 #include "services/DevRolloutSimulation.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
@@ -15,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 class Clock;
@@ -39,6 +41,18 @@ struct CatalogServiceOptions
     qint64 maxCatalogBytes = 20 * 1024 * 1024;
     // A request not done after this long in all fails as timed out.
     int fetchDeadlineMs = 60000;
+
+    // Whether construction waits for the catalog loaded at creation (tools
+    // and tests that read it at once); the program never waits.
+    bool awaitStartLoad = false;
+
+    // The program's options, waiting for the catalog at creation.
+    static CatalogServiceOptions loadedAtOnce()
+    {
+        CatalogServiceOptions options;
+        options.awaitStartLoad = true;
+        return options;
+    }
 };
 
 // Where a catalog shown by the service came from.
@@ -48,6 +62,12 @@ enum class CatalogOrigin { none, builtIn, cacheFile, localFile, network };
 // file or the built-in catalog (never from the network), kept in step with the
 // catalog host by refreshes, with the per-device rollout decisions and the
 // update offer. Lives on the main thread for the whole run.
+//
+// Catalogs are read, decoded and resolved on a worker thread (a catalog of
+// tens of thousands of wallpapers takes a second or more), at creation and at
+// every refresh; the main thread only publishes the result. Until the load at
+// creation has finished there is no catalog (hasCatalog() is false); a
+// refresh started meanwhile waits for it first.
 class CatalogService : public QObject
 {
     Q_OBJECT
@@ -131,6 +151,15 @@ public:
     // (its baseURL, else the folder of `catalogURL`); passes a download
     // endpoint it names to the URL signer.
     static Result<WallpaperCatalog> decodeAndResolve(const QByteArray &data, const QUrl &catalogURL);
+    // The same without the URL signer: safe on any thread.
+    static Result<WallpaperCatalog> decodeAndResolveOnly(const QByteArray &data, const QUrl &catalogURL);
+
+    // Whether the load at creation has finished (and its catalog, if any, is
+    // published).
+    bool isStartLoadFinished() const { return m_startLoadApplied; }
+    // Blocks until the load at creation has finished and publishes it; for
+    // tools and tests that read the catalog at once.
+    void waitForStartLoad();
 
     // Fetches the catalog from the configured address and publishes the
     // outcome; never fails. A refresh that is not silent shows its progress
@@ -149,6 +178,12 @@ public:
     // The catalog's wallpapers filtered by the classic-collection decision;
     // visibleWallpapersChanged tells when it may have changed.
     QList<WallpaperItem> visibleWallpapers() const;
+    // The gallery region of each catalog wallpaper by id, classified when the
+    // catalog was decoded (empty without a catalog).
+    QHash<QString, WallpaperRegion> regions() const
+    {
+        return m_catalog ? m_catalog->regions : QHash<QString, WallpaperRegion>();
+    }
     Q_INVOKABLE QString featureRolloutSummary(const QString &key, bool isEnglish) const;
     Rollouts::RolloutContext rolloutContext() const;
 
@@ -170,9 +205,23 @@ Q_SIGNALS:
     void visibleWallpapersChanged();
 
 private:
-    void loadAtCreation();
+    // What the load at creation found, made on a worker thread.
+    struct StartLoad
+    {
+        std::optional<WallpaperCatalog> catalog;
+        CatalogOrigin origin = CatalogOrigin::none;
+    };
+    // The load and the moment it is done, shared with the worker.
+    struct StartLoadState;
+    static StartLoad loadStartCatalog(const QString &cacheFilePath, const QString &cacheAddress,
+                                      const QString &builtInPath, const QString &defaultAddress, qint64 maxBytes);
+    void loadAtCreation(bool wait);
+    // Publishes the load at creation once it is done (only the first call
+    // does anything).
+    QCoro::Task<> awaitStartLoad();
+    void applyStartLoad();
     void setupBackgroundAutoRefresh();
-    bool fallBackToBuiltInCatalog();
+    QCoro::Task<bool> fallBackToBuiltInCatalog();
     void evaluateAppUpdate(const WallpaperCatalog &catalog);
 
     void publishCatalog(WallpaperCatalog catalog, CatalogOrigin origin);
@@ -203,4 +252,7 @@ private:
     std::optional<QString> m_lastETag;
     std::optional<QDateTime> m_lastSuccessfulRefreshAt;
     QTimer *m_backgroundRefreshTimer = nullptr;
+    QFuture<void> m_startLoad;
+    std::shared_ptr<StartLoadState> m_startState;
+    bool m_startLoadApplied = false;
 };

@@ -26,6 +26,8 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
+#include <cmath>
+
 // g++ 12 destroys some temporaries of a co_await expression twice, so in this
 // file every awaited operand is a named local and no co_await stands inside a
 // larger expression.
@@ -41,45 +43,74 @@ bool isRegularFile(const QString &path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
+// A decoded picture scaled down, when it is larger, to just cover `target`
+// (an empty target: as it is).
+QImage covering(const QImage &picture, QSize target)
+{
+    const QSize size = DiskImageCache::coverSize(picture.size(), target);
+    if (picture.isNull() || size == picture.size())
+        return picture;
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 // A picture through Qt's readers (their allocation limit applies),
-// orientation applied. A JPEG is decoded into a ready picture of the pool when
+// orientation applied, decoded just large enough to cover `target` (empty: at
+// its stored size; the readers scale as they decode, a JPEG in its DCT). A
+// JPEG at its stored size is decoded into a ready picture of the pool when
 // there is one of its size and format (the JPEG reader then writes every pixel
 // of it); other formats may draw on what they are given, so they get none.
-QImage readWithQt(QImageReader &reader, ImageBufferPool &pages)
+QImage readWithQt(QImageReader &reader, ImageBufferPool &pages, QSize target)
 {
     // The content decides the format, never the file name.
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    QSize decoded = stored;
+    if (!target.isEmpty() && stored.isValid()) {
+        // The reader scales before it turns the picture upright.
+        if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+            target.transpose();
+        decoded = DiskImageCache::coverSize(stored, target);
+        if (decoded != stored)
+            reader.setScaledSize(decoded);
+    }
     QImage picture;
-    if (reader.format() == "jpeg")
-        picture = pages.take(reader.size(), reader.imageFormat());
+    if (decoded == stored && reader.format() == "jpeg")
+        picture = pages.take(stored, reader.imageFormat());
     if (!reader.read(&picture))
         return {};
-    return picture;
+    // A reader that cannot tell its size beforehand.
+    return stored.isValid() ? picture : covering(picture, target);
 }
 
-QImage readWithQt(QIODevice *device, ImageBufferPool &pages)
+QImage readWithQt(QIODevice *device, ImageBufferPool &pages, QSize target)
 {
     QImageReader reader(device);
-    return readWithQt(reader, pages);
+    return readWithQt(reader, pages, target);
 }
 
-QImage readWithQt(const QString &path, ImageBufferPool &pages)
+QImage readWithQt(const QString &path, ImageBufferPool &pages, QSize target)
 {
     QImageReader reader(path);
-    return readWithQt(reader, pages);
+    return readWithQt(reader, pages, target);
 }
 
 // A frame of a HEIC (or other) file through the imaging layer, orientation
 // applied, the index limited to the frames, the longer side to maxSide (0:
-// full size).
-QImage readFrame(const QString &path, int index, int maxSide)
+// full size), and no larger than needed to cover `target` (empty: any).
+QImage readFrame(const QString &path, int index, int maxSide, QSize target = QSize())
 {
     const auto source = ImageSource::open(path);
     if (!source)
         return {};
+    if (!target.isEmpty()) {
+        const QSize cover = DiskImageCache::coverSize(source->frameSize(index), target);
+        const int side = qMax(cover.width(), cover.height());
+        if (side > 0)
+            maxSide = maxSide > 0 ? qMin(maxSide, side) : side;
+    }
     const auto frame = source->thumbnail(index, maxSide);
-    return frame ? *frame : QImage();
+    return frame ? covering(*frame, target) : QImage();
 }
 
 } // namespace
@@ -115,9 +146,9 @@ public:
 
 private:
     // Downloads an address into its disk-cache file and gives the decoded
-    // picture; null when the download fails, the body is not a picture or the
-    // file cannot be written.
-    QCoro::Task<QImage> fetch(QString address);
+    // picture (covering `target`, when given); null when the download fails,
+    // the body is not a picture or the file cannot be written.
+    QCoro::Task<QImage> fetch(QString address, QSize target = QSize());
     QCoro::Task<std::optional<QByteArray>> download(QUrl url);
 
     QNetworkAccessManager *network()
@@ -147,12 +178,13 @@ void DiskImageCacheWorker::stop()
 QCoro::Task<> DiskImageCacheWorker::finishFromNetwork(ImageRequest request, std::shared_ptr<QPromise<QImage>> promise)
 {
     QImage picture;
+    const QSize target = DiskImageCache::sizeBucket(request.decodeSize);
     if (!promise->isCanceled()) {
-        auto fetching = fetch(request.address);
+        auto fetching = fetch(request.address, target);
         picture = co_await fetching;
     }
     if (!picture.isNull())
-        m_cache.m_memory->insert(request.address, picture);
+        m_cache.m_memory->insert(DiskImageCache::sizedKey(request.address, target), picture);
     else if (request.fallbackBundledID && !promise->isCanceled() && !m_stopping)
         picture = m_cache.bundledNow(*request.fallbackBundledID);
     promise->addResult(picture);
@@ -196,7 +228,7 @@ QCoro::Task<bool> DiskImageCacheWorker::prefetch(QStringList addresses)
     co_return true;
 }
 
-QCoro::Task<QImage> DiskImageCacheWorker::fetch(QString address)
+QCoro::Task<QImage> DiskImageCacheWorker::fetch(QString address, QSize target)
 {
     // Only web addresses go to the network, and nothing once the worker stops.
     const QUrl url(address);
@@ -211,11 +243,11 @@ QCoro::Task<QImage> DiskImageCacheWorker::fetch(QString address)
     // the pool, so other downloads go on meanwhile.
     const QString path = m_cache.diskFilePath(address);
     ImageBufferPool *pages = m_cache.m_pages.get();
-    auto storing = QtConcurrent::run(&m_cache.m_decodePool, [bytes = *body, path, pages] {
+    auto storing = QtConcurrent::run(&m_cache.m_decodePool, [bytes = *body, path, pages, target] {
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
-        const QImage picture = readWithQt(&buffer, *pages);
+        const QImage picture = readWithQt(&buffer, *pages, target);
         if (picture.isNull())
             return QImage();
         QString error;
@@ -371,29 +403,30 @@ std::optional<QString> DiskImageCache::existingFile(const QString &address) cons
     return std::nullopt;
 }
 
-QImage DiskImageCache::readFile(const QString &path) const
+QImage DiskImageCache::readFile(const QString &path, QSize target) const
 {
     // Disk-cache files hold only bodies that Qt's readers decoded; a local
     // file may be a HEIC picture.
     if (!path.startsWith(m_cacheDir + QLatin1Char('/')) && ImageSource::looksLikeHeic(path))
-        return readFrame(path, 0, 0);
-    return readWithQt(path, *m_pages);
+        return readFrame(path, 0, 0, target);
+    return readWithQt(path, *m_pages, target);
 }
 
 QImage DiskImageCache::lookUpLocally(const ImageRequest &request, const Cancelled &cancelled, bool *needsNetwork) const
 {
     *needsNetwork = false;
+    const QSize target = sizeBucket(request.decodeSize);
 
     // 1. A frame of a local HEIC file.
     if (request.localHEICURL && request.localHEICURL->isLocalFile()) {
         const QString path = request.localHEICURL->toLocalFile();
         if (isRegularFile(path)) {
-            const QString key = frameKey(path, request.localStageIndex);
+            const QString key = sizedKey(frameKey(path, request.localStageIndex), target);
             if (auto hit = m_memory->object(key))
                 return *hit;
             if (cancelled())
                 return {};
-            const QImage frame = readFrame(path, request.localStageIndex, kLocalFrameMaxSide);
+            const QImage frame = readFrame(path, request.localStageIndex, kLocalFrameMaxSide, target);
             if (!frame.isNull()) {
                 m_memory->insert(key, frame);
                 return frame;
@@ -402,16 +435,17 @@ QImage DiskImageCache::lookUpLocally(const ImageRequest &request, const Cancelle
     }
 
     // 2. Memory.
-    if (auto hit = m_memory->object(request.address))
+    const QString key = sizedKey(request.address, target);
+    if (auto hit = memoryHit(key, request.address))
         return *hit;
     if (cancelled())
         return {};
 
     // 3. A local file or the disk cache; else the network.
     if (const auto file = existingFile(request.address)) {
-        const QImage picture = readFile(*file);
+        const QImage picture = readFile(*file, target);
         if (!picture.isNull())
-            m_memory->insert(request.address, picture);
+            m_memory->insert(key, picture);
         return picture;
     }
     *needsNetwork = isWebURL(QUrl(request.address));
@@ -456,7 +490,7 @@ QFuture<QImage> DiskImageCache::requestImage(const ImageRequest &request)
     // Without a local frame to look at first, a memory hit needs no other
     // thread.
     if (!request.localHEICURL) {
-        if (auto hit = m_memory->object(request.address))
+        if (auto hit = memoryHit(sizedKey(request.address, sizeBucket(request.decodeSize)), request.address))
             return QtFuture::makeReadyFuture(*hit);
     }
 
@@ -549,6 +583,42 @@ QString DiskImageCache::frameKey(const QString &path, int requestedIndex)
 QString DiskImageCache::bundledKey(const QString &id)
 {
     return QStringLiteral("bundle_thumb_") + id;
+}
+
+QString DiskImageCache::sizedKey(const QString &key, QSize decodeSize)
+{
+    if (decodeSize.isEmpty())
+        return key;
+    return QStringLiteral("sized_%1x%2_").arg(decodeSize.width()).arg(decodeSize.height()) + key;
+}
+
+QSize DiskImageCache::sizeBucket(QSize decodeSize)
+{
+    if (decodeSize.isEmpty())
+        return {};
+    const auto up = [](int side) { return (side + kSizeStep - 1) / kSizeStep * kSizeStep; };
+    return {up(decodeSize.width()), up(decodeSize.height())};
+}
+
+QSize DiskImageCache::coverSize(QSize stored, QSize target)
+{
+    if (stored.isEmpty() || target.isEmpty())
+        return stored;
+    const double scale = qMax(double(target.width()) / stored.width(), double(target.height()) / stored.height());
+    if (scale >= 1)
+        return stored;
+    return {qBound(1, int(std::ceil(stored.width() * scale)), stored.width()),
+            qBound(1, int(std::ceil(stored.height() * scale)), stored.height())};
+}
+
+std::optional<QImage> DiskImageCache::memoryHit(const QString &key, const QString &address) const
+{
+    if (auto hit = m_memory->object(key))
+        return hit;
+    // The picture at its stored size serves any smaller view.
+    if (key != address)
+        return m_memory->object(address);
+    return std::nullopt;
 }
 
 bool DiskImageCache::memoryContains(const QString &key) const

@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -30,14 +31,19 @@ struct ImageRequest
     // the address (a file URL; anything else is ignored).
     std::optional<QUrl> localHEICURL = std::nullopt;
     int localStageIndex = 0;
+    // The size the picture is shown at, in device pixels: it is decoded just
+    // large enough to cover it (never larger than stored). Empty: as stored.
+    QSize decodeSize = QSize();
 };
 
 // The bounds of an image cache; tests make them small.
 struct ImageCacheLimits
 {
-    // The memory cache: pictures and bytes of pixels.
-    int countLimit = 200;
-    qint64 costLimitBytes = 256LL * 1024 * 1024;
+    // The memory cache: pictures and bytes of pixels. The bytes are the
+    // bound that counts: pictures are decoded at the size shown, so 64 MB
+    // holds a hero's slides and a few screens of cards.
+    int countLimit = 1000;
+    qint64 costLimitBytes = 64LL * 1024 * 1024;
     // A longer download body is refused.
     qint64 maxDownloadBytes = 30LL * 1024 * 1024;
     // A download that transfers nothing for this long fails.
@@ -56,8 +62,12 @@ struct ImageCacheLimits
 // a local file, the network, the built-in thumbnail.
 //
 // Memory keys: the address text itself; "heic_" + path + "_" + the requested
-// frame index (before it is limited to the frames); "bundle_thumb_" + id. The
-// memory cache holds at most 200 pictures and 256 MB of pixels, the least
+// frame index (before it is limited to the frames); "bundle_thumb_" + id. A
+// request with a decode size has its own key for each size bucket (the size
+// rounded up to whole steps of kSizeStep pixels): "sized_" + WxH + "_" + the
+// key; the picture is decoded to cover the bucket. A sized request is also
+// answered by the picture at its stored size when memory holds that one. The
+// memory cache holds at most 64 MB of pixels (and 1000 pictures), the least
 // recently used going first.
 //
 // Disk files: one per downloaded address, <cacheDir>/<lower-case hex SHA-256
@@ -86,6 +96,9 @@ public:
 
     // Local HEIC frames are decoded at most this long on the longer side.
     static constexpr int kLocalFrameMaxSide = 3200;
+    // Decode sizes are rounded up to whole steps of this many pixels, so a
+    // view that changes size a little reuses its picture.
+    static constexpr int kSizeStep = 32;
 
     // The program's one cache, in AppPaths::imageCacheFolder(), made on first
     // use. It stops its worker when the application object goes away.
@@ -136,6 +149,14 @@ public:
     // Memory keys (see above) and what the memory cache holds.
     static QString frameKey(const QString &path, int requestedIndex);
     static QString bundledKey(const QString &id);
+    // The key of a picture at a decode size (an empty size: `key` itself).
+    static QString sizedKey(const QString &key, QSize decodeSize);
+    // A decode size rounded up to its bucket; empty stays empty.
+    static QSize sizeBucket(QSize decodeSize);
+    // The size a picture stored at `stored` is decoded at to cover `target`,
+    // keeping its aspect: `stored` itself when the target is empty or not
+    // smaller.
+    static QSize coverSize(QSize stored, QSize target);
     bool memoryContains(const QString &key) const;
     int memoryCount() const;
     qint64 memoryCost() const;
@@ -150,7 +171,10 @@ private:
     // The file that already holds an address's picture: a local file the
     // address names, or its disk-cache file.
     std::optional<QString> existingFile(const QString &address) const;
-    QImage readFile(const QString &path) const;
+    QImage readFile(const QString &path, QSize target = QSize()) const;
+    // The picture under `key`, else the one at its stored size under
+    // `address`.
+    std::optional<QImage> memoryHit(const QString &key, const QString &address) const;
     // The built-in thumbnail through the memory cache. Any thread.
     QImage bundledNow(const QString &id) const;
 

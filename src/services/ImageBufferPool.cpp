@@ -43,9 +43,10 @@ QImage ImageBufferPool::take(QSize size, QImage::Format format)
     if (size != m_size || format != m_format) {
         m_size = size;
         m_format = format;
-        m_target = int(qMin<qint64>(m_maxReady, m_maxBytes / bytes));
         m_ready.clear();
     }
+    // Also after the ready pictures went for being idle.
+    m_target = int(qMin<qint64>(m_maxReady, m_maxBytes / bytes));
     QImage picture = m_ready.isEmpty() ? QImage() : m_ready.takeFirst();
     if (!m_thread) {
         m_thread.reset(QThread::create([this] { run(); }));
@@ -67,7 +68,14 @@ void ImageBufferPool::run()
     QMutexLocker lock(&m_mutex);
     while (!m_stopping) {
         if (m_ready.size() >= m_target) {
-            m_wanted.wait(&m_mutex);
+            // Nobody took one for a while: the ready pictures go, until the
+            // next take() asks for them again.
+            if (m_target > 0 && !m_wanted.wait(&m_mutex, kIdleMs)) {
+                m_ready.clear();
+                m_target = 0;
+            } else if (m_target == 0) {
+                m_wanted.wait(&m_mutex);
+            }
             continue;
         }
         const QSize size = m_size;

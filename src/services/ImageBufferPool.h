@@ -19,10 +19,13 @@
 // core, instead of while a view waits.
 //
 // The pictures are ordinary QImages: whoever ends up holding one owns it as
-// any other, and the pool keeps no hold on it.
+// any other, and the pool keeps no hold on it. When no picture has been taken
+// for kIdleMs the ready ones are let go, so an idle program holds none.
 class ImageBufferPool
 {
 public:
+    static constexpr int kIdleMs = 2000;
+
     // At most `maxReady` pictures and `maxBytes` bytes of them are kept
     // ready; a picture larger than `maxBytes` never is.
     ImageBufferPool(int maxReady, qint64 maxBytes);

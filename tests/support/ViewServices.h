@@ -50,6 +50,7 @@ struct ViewServices : StoreDoubles
         options.clock = &clock;
         options.builtInCatalogPath = catalogFile;
         options.isDev = false;
+        options.awaitStartLoad = true;
         catalog = std::make_unique<CatalogService>(options);
         store = std::make_unique<WallpaperManager>(dependencies(*analytics));
         auto fakeUpdater = std::make_unique<FakeUpdater>();

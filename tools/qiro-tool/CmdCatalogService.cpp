@@ -28,7 +28,7 @@ ToolCommand catalogRefresh("catalog refresh",
         settings.setValue(QStringLiteral("catalogURL"), url);
         settings.sync();
     }
-    CatalogService service;
+    CatalogService service(CatalogServiceOptions::loadedAtOnce());
     QCoro::waitFor(service.refresh(false));
     const QString dash = QStringLiteral("-");
     // A refresh that ended on the built-in catalog did not sync, though the

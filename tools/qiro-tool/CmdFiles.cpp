@@ -37,7 +37,7 @@ ToolCommand signURL("sign-url",
         return fail(QStringLiteral("usage: sign-url ID [--ts SECONDS] --dry-run | sign-url ID"));
     const QString id = args.first();
     // The catalog shown (cached or built-in) may name its own endpoint.
-    const CatalogService catalog;
+    const CatalogService catalog(CatalogServiceOptions::loadedAtOnce());
 
     if (dryRun) {
         const auto key = WallpaperURLSigner::signingKeyData();

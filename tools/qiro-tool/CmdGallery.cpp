@@ -58,7 +58,7 @@ ToolCommand gallery("gallery",
     const bool isEnglish = lang.isEmpty() ? AppLocalization::isEnglishCurrent() : lang == QLatin1String("en");
 
     // The catalog after this device's rollouts, as the service shows it.
-    const CatalogService service;
+    const CatalogService service(CatalogServiceOptions::loadedAtOnce());
     GalleryRules::Inputs inputs;
     if (!catalogFile.isEmpty()) {
         QFile file(catalogFile);

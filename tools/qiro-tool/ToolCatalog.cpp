@@ -45,7 +45,7 @@ std::optional<ToolCatalog> loadCatalog(const QString &catalogFile, QString *erro
         catalog.localFilesAllowed = true; // a catalog file of this computer
         return catalog;
     }
-    const CatalogService service;
+    const CatalogService service(CatalogServiceOptions::loadedAtOnce());
     if (!service.hasCatalog()) {
         *error = QStringLiteral("no catalog is available");
         return std::nullopt;

@@ -23,6 +23,10 @@ Rectangle {
     property int localStageIndex: 0
     property int contentMode: PictureLayer.Fill
     property real crossfadeDuration: 0.55
+    // The size the pictures are shown at, in device pixels: they are decoded
+    // just large enough to cover it. Nothing loads before the view has a size.
+    property int decodeWidth: Math.ceil(width * Screen.devicePixelRatio)
+    property int decodeHeight: Math.ceil(height * Screen.devicePixelRatio)
 
     // The fade of the top picture: its progress runs evenly from 0 to 1 and
     // the opacity eases in and out along it.
@@ -42,6 +46,8 @@ Rectangle {
         localHEICURL: view.localHEICURL
         localStageIndex: view.localStageIndex
         crossfadeDuration: view.crossfadeDuration
+        decodeWidth: view.decodeWidth
+        decodeHeight: view.decodeHeight
 
         onFadeIn: (milliseconds) => {
             fade.stop()
@@ -84,6 +90,8 @@ Rectangle {
         property: "fadeProgress"
         from: 0
         to: 1
+        // The picture beneath is no longer needed.
+        onFinished: loader.fadeFinished()
     }
 
     // While there is nothing to show: a small spinner, white at 45 %.

@@ -68,6 +68,40 @@ void CachedImageLoader::setLocalStageIndex(int index)
     scheduleUpdate();
 }
 
+void CachedImageLoader::setDecodeWidth(int width)
+{
+    if (m_decodeWidth == width)
+        return;
+    m_decodeWidth = width;
+    Q_EMIT decodeSizeChanged();
+    scheduleUpdate();
+}
+
+void CachedImageLoader::setDecodeHeight(int height)
+{
+    if (m_decodeHeight == height)
+        return;
+    m_decodeHeight = height;
+    Q_EMIT decodeSizeChanged();
+    scheduleUpdate();
+}
+
+QSize CachedImageLoader::pixelDecodeSize() const
+{
+    if (m_decodeWidth < 0 || m_decodeHeight < 0)
+        return QSize(-1, -1);
+    return QSize(m_decodeWidth, m_decodeHeight);
+}
+
+void CachedImageLoader::fadeFinished()
+{
+    m_fading = false;
+    if (m_previous.isNull() || m_current.isNull() || m_previous.cacheKey() == m_current.cacheKey())
+        return;
+    m_previous = QImage();
+    Q_EMIT picturesChanged();
+}
+
 void CachedImageLoader::setCrossfadeDuration(double seconds)
 {
     if (qFuzzyCompare(m_crossfadeDuration, seconds))
@@ -126,16 +160,29 @@ void CachedImageLoader::update()
             Q_EMIT picturesChanged();
         }
     }
-    if (m_lastKey != loadKey())
+    // A view that is not laid out yet loads nothing.
+    const QSize size = pixelDecodeSize();
+    if (size.isValid() && size.isEmpty())
+        return;
+    if (m_lastKey != loadKey()) {
         load();
+        return;
+    }
+    // A view grown past its picture's bucket loads it again at its size.
+    const QSize bucket = DiskImageCache::sizeBucket(size);
+    if (!m_loadBucket.isEmpty()
+        && (bucket.isEmpty() || bucket.width() > m_loadBucket.width() || bucket.height() > m_loadBucket.height()))
+        load(true);
 }
 
-void CachedImageLoader::load()
+void CachedImageLoader::load(bool resizeOnly)
 {
     m_lastKey = loadKey();
     ++m_load;
     m_answered = false;
+    m_resizeLoad = resizeOnly;
     m_swapID.clear();
+    m_loadBucket = DiskImageCache::sizeBucket(pixelDecodeSize());
     if (m_watcher) {
         m_watcher->future().cancel();
         // Its answer, even one already on its way, is not delivered.
@@ -145,7 +192,7 @@ void CachedImageLoader::load()
 
     // Another wallpaper: its built-in thumbnail fades in while its picture
     // loads.
-    if (!m_bundledThumbID.isEmpty()) {
+    if (!m_bundledThumbID.isEmpty() && !resizeOnly) {
         if (!m_lastBundledID.isEmpty() && m_lastBundledID != m_bundledThumbID
             && !DiskImageCache::bundledThumbnailPath(m_bundledThumbID).isEmpty()) {
             m_swapID = m_bundledThumbID;
@@ -160,6 +207,7 @@ void CachedImageLoader::load()
     if (!m_localHEICURL.isEmpty())
         request.localHEICURL = m_localHEICURL;
     request.localStageIndex = m_localStageIndex;
+    request.decodeSize = m_loadBucket;
     const QFuture<QImage> future = DiskImageCache::shared().requestImage(request);
 
     const quint64 number = m_load;
@@ -209,6 +257,14 @@ void CachedImageLoader::pictureArrived(quint64 number, const QImage &picture)
     // Nothing found: what is shown stays.
     if (picture.isNull())
         return;
+    if (m_resizeLoad && !m_current.isNull()) {
+        // The same picture, sharper: it takes the place of the one shown.
+        if (!m_fading || m_previous.cacheKey() == m_current.cacheKey())
+            m_previous = picture;
+        m_current = picture;
+        Q_EMIT picturesChanged();
+        return;
+    }
     if (m_current.isNull()) {
         // The view's first picture: no fade.
         m_previous = picture;
@@ -222,8 +278,10 @@ void CachedImageLoader::pictureArrived(quint64 number, const QImage &picture)
 
 void CachedImageLoader::showOnTop(const QImage &picture, int milliseconds)
 {
-    m_previous = m_current.isNull() ? picture : m_current;
+    // Without a fade nothing is drawn beneath the new picture.
+    m_previous = m_current.isNull() || milliseconds <= 0 ? picture : m_current;
     m_current = picture;
+    m_fading = milliseconds > 0;
     Q_EMIT fadeIn(milliseconds);
     Q_EMIT picturesChanged();
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QQmlParserStatus>
+#include <QSize>
 #include <QUrl>
 
 #include <optional>
@@ -28,6 +29,12 @@
 // A superseded load is cancelled and its result dropped: a new key, or the
 // loader going away, never lets an older picture appear. Nothing is decoded
 // on the calling thread; pictures the cache holds in memory arrive at once.
+//
+// Pictures are decoded at decodeSize, the size the view shows them at: while
+// that size is set but empty (a view not laid out yet) nothing loads; when it
+// grows past the bucket of the picture shown, the same picture loads again at
+// the new size and replaces it without a fade; a smaller size keeps it. Once
+// the view's fade has ended (fadeFinished()), the picture beneath is let go.
 class CachedImageLoader : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -44,6 +51,10 @@ class CachedImageLoader : public QObject, public QQmlParserStatus
     // Seconds of the cross-fade to a newly loaded picture.
     Q_PROPERTY(
         double crossfadeDuration READ crossfadeDuration WRITE setCrossfadeDuration NOTIFY crossfadeDurationChanged)
+    // The size the pictures are shown at, in device pixels; not set (-1):
+    // decoded at their stored size.
+    Q_PROPERTY(int decodeWidth READ decodeWidth WRITE setDecodeWidth NOTIFY decodeSizeChanged)
+    Q_PROPERTY(int decodeHeight READ decodeHeight WRITE setDecodeHeight NOTIFY decodeSizeChanged)
     // Whether there is a base picture (else the view shows its spinner).
     Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY picturesChanged)
     // Whether there is a current picture to draw on top.
@@ -66,6 +77,14 @@ public:
     void setLocalStageIndex(int index);
     double crossfadeDuration() const { return m_crossfadeDuration; }
     void setCrossfadeDuration(double seconds);
+    int decodeWidth() const { return m_decodeWidth; }
+    void setDecodeWidth(int width);
+    int decodeHeight() const { return m_decodeHeight; }
+    void setDecodeHeight(int height);
+
+    // The view's fade to the current picture has ended: the picture beneath
+    // it is no longer drawn and is let go.
+    Q_INVOKABLE void fadeFinished();
 
     // What the view draws.
     QImage basePicture() const;
@@ -82,6 +101,7 @@ Q_SIGNALS:
     void localHEICURLChanged();
     void localStageIndexChanged();
     void crossfadeDurationChanged();
+    void decodeSizeChanged();
     // The base or current picture changed.
     void picturesChanged();
     // The current picture is new: show it from transparent to opaque over
@@ -90,11 +110,13 @@ Q_SIGNALS:
 
 private:
     QString loadKey() const;
+    // The decode size (invalid: not set).
+    QSize pixelDecodeSize() const;
     void scheduleUpdate();
     // Takes the properties as they are now: the stand-in thumbnail, and a new
     // load when the key changed.
     void update();
-    void load();
+    void load(bool resizeOnly = false);
     void requestBundled(const QString &id);
     void bundledArrived(const QString &id, const QImage &picture);
     void pictureArrived(quint64 number, const QImage &picture);
@@ -107,6 +129,8 @@ private:
     QUrl m_localHEICURL;
     int m_localStageIndex = 0;
     double m_crossfadeDuration = 0.55;
+    int m_decodeWidth = -1;
+    int m_decodeHeight = -1;
 
     bool m_complete = false;
     bool m_updateQueued = false;
@@ -123,6 +147,12 @@ private:
     // thumbnail to fade in meanwhile, and the cache's answer.
     quint64 m_load = 0;
     bool m_answered = false;
+    // The size bucket the running or last load asked for, and whether it only
+    // reloads the picture shown at a larger size.
+    QSize m_loadBucket;
+    bool m_resizeLoad = false;
+    // Whether the view is fading the current picture in.
+    bool m_fading = false;
     QString m_swapID;
     QFutureWatcher<QImage> *m_watcher = nullptr;
 };

@@ -48,39 +48,52 @@ void WallpaperListModel::followStore(const WallpaperManager &manager)
     download();
 }
 
-void WallpaperListModel::setItems(const QList<WallpaperItem> &items)
+void WallpaperListModel::setItems(const QList<WallpaperItem> &items, const GalleryRules::RegionTable &classified)
 {
     const qsizetype oldCount = m_items.size();
     const qsizetype newCount = items.size();
     const qsizetype shorter = std::min(oldCount, newCount);
+    // Read through a const view: the rows may share their list with the
+    // catalog, and a write access would copy all of it.
+    const QList<WallpaperItem> &rows = m_items;
     qsizetype head = 0;
-    while (head < shorter && m_items[head].id == items[head].id)
+    while (head < shorter && rows[head].id == items[head].id)
         ++head;
     qsizetype tail = 0;
-    while (tail < shorter - head && m_items[oldCount - 1 - tail].id == items[newCount - 1 - tail].id)
+    while (tail < shorter - head && rows[oldCount - 1 - tail].id == items[newCount - 1 - tail].id)
         ++tail;
 
-    // The regions of new and changed records; the others keep theirs.
-    GalleryRules::RegionTable regions;
-    regions.reserve(items.size());
-    QHash<QString, const WallpaperItem *> known;
-    for (const WallpaperItem &item : std::as_const(m_items))
-        known.insert(item.id, &item);
-    for (const WallpaperItem &item : items) {
-        if (regions.contains(item.id))
-            continue;
-        const auto old = known.constFind(item.id);
-        const auto region = m_regions.constFind(item.id);
-        if (old != known.constEnd() && region != m_regions.constEnd() && **old == item)
-            regions.insert(item.id, *region);
-        else
-            regions.insert(item.id, item.isImported() ? WallpaperRegion::other : WallpaperRegions::classify(item));
+    if (!classified.isEmpty()) {
+        // Those given, and the regions of the records they leave out.
+        GalleryRules::RegionTable regions = classified;
+        for (const WallpaperItem &item : items) {
+            if (!regions.contains(item.id))
+                regions.insert(item.id, WallpaperRegions::classify(item));
+        }
+        m_regions = std::move(regions);
+    } else {
+        // The regions of new and changed records; the others keep theirs.
+        GalleryRules::RegionTable regions;
+        regions.reserve(items.size());
+        QHash<QString, const WallpaperItem *> known;
+        for (const WallpaperItem &item : rows)
+            known.insert(item.id, &item);
+        for (const WallpaperItem &item : items) {
+            if (regions.contains(item.id))
+                continue;
+            const auto old = known.constFind(item.id);
+            const auto region = m_regions.constFind(item.id);
+            if (old != known.constEnd() && region != m_regions.constEnd() && **old == item)
+                regions.insert(item.id, *region);
+            else
+                regions.insert(item.id, WallpaperRegions::classify(item));
+        }
+        m_regions = std::move(regions);
     }
-    m_regions = std::move(regions);
 
     // Rows that stay: new records in place.
-    auto refresh = [this](qsizetype row, const WallpaperItem &item) {
-        if (m_items[row] == item)
+    auto refresh = [this, &rows](qsizetype row, const WallpaperItem &item) {
+        if (rows[row] == item)
             return;
         m_items[row] = item;
         const QModelIndex at = index(int(row));
@@ -99,10 +112,17 @@ void WallpaperListModel::setItems(const QList<WallpaperItem> &items)
     }
     if (newCount - tail > head) {
         beginInsertRows(QModelIndex(), int(head), int(newCount - tail - 1));
-        m_items.insert(head, newCount - tail - head, WallpaperItem());
-        std::copy(items.begin() + head, items.begin() + (newCount - tail), m_items.begin() + head);
+        if (m_items.isEmpty()) {
+            m_items = items;
+        } else {
+            m_items.insert(head, newCount - tail - head, WallpaperItem());
+            std::copy(items.begin() + head, items.begin() + (newCount - tail), m_items.begin() + head);
+        }
         endInsertRows();
     }
+    // The rows now hold the given records; holding the given list itself
+    // shares its elements with whoever else holds it (the catalog).
+    m_items = items;
     if (oldCount != newCount)
         Q_EMIT countChanged();
 }
@@ -181,7 +201,7 @@ void WallpaperListModel::setDownload(const QString &id, double progress)
 void WallpaperListModel::announce(const QSet<QString> &ids, const QList<int> &roles)
 {
     for (int row = 0; row < m_items.size(); ++row) {
-        if (!m_items[row].id.isEmpty() && ids.contains(m_items[row].id)) {
+        if (!std::as_const(m_items)[row].id.isEmpty() && ids.contains(std::as_const(m_items)[row].id)) {
             const QModelIndex at = index(row);
             Q_EMIT dataChanged(at, at, roles);
         }

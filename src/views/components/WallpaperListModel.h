@@ -60,8 +60,10 @@ public:
 
     // The wallpapers in list order. Rows before and after the stretch whose
     // ids changed stay (changed records as dataChanged); the stretch between
-    // is removed and inserted anew.
-    void setItems(const QList<WallpaperItem> &items);
+    // is removed and inserted anew. `classified` holds regions already known
+    // for these records (the catalog's, classified when it was decoded);
+    // the others are classified here.
+    void setItems(const QList<WallpaperItem> &items, const GalleryRules::RegionTable &classified = {});
     const QList<WallpaperItem> &items() const { return m_items; }
     const WallpaperItem &itemAt(int row) const { return m_items[row]; }
     // The regions of the wallpapers, classified when their records change.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace GalleryRules {
 
@@ -173,21 +174,38 @@ Lists compute(const Inputs &inputs, const State &state, const RegionTable &regio
     }
     lists.featured = featuredWallpapers(state.filter, inputs.visible, inputs.featuredIDs);
 
-    // The tab's wallpapers, then its chip and the search.
-    lists.filtered.reserve(inputs.visible.size() + inputs.imports.size());
+    // The tab's wallpapers, then its chip and the search. When every
+    // wallpaper passes, the grid's list is the lists themselves, not a copy.
+    std::vector<bool> passes;
+    passes.reserve(size_t(inputs.visible.size() + inputs.imports.size()));
+    qsizetype passing = 0;
     for (const QList<WallpaperItem> *list : {&inputs.visible, &inputs.imports}) {
         for (const WallpaperItem &item : *list) {
             const ItemFlags flags{inputs.favoriteIDs.contains(item.id), inputs.cachedIDs.contains(item.id),
                                   regionOf(item, regions)};
-            if (!isOnTab(item, state.filter, flags))
-                continue;
-            ++lists.baseCount;
-            ++lists.regionCounts[size_t(WallpaperRegion::all)];
-            if (!item.isImported())
-                ++lists.regionCounts[size_t(flags.region)];
-            if (passesChip(item, state.filter, state.region, state.series, flags)
-                && item.matchesSearchQuery(state.searchText, flags.region))
-                lists.filtered.append(item);
+            const bool onTab = isOnTab(item, state.filter, flags);
+            if (onTab) {
+                ++lists.baseCount;
+                ++lists.regionCounts[size_t(WallpaperRegion::all)];
+                if (!item.isImported())
+                    ++lists.regionCounts[size_t(flags.region)];
+            }
+            const bool shown = onTab && passesChip(item, state.filter, state.region, state.series, flags)
+                               && item.matchesSearchQuery(state.searchText, flags.region);
+            passes.push_back(shown);
+            passing += shown;
+        }
+    }
+    if (passing == qsizetype(passes.size())) {
+        lists.filtered = joinedWallpapers(inputs.visible, inputs.imports);
+    } else {
+        lists.filtered.reserve(passing);
+        size_t at = 0;
+        for (const QList<WallpaperItem> *list : {&inputs.visible, &inputs.imports}) {
+            for (const WallpaperItem &item : *list) {
+                if (passes[at++])
+                    lists.filtered.append(item);
+            }
         }
     }
 
@@ -198,7 +216,7 @@ Lists compute(const Inputs &inputs, const State &state, const RegionTable &regio
     else if (lists.selected)
         lists.activeItem = lists.selected;
     else if (!lists.filtered.isEmpty())
-        lists.activeItem = lists.filtered.first();
+        lists.activeItem = lists.filtered.constFirst();
     else if (!inputs.visible.isEmpty())
         lists.activeItem = inputs.visible.first();
     else if (!inputs.imports.isEmpty())

@@ -124,7 +124,7 @@ void GalleryViewModel::readInputs()
         catalog.catalog() ? std::optional(catalog.catalog()->featuredIDs.value_or(QStringList())) : std::nullopt;
     m_inputs.favoriteIDs = manager.favoriteIDs();
     m_inputs.cachedIDs = manager.cachedIDs();
-    m_known.setItems(m_inputs.visible + m_inputs.imports);
+    m_known.setItems(joinedWallpapers(m_inputs.visible, m_inputs.imports), catalog.regions());
 }
 
 void GalleryViewModel::recompute()
@@ -155,7 +155,7 @@ void GalleryViewModel::applyDefaultSelection()
 {
     if (m_state.selectedID || m_inputs.visible.isEmpty())
         return;
-    const WallpaperItem &first = m_inputs.visible.first();
+    const WallpaperItem &first = m_inputs.visible.constFirst();
     m_state.selectedID = first.id;
     m_previewStageIndex = GalleryRules::heroStage(first);
 }

@@ -48,7 +48,8 @@ RulesSheetModel::RulesSheetModel(const Services &services, QObject *parent)
         if (pool == AutoRotatePool::weeklyPlan)
             syncSelectedWeekdayFocus();
     });
-    m_known.setItems(m_services.manager.importedWallpapers() + m_services.catalog.visibleWallpapers());
+    m_known.setItems(joinedWallpapers(m_services.manager.importedWallpapers(), m_services.catalog.visibleWallpapers()),
+                     m_services.catalog.regions());
     syncSelectedWeekdayFocus();
     refreshMarks();
 }
@@ -65,7 +66,8 @@ void RulesSheetModel::storeChanged()
 
 void RulesSheetModel::knownChanged()
 {
-    m_known.setItems(m_services.manager.importedWallpapers() + m_services.catalog.visibleWallpapers());
+    m_known.setItems(joinedWallpapers(m_services.manager.importedWallpapers(), m_services.catalog.visibleWallpapers()),
+                     m_services.catalog.regions());
     storeChanged();
 }
 

@@ -45,8 +45,8 @@ PopoverModel::PopoverModel(const Services &services, QObject *parent)
 void PopoverModel::recompute()
 {
     const WallpaperManager &manager = m_services.manager;
-    m_list = m_services.catalog.visibleWallpapers() + manager.importedWallpapers();
-    m_known.setItems(m_list);
+    m_list = joinedWallpapers(m_services.catalog.visibleWallpapers(), manager.importedWallpapers());
+    m_known.setItems(m_list, m_services.catalog.regions());
     const QSet<QString> favorites = manager.favoriteIDs();
     m_favoriteCount = 0;
     for (const WallpaperItem &item : std::as_const(m_list))
