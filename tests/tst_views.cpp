@@ -33,6 +33,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -454,6 +455,14 @@ private Q_SLOTS:
         QVERIFY(again && again->isVisible());
         QCOMPARE(models.size(), 4);
         QCOMPARE(windows.model("main"), models[3].data());
+
+        // A sheet stays on its parent's screen: centred on a parent that
+        // reaches past the screen's corner, it opens inside the screen.
+        const QRect area = again->screen()->availableGeometry();
+        again->setPosition(area.right() - 300, area.bottom() - 200);
+        QPointer<QQuickWindow> edge = windows.present("sheet", again);
+        QVERIFY(edge);
+        QCOMPARE(edge->position(), QPoint(area.right() + 1 - 200, area.bottom() + 1 - 100));
 
         // A file that does not build gives no window and keeps no model.
         windows.addWindow("broken", QUrl::fromLocalFile(home.filePath("Missing.qml")), factory);

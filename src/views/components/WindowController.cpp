@@ -5,6 +5,7 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QScreen>
 #include <QTimer>
 
 #ifdef __GLIBC__
@@ -93,9 +94,17 @@ QQuickWindow *WindowController::present(const QString &id, QWindow *transientPar
         if (transientParent) {
             window->setTransientParent(transientParent);
             window->setModality(Qt::WindowModal);
+            // Centred on the parent, and kept on the parent's screen (a
+            // gallery larger than a small screen reaches past its edge).
             const QRect parent = transientParent->geometry();
-            window->setPosition(parent.x() + (parent.width() - window->width()) / 2,
-                                parent.y() + (parent.height() - window->height()) / 2);
+            QPoint at(parent.x() + (parent.width() - window->width()) / 2,
+                      parent.y() + (parent.height() - window->height()) / 2);
+            if (QScreen *screen = transientParent->screen()) {
+                const QRect area = screen->availableGeometry();
+                at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - window->width())));
+                at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - window->height())));
+            }
+            window->setPosition(at);
         }
     }
     if (!window->isVisible())

@@ -97,16 +97,20 @@ Rectangle {
                                 color: slotCard.editing ? Theme.mint : Theme.tint(Theme.white, 0.88)
                                 font: Theme.systemFont(11.5, slotCard.editing ? Font.Bold : Font.DemiBold)
                             }
+                            // Today's badge; in a slot too narrow for it
+                            // beside the day, a mint dot.
                             Rectangle {
+                                readonly property bool roomy: parent.width >= dayLabel.implicitWidth + nowText.implicitWidth + 12
                                 objectName: "todayBadge"
                                 visible: slotCard.slot.isToday
                                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                                width: nowText.implicitWidth + 9
-                                height: nowText.implicitHeight + 2
+                                width: roomy ? nowText.implicitWidth + 9 : 6
+                                height: roomy ? nowText.implicitHeight + 2 : 6
                                 radius: height / 2
                                 color: Theme.mint
                                 Text {
                                     id: nowText
+                                    visible: parent.roomy
                                     anchors.centerIn: parent
                                     text: L10n.localized("今", "Now")
                                     textFormat: Text.PlainText
