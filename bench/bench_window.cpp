@@ -284,7 +284,10 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QString::fromLatin1(frameLogRule));
+        // The frame log, with any rules the bench was started with.
+        const QString rules = qEnvironmentVariable("QT_LOGGING_RULES");
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QString::fromLatin1(frameLogRule) + (rules.isEmpty() ? QString() : QLatin1Char(';') + rules));
         env.insert(QStringLiteral("QIRO_BENCH_DEMO_DIR"), demoDir);
         if (options.sceneGraph == QLatin1String("opengl"))
             env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("rhi"));
