@@ -153,13 +153,15 @@ void start(WindowController &windows)
     QQuickWindow *gallery = windows.builtWindow(WindowController::galleryID);
     if (!gallery || ((!ok || cycles <= 0) && heartbeat <= 0))
         return;
-    QPointer<WindowController> controller(&windows);
-    afterFirstFrame(gallery, [controller, cycles, heartbeat] {
-        if (heartbeat > 0)
-            startHeartbeat(heartbeat);
-        if (controller && cycles > 0)
-            (new SheetCycler(*controller, cycles))->next();
-    });
+    if (heartbeat > 0)
+        startHeartbeat(heartbeat);
+    if (ok && cycles > 0) {
+        QPointer<WindowController> controller(&windows);
+        afterFirstFrame(gallery, [controller, cycles] {
+            if (controller)
+                (new SheetCycler(*controller, cycles))->next();
+        });
+    }
 }
 
 } // namespace BenchHooks
