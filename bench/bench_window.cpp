@@ -4,7 +4,8 @@
 // the slide show running, frames drawn in 10 s with the pointer resting on
 // the picture, resident memory, start to first frame, memory growth over 30
 // open/close cycles of each sheet, and the longest GUI-thread pause while a
-// generated 20,000-wallpaper catalog arrives from a loopback server.
+// generated 20,000-wallpaper catalog loads (from a file the catalog address
+// names; the heartbeat runs from the start of the event loop).
 //
 //   bench_window [--rounds 5] [--scene-graph auto|opengl|software]
 //                [--display :44] [--app PATH] [--cycles 30]
@@ -39,15 +40,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <httplib.h>
-
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -147,26 +143,27 @@ int runReference(int argc, char **argv)
     const int cycles = qEnvironmentVariableIntValue("QIRO_BENCH_SHEET_CYCLES");
     QQmlComponent sheetComponent(&engine);
     sheetComponent.setData(bareSheetQml, QUrl());
+    // The heartbeat from the start of the event loop, as the gallery's.
+    if (heartbeat > 0) {
+        auto *beat = new QTimer(&app);
+        beat->setTimerType(Qt::PreciseTimer);
+        beat->setInterval(5);
+        auto clock = std::make_shared<QElapsedTimer>();
+        auto last = std::make_shared<qint64>(0), longest = std::make_shared<qint64>(0);
+        clock->start();
+        QObject::connect(beat, &QTimer::timeout, beat, [=] {
+            const qint64 now = clock->elapsed();
+            *longest = std::max(*longest, now - *last);
+            *last = now;
+            if (now >= heartbeat) {
+                beat->stop();
+                std::fprintf(stderr, "qiro-bench: longest-gui-pause-ms %lld\n", static_cast<long long>(*longest));
+                std::fflush(stderr);
+            }
+        });
+        beat->start();
+    }
     afterFrame(window, [&] {
-        if (heartbeat > 0) {
-            auto *beat = new QTimer(&app);
-            beat->setTimerType(Qt::PreciseTimer);
-            beat->setInterval(5);
-            auto clock = std::make_shared<QElapsedTimer>();
-            auto last = std::make_shared<qint64>(0), longest = std::make_shared<qint64>(0);
-            clock->start();
-            QObject::connect(beat, &QTimer::timeout, beat, [=] {
-                const qint64 now = clock->elapsed();
-                *longest = std::max(*longest, now - *last);
-                *last = now;
-                if (now >= heartbeat) {
-                    beat->stop();
-                    std::fprintf(stderr, "qiro-bench: longest-gui-pause-ms %lld\n", static_cast<long long>(*longest));
-                    std::fflush(stderr);
-                }
-            });
-            beat->start();
-        }
         if (cycles > 0) {
             // One warm-up, then the measured cycles: each sheet drawn once,
             // then closed and destroyed.
@@ -284,7 +281,10 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QString::fromLatin1(frameLogRule));
+        // The frame log, with any rules the bench was started with.
+        const QString rules = qEnvironmentVariable("QT_LOGGING_RULES");
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QString::fromLatin1(frameLogRule) + (rules.isEmpty() ? QString() : QLatin1Char(';') + rules));
         env.insert(QStringLiteral("QIRO_BENCH_DEMO_DIR"), demoDir);
         if (options.sceneGraph == QLatin1String("opengl"))
             env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("rhi"));
@@ -492,27 +492,21 @@ int runDriver(int argc, char **argv)
         pump(500);
     }
 
-    // The large catalog, served on loopback.
-    const std::string catalogBody = largeCatalog(demoDir, 20000).toStdString();
-    // It answers once the gallery has drawn its first frame, so the GUI
-    // thread's heartbeat (which starts there) sees the catalog arrive.
-    std::atomic<bool> released{false};
-    std::atomic<int> served{0};
-    httplib::Server server;
-    server.Get("/catalog.json",
-               [&catalogBody, &released, &served](const httplib::Request &, httplib::Response &response) {
-        for (int waited = 0; !released && waited < 30000; waited += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        response.set_content(catalogBody, "application/json");
-        ++served;
-    });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread serving([&server] { server.listen_after_bind(); });
+    // The large catalog, a file the catalog address names.
+    QTemporaryDir catalogDir;
+    const QByteArray catalogBody = largeCatalog(demoDir, 20000);
+    const QString catalogPath = catalogDir.filePath(QStringLiteral("catalog.json"));
+    {
+        QFile file(catalogPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(catalogBody) != catalogBody.size()) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(catalogPath));
+            return 1;
+        }
+    }
 
     const QString quietSettings = QStringLiteral(R"({"config.desktopBackend": "recording"})");
-    const QString largeSettings =
-        QStringLiteral(R"({"config.desktopBackend": "recording", "catalogURL": "http://127.0.0.1:%1/catalog.json"})")
-            .arg(port);
+    const QString largeSettings = QStringLiteral(R"({"config.desktopBackend": "recording", "catalogURL": "%1"})")
+                                      .arg(QUrl::fromLocalFile(catalogPath).toString());
 
     std::printf("bench_window: %d rounds, scene graph %s, catalog of 20000 is %.1f MB\n", options.rounds,
                 qPrintable(options.sceneGraph), catalogBody.size() / 1e6);
@@ -566,19 +560,13 @@ int runDriver(int argc, char **argv)
             if (options.parts.contains(QLatin1String("catalog"))) {
                 QProcessEnvironment extra;
                 extra.insert(QStringLiteral("QIRO_BENCH_HEARTBEAT"), QStringLiteral("15000"));
-                released = false;
-                const int servedBefore = served;
                 Subject subject(options, ours, demoDir, extra, largeSettings);
-                subject.waitFor([&] { return subject.firstFrameMs >= 0; }, 30000);
-                released = true;
                 subject.waitFor([&] { return subject.benchLine(QStringLiteral("longest-gui-pause-ms")).has_value(); },
                                 60000);
                 if (const auto words = subject.benchLine(QStringLiteral("longest-gui-pause-ms")))
                     f.pauseMs.append(words->value(1).toDouble());
                 else
                     std::fprintf(stderr, "%s: no heartbeat\n", name);
-                if (ours && served == servedBefore)
-                    std::fprintf(stderr, "%s: the large catalog was not fetched while measured\n", name);
             }
             std::printf(
                 "round %d %-9s cpu %5.1f%% (%4.0f frames)  idle frames %3.0f  rss %6.1f MB  first frame %5.0f ms  "
@@ -589,8 +577,6 @@ int runDriver(int argc, char **argv)
             std::fflush(stdout);
         }
     }
-    server.stop();
-    serving.join();
 
     std::printf("\nmedians of %d rounds, scene graph %s          gallery  reference  ratio\n", options.rounds,
                 qPrintable(options.sceneGraph));

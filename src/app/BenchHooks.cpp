@@ -78,8 +78,17 @@ public:
 
     void next()
     {
-        static const QStringList sheets{WindowController::rulesID, WindowController::settingsID,
-                                        WindowController::socialID};
+        // QIRO_BENCH_SHEETS=rules,settings,social narrows the cycle.
+        static const QStringList sheets = [] {
+            const QStringList all{WindowController::rulesID, WindowController::settingsID, WindowController::socialID};
+            const QStringList asked = qEnvironmentVariable("QIRO_BENCH_SHEETS").split(u',', Qt::SkipEmptyParts);
+            QStringList chosen;
+            for (const QString &id : all) {
+                if (asked.isEmpty() || asked.contains(id))
+                    chosen.append(id);
+            }
+            return chosen.isEmpty() ? all : chosen;
+        }();
         if (m_step == sheets.size()) {
             m_step = 0;
             ++m_done;
@@ -144,13 +153,15 @@ void start(WindowController &windows)
     QQuickWindow *gallery = windows.builtWindow(WindowController::galleryID);
     if (!gallery || ((!ok || cycles <= 0) && heartbeat <= 0))
         return;
-    QPointer<WindowController> controller(&windows);
-    afterFirstFrame(gallery, [controller, cycles, heartbeat] {
-        if (heartbeat > 0)
-            startHeartbeat(heartbeat);
-        if (controller && cycles > 0)
-            (new SheetCycler(*controller, cycles))->next();
-    });
+    if (heartbeat > 0)
+        startHeartbeat(heartbeat);
+    if (ok && cycles > 0) {
+        QPointer<WindowController> controller(&windows);
+        afterFirstFrame(gallery, [controller, cycles] {
+            if (controller)
+                (new SheetCycler(*controller, cycles))->next();
+        });
+    }
 }
 
 } // namespace BenchHooks

@@ -7,8 +7,10 @@ class WindowController;
 //  QIRO_BENCH_SHEET_CYCLES=N  once the gallery has drawn, opens and closes the
 //                             rules, settings and social sheets once to warm
 //                             up, then N times, and prints the resident
-//                             memory before and after the N cycles (kB).
-//  QIRO_BENCH_HEARTBEAT=MS    from the gallery's first frame on, for MS
+//                             memory before and after the N cycles (kB);
+//                             QIRO_BENCH_SHEETS=rules,settings,social picks
+//                             some of the sheets.
+//  QIRO_BENCH_HEARTBEAT=MS    from the start of the event loop on, for MS
 //                             milliseconds, a 5 ms timer on the GUI thread;
 //                             prints the longest gap between its turns.
 namespace BenchHooks {
