@@ -10,7 +10,12 @@
 // plain decode. Targets: warm at most 1.2 times the plain decode, hot under a
 // tenth of it.
 //
-//   bench_image_cache [--count N] [--rounds R]
+// The requests carry the size a gallery card shows a thumbnail at (--size,
+// default 263x148; 0x0: none, the stored size), and the plain decode reads
+// the same pixels (QImageReader::setScaledSize to the size the cache decodes
+// at).
+//
+//   bench_image_cache [--count N] [--rounds R] [--size WxH]
 #include "imaging/JpegWriter.h"
 #include "services/DiskImageCache.h"
 
@@ -60,6 +65,15 @@ double msSince(const QElapsedTimer &timer)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// The size the requests show their pictures at (empty: as stored).
+QSize g_shown;
+
+QSize parseSize(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('x'));
+    return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+}
+
 // A thumbnail with the detail of a landscape photo: a sky gradient, hills and
 // fine texture, so it compresses and decodes like a real one.
 QImage thumbnail(int index)
@@ -97,6 +111,7 @@ QCoro::Task<int> loadAll(DiskImageCache &cache, QStringList addresses)
     for (const QString &address : addresses) {
         ImageRequest request;
         request.address = address;
+        request.decodeSize = g_shown;
         auto task = cache.image(request);
         const QImage picture = co_await task;
         if (!picture.isNull())
@@ -113,6 +128,7 @@ QCoro::Task<int> loadAllAtOnce(DiskImageCache &cache, QStringList addresses)
     for (const QString &address : addresses) {
         ImageRequest request;
         request.address = address;
+        request.decodeSize = g_shown;
         futures << cache.requestImage(request);
     }
     int loaded = 0;
@@ -144,6 +160,8 @@ double timePlain(const QStringList &files, bool keep)
     for (const QString &path : files) {
         QImageReader reader(path);
         reader.setAutoTransform(true);
+        if (!g_shown.isEmpty())
+            reader.setScaledSize(DiskImageCache::coverSize(reader.size(), DiskImageCache::sizeBucket(g_shown)));
         const QImage picture = reader.read();
         if (picture.isNull())
             return -1;
@@ -203,8 +221,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    if (args.value(0) == QLatin1String("--warm") && args.size() == 4)
+    g_shown = QSize(263, 148);
+    if (args.value(0) == QLatin1String("--warm") && args.size() == 5) {
+        g_shown = parseSize(args[4]);
         return runWarm(args[1], args[2], args[3].toInt());
+    }
 
     int count = 100, rounds = 5;
     for (int i = 0; i + 1 < args.size(); i += 2) {
@@ -212,6 +233,8 @@ int main(int argc, char **argv)
             count = qMax(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--rounds"))
             rounds = qMax(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--size"))
+            g_shown = parseSize(args[i + 1]);
     }
 
     QTemporaryDir dir;
@@ -275,7 +298,8 @@ int main(int argc, char **argv)
     listFile.close();
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--warm"), cacheDir, listFile.fileName(), QString::number(rounds)});
+                {QStringLiteral("--warm"), cacheDir, listFile.fileName(), QString::number(rounds),
+                 QStringLiteral("%1x%2").arg(g_shown.width()).arg(g_shown.height())});
     if (!child.waitForFinished(300000) || child.exitCode() != 0) {
         std::fprintf(stderr, "the warm process failed: %s\n", child.readAllStandardError().constData());
         return 1;
@@ -293,9 +317,12 @@ int main(int argc, char **argv)
                  cold = median(coldRounds), warm = median(figures["warm"]), hot = median(figures["hot"]);
     QFile loadFile(QStringLiteral("/proc/loadavg"));
     const QByteArray load = loadFile.open(QIODevice::ReadOnly) ? loadFile.readAll().split(' ').value(0) : "?";
-    std::printf("image cache: %d thumbnails, 640x360 JPEG, %.1f KB on average; one request after the other; "
-                "median of %d rounds; %d cores, load average %s\n",
-                count, totalBytes / 1024.0 / count, rounds, QThread::idealThreadCount(), load.constData());
+    std::printf("image cache: %d thumbnails, 640x360 JPEG, %.1f KB on average, shown at %s; one request after the "
+                "other; median of %d rounds; %d cores, load average %s\n",
+                count, totalBytes / 1024.0 / count,
+                g_shown.isEmpty() ? "their stored size"
+                                  : qPrintable(QStringLiteral("%1x%2").arg(g_shown.width()).arg(g_shown.height())),
+                rounds, QThread::idealThreadCount(), load.constData());
     std::printf("plain QImageReader decode            %9.2f ms  (%.3f ms each)\n", plain, plain / count);
     std::printf("plain decode keeping every picture   %9.2f ms  %6.3fx plain\n", keeping, keeping / plain);
     std::printf("cold (network)                       %9.2f ms  %6.3fx plain\n", cold, cold / plain);

@@ -169,6 +169,25 @@ QByteArray catalogDocument(const QString &updatedAt, const QJsonObject &extra = 
     return QJsonDocument(doc).toJson(QJsonDocument::Indented);
 }
 
+// A catalog of `count` wallpapers of one stage each, written as text (quicker
+// than through QJsonDocument for tens of thousands).
+QByteArray largeCatalog(int count, const QByteArray &updatedAt)
+{
+    QByteArray json = "{\"version\":3,\"updatedAt\":\"" + updatedAt + "\",\"wallpapers\":[";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray id = "w" + QByteArray::number(i);
+        json += (i ? "," : "")
+                + ("{\"id\":\"" + id + "\",\"vol\":\"V" + QByteArray::number(i)
+                   + "\",\"title\":\"T\",\"subtitle\":\"\",\"location\":\"冰岛\",\"heroIndex\":0,"
+                     "\"stageCount\":1,\"thumbURL\":\"thumbs/"
+                   + id
+                   + ".jpg\",\"heicURL\":\"\",\"stages\":[{\"index\":0,\"time\":\"06:00\","
+                     "\"hour\":6,\"label\":\"晨\",\"desc\":\"d\",\"previewURL\":\"previews/"
+                   + id + ".jpg\"}]}");
+    }
+    return json + "]}";
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -300,6 +319,61 @@ private Q_SLOTS:
         QVERIFY(!service->availableUpdateVersion());
         QVERIFY(!Settings().contains("lastClassicRolloutEnabled_v1"));
         QCOMPARE(readFile(cacheFile()), cache); // untouched
+    }
+
+    // A large catalog is read and decoded on a worker, at creation and by a
+    // refresh: the service is made without waiting for it, and while it
+    // loads this thread goes on turning; the longest gap between the ticks of
+    // a timer here stays a small share of the load (the whole decode, when it
+    // ran here).
+    void largeCatalogsLoadWhileTheThreadTurns()
+    {
+        World world;
+        const int count = 20000;
+        writeFile(cacheFile(), largeCatalog(count, "cached"));
+        const QString local = world.home.filePath("local/catalog.json");
+        writeFile(local, largeCatalog(count, "local"));
+        Settings().setValue("catalogURL", QUrl::fromLocalFile(local).toString());
+
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, longest = 0;
+        QTimer ticker;
+        ticker.setInterval(5);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        ticker.start();
+
+        CatalogServiceOptions options;
+        options.clock = &world.clock;
+        options.network = &world.network;
+        options.builtInCatalogPath = world.builtIn;
+        const qint64 created = clock.elapsed();
+        last = created;
+        const auto service = std::make_unique<CatalogService>(options);
+        QVERIFY(!service->hasCatalog());
+        QVERIFY(!service->isStartLoadFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(service->hasCatalog(), 60000);
+        const qint64 loading = clock.elapsed() - created;
+        QCOMPARE(service->updatedAt(), QString("cached"));
+        QCOMPARE(service->catalog()->wallpapers.size(), count);
+        QCOMPARE(service->catalog()->wallpapers[7].thumbURL,
+                 QUrl::fromLocalFile(world.home.filePath("local/thumbs/w7.jpg")).toString());
+        QVERIFY2(longest * 2 < loading, qPrintable(QStringLiteral("%1 of %2 ms").arg(longest).arg(loading)));
+
+        const qint64 refreshed = clock.elapsed();
+        last = refreshed;
+        longest = 0;
+        QCoro::waitFor(service->refresh(false));
+        const qint64 refreshing = clock.elapsed() - refreshed;
+        QCOMPARE(service->updatedAt(), QString("local"));
+        QCOMPARE(service->catalogOrigin(), CatalogOrigin::localFile);
+        QCOMPARE(service->catalog()->wallpapers.size(), count);
+        QVERIFY2(longest * 2 < refreshing, qPrintable(QStringLiteral("%1 of %2 ms").arg(longest).arg(refreshing)));
+        // The refresh kept what it loaded for the next start.
+        QCOMPARE(readFile(cacheFile()), readFile(local));
     }
 
     void nothingDecodesAtCreation()

@@ -131,11 +131,11 @@ QByteArray noisyJpeg(QSize size, quint32 seed = 7)
     return encodeJpeg(image, 95);
 }
 
-// A JPEG whose EXIF orientation (6) turns its stored 40x20 pixels upright to
-// 20x40.
-QByteArray rotatedJpeg()
+// A JPEG whose EXIF orientation (6) turns its stored pixels (40x20) upright
+// (20x40).
+QByteArray rotatedJpeg(QSize stored = QSize(40, 20))
 {
-    QByteArray jpeg = jpegOf(QSize(40, 20), Qt::red);
+    QByteArray jpeg = jpegOf(stored, Qt::red);
     const QByteArray app1 = QByteArray::fromHex("FFE10022") + QByteArray("Exif\0\0", 6)
                             + QByteArray::fromHex("4D4D002A000000080001011200030000000100060000"
                                                   "00000000");
@@ -436,6 +436,71 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(cache.bundledThumbnail("../secret")).isNull());
     }
 
+    void picturesDecodeAtTheSizeShown_data()
+    {
+        QTest::addColumn<QString>("source"); // "network", "file", "rotated" or "heic"
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<QSize>("shown");
+        QTest::addColumn<QSize>("decoded");
+        // A card of 275x150 px asks for its 288x160 bucket.
+        QTest::newRow("network, card") << "network" << QSize(1280, 720) << QSize(275, 150) << QSize(288, 162);
+        QTest::newRow("file, hero") << "file" << QSize(1280, 720) << QSize(1100, 410) << QSize(1120, 630);
+        QTest::newRow("never enlarged") << "file" << QSize(640, 360) << QSize(2000, 1000) << QSize(640, 360);
+        QTest::newRow("portrait view") << "network" << QSize(1280, 720) << QSize(100, 400) << QSize(740, 416);
+        // Upright 200x400; the reader scales before it turns the picture.
+        QTest::newRow("turned upright") << "rotated" << QSize(400, 200) << QSize(64, 160) << QSize(80, 160);
+        QTest::newRow("local HEIC frame") << "heic" << QSize(640, 360) << QSize(150, 60) << QSize(160, 90);
+    }
+    void picturesDecodeAtTheSizeShown()
+    {
+        QFETCH(QString, source);
+        QFETCH(QSize, stored);
+        QFETCH(QSize, shown);
+        QFETCH(QSize, decoded);
+        TempHome home;
+        PictureHost host;
+        DiskImageCache cache(AppPaths::imageCacheFolder());
+        ImageRequest request{.address = host.url("/p.jpg"), .decodeSize = shown};
+        QString key = request.address;
+        QSize full = stored;
+        if (source == "network") {
+            host.set("/p.jpg", {200, noisyJpeg(stored)});
+        } else if (source == "rotated") {
+            host.set("/p.jpg", {200, rotatedJpeg(stored)});
+            full.transpose();
+        } else if (source == "file") {
+            request.address = home.filePath("p.jpg");
+            key = request.address;
+            writeFile(request.address, noisyJpeg(stored));
+        } else {
+            const QString heic = home.filePath("w.heic");
+            QVERIFY(writeTestHeic(heic, 1, stored));
+            request.localHEICURL = QUrl::fromLocalFile(heic);
+            key = DiskImageCache::frameKey(heic, 0);
+        }
+        const QSize bucket = DiskImageCache::sizeBucket(shown);
+        QVERIFY(bucket.width() >= shown.width() && bucket.height() >= shown.height());
+
+        const QImage picture = load(cache, request);
+        QVERIFY2(qAbs(picture.width() - decoded.width()) <= 1 && qAbs(picture.height() - decoded.height()) <= 1,
+                 qPrintable(QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height())));
+        // Kept under the bucket's key only.
+        QVERIFY(cache.memoryContains(DiskImageCache::sizedKey(key, bucket)));
+        QCOMPARE(cache.memoryContains(key), bucket.isEmpty());
+        QCOMPARE(cache.memoryCount(), 1);
+
+        // Unsized, the same address gives the stored size; that picture then
+        // serves a view of another size from memory.
+        request.decodeSize = QSize();
+        QCOMPARE(load(cache, request).size(), full);
+        if (source != "heic") {
+            request.decodeSize = shown + QSize(64, 64);
+            QCOMPARE(load(cache, request).size(), full);
+        }
+        if (source == "network" || source == "rotated")
+            QCOMPARE(host.hits("/p.jpg"), 1);
+    }
+
     void memoryIsBoundedByCountAndBytes()
     {
         const QImage picture(100, 100, QImage::Format_ARGB32); // 40000 bytes
@@ -508,6 +573,15 @@ private Q_SLOTS:
         pool.stop();
         QCOMPARE(pool.readyCount(), 0);
         QVERIFY(pool.take(other, QImage::Format_Grayscale8).isNull());
+
+        // Nobody takes one for a while: the ready pictures go, and the next
+        // take brings them back.
+        ImageBufferPool idle(2, 20000, 300);
+        QVERIFY(idle.take(small, QImage::Format_RGB32).isNull());
+        QTRY_COMPARE(idle.readyCount(), 2);
+        QTRY_COMPARE(idle.readyCount(), 0);
+        QVERIFY(idle.take(small, QImage::Format_RGB32).isNull());
+        QTRY_COMPARE(idle.readyCount(), 2);
     }
 
     void picturesDecodeAsAPlainReaderGivesThem()

@@ -254,8 +254,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return view.top()->opacity() == 1.0; }, 5000));
         QVERIFY2(fading.elapsed() >= milliseconds - 100, qPrintable(QString::number(fading.elapsed())));
         QVERIFY2(near(view.shownCentre(), second), qPrintable(view.shownCentre().name()));
-        QVERIFY(near(view.baseCentre(), first));
-        // Once faded in, the picture beneath is no longer drawn.
+        // Once the fade has ended the old picture is let go and the picture
+        // beneath is no longer drawn.
+        QVERIFY(QTest::qWaitFor([&] { return near(view.baseCentre(), second); }, 5000));
         QVERIFY(!base->isVisible());
 
         // Another view of a picture in memory draws it in its first frame.
@@ -298,6 +299,26 @@ private Q_SLOTS:
         QCOMPARE(near(view.shownAt(QPoint(155, 45)), Qt::red), coversEdges);
         QCOMPARE(near(view.shownAt(QPoint(1, 1)), Qt::red), coversCorner);
         QVERIFY(near(view.shownAt(QPoint(80, 1)), Qt::red));
+    }
+
+    void picturesDecodeAtTheViewsSize()
+    {
+        // A 640x360 picture in the 160x90 view is decoded to cover its
+        // 160x96 bucket; a larger view loads it again at its size, without a
+        // fade; a smaller one keeps it.
+        const QString address = m_host->serve("/sized.jpg", Qt::red, 0, QSize(640, 360));
+        ImageWindow view(*m_engine, {{"urlString", address}});
+        QVERIFY(view.ok());
+        QVERIFY(QTest::qWaitFor([&] { return view.loader()->hasCurrent(); }, 5000));
+        QCOMPARE(view.loader()->currentPicture().size(), QSize(171, 96));
+        view.image()->window()->resize(480, 270);
+        QVERIFY(QTest::qWaitFor([&] { return view.loader()->currentPicture().width() == 512; }, 5000));
+        QCOMPARE(view.loader()->currentPicture().height(), 288);
+        QCOMPARE(view.fades(), QList<int>{0});
+        QVERIFY(near(view.shownCentre(), Qt::red));
+        view.image()->window()->resize(200, 100);
+        QTest::qWait(100);
+        QCOMPARE(view.loader()->currentPicture().width(), 512);
     }
 
     void supersededLoadsAreDropped()

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-ImageBufferPool::ImageBufferPool(int maxReady, qint64 maxBytes) : m_maxReady(qMax(maxReady, 1)), m_maxBytes(maxBytes) {}
+ImageBufferPool::ImageBufferPool(int maxReady, qint64 maxBytes, int idleMs)
+    : m_maxReady(qMax(maxReady, 1)), m_maxBytes(maxBytes), m_idleMs(idleMs)
+{}
 
 ImageBufferPool::~ImageBufferPool()
 {
@@ -70,7 +72,7 @@ void ImageBufferPool::run()
         if (m_ready.size() >= m_target) {
             // Nobody took one for a while: the ready pictures go, until the
             // next take() asks for them again.
-            if (m_target > 0 && !m_wanted.wait(&m_mutex, kIdleMs)) {
+            if (m_target > 0 && !m_wanted.wait(&m_mutex, m_idleMs)) {
                 m_ready.clear();
                 m_target = 0;
             } else if (m_target == 0) {

@@ -27,8 +27,9 @@ public:
     static constexpr int kIdleMs = 2000;
 
     // At most `maxReady` pictures and `maxBytes` bytes of them are kept
-    // ready; a picture larger than `maxBytes` never is.
-    ImageBufferPool(int maxReady, qint64 maxBytes);
+    // ready; a picture larger than `maxBytes` never is. They go after
+    // `idleMs` without a take.
+    ImageBufferPool(int maxReady, qint64 maxBytes, int idleMs = kIdleMs);
     ~ImageBufferPool();
     ImageBufferPool(const ImageBufferPool &) = delete;
     ImageBufferPool &operator=(const ImageBufferPool &) = delete;
@@ -51,6 +52,7 @@ private:
 
     const int m_maxReady;
     const qint64 m_maxBytes;
+    const int m_idleMs;
     mutable QMutex m_mutex;
     QWaitCondition m_wanted;
     QList<QImage> m_ready;

@@ -74,7 +74,7 @@ void CachedImageLoader::setDecodeWidth(int width)
         return;
     m_decodeWidth = width;
     Q_EMIT decodeSizeChanged();
-    scheduleUpdate();
+    sizeChanged();
 }
 
 void CachedImageLoader::setDecodeHeight(int height)
@@ -83,7 +83,17 @@ void CachedImageLoader::setDecodeHeight(int height)
         return;
     m_decodeHeight = height;
     Q_EMIT decodeSizeChanged();
-    scheduleUpdate();
+    sizeChanged();
+}
+
+void CachedImageLoader::sizeChanged()
+{
+    // The first size of a laid-out view loads at once, so a picture in
+    // memory is drawn in its first frame.
+    if (m_complete && !m_lastKey && !pixelDecodeSize().isEmpty())
+        update();
+    else
+        scheduleUpdate();
 }
 
 QSize CachedImageLoader::pixelDecodeSize() const

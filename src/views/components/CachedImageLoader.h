@@ -113,6 +113,7 @@ private:
     // The decode size (invalid: not set).
     QSize pixelDecodeSize() const;
     void scheduleUpdate();
+    void sizeChanged();
     // Takes the properties as they are now: the stand-in thumbnail, and a new
     // load when the key changed.
     void update();
