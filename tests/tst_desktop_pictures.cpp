@@ -899,7 +899,7 @@ private Q_SLOTS:
         if (form == "truncated")
             bytes = "{\"session\": \"recording|\", \"displays\": {\"FAKE-1\": {\"file\": \"/a.png\"";
         else if (form == "garbage")
-            bytes = QByteArray("\x00\xff not a record", 17);
+            bytes = QByteArray("\x00\xff not a record", 15);
         else if (form == "large")
             bytes = "{\"notes\": \"" + QByteArray(5 * 1024 * 1024, 'x') + "\"}";
         if (form == "fifo")
