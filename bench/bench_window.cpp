@@ -170,7 +170,16 @@ int runReference(int argc, char **argv)
             auto done = std::make_shared<int>(0);
             auto before = std::make_shared<long>(0);
             auto step = std::make_shared<std::function<void()>>();
-            *step = [&, done, before, step] {
+            auto settled = std::make_shared<bool>(false);
+            *step = [&, done, before, step, settled] {
+                // Memory is read a second after the warm-up and the last
+                // cycle, as the gallery's hook does.
+                if ((*done == 1 || *done == cycles + 1) && !*settled) {
+                    *settled = true;
+                    QTimer::singleShot(1000, qApp, [step] { (*step)(); });
+                    return;
+                }
+                *settled = false;
                 if (*done == 1)
                     *before = BenchHooks::residentKilobytes();
                 if (*done == cycles + 1) {

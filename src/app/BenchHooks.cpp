@@ -89,7 +89,16 @@ public:
             }
             return chosen.isEmpty() ? all : chosen;
         }();
+        const bool measures = m_done == 0 || m_done + 1 == m_cycles;
+        if (m_step == sheets.size() && measures && !m_settled) {
+            // Memory is read a second after the warm-up and after the last
+            // cycle, once the closed windows' clean-up has run.
+            m_settled = true;
+            QTimer::singleShot(1000, this, [this] { next(); });
+            return;
+        }
         if (m_step == sheets.size()) {
+            m_settled = false;
             m_step = 0;
             ++m_done;
             if (m_done == 1)
@@ -140,6 +149,7 @@ private:
     int m_done = 0;
     qsizetype m_step = 0;
     long m_before = 0;
+    bool m_settled = false;
     QString m_open;
 };
 

@@ -17,7 +17,7 @@ Item {
         radius: logo.size * 0.24
         visible: BrandLogos.hasRednoteLogo
         color: "transparent"
-        urlString: BrandLogos.rednoteLogo.toString()
+        urlString: String(BrandLogos.rednoteLogo)
         contentMode: PictureLayer.Fill
     }
     Rectangle {
