@@ -136,8 +136,11 @@ public:
 
     // Loads each address in turn, in list order, into memory (through the
     // disk cache and the network), skipping those already in memory and going
-    // on after failures. Uses no local frames or built-in thumbnails.
-    QCoro::Task<> prefetch(QStringList addresses);
+    // on after failures. Uses no local frames or built-in thumbnails. With
+    // `intoMemory` false only the files are made ready (downloaded and
+    // checked; those on disk or in memory are skipped) and nothing is kept in
+    // memory: the views then decode them at the size they show.
+    QCoro::Task<> prefetch(QStringList addresses, bool intoMemory = true);
 
     // Empties the memory cache and removes the disk-cache files.
     QCoro::Task<> clearCache();
