@@ -34,6 +34,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -229,8 +230,10 @@ int main(int argc, char **argv)
                 PopoverModel::Services{*catalog, store, updates, l10n, analytics, urls, Scheduler::system()});
             },
             listsFull);
-        const qint64 held = heapInUse() - before;
+        // Resident memory as the program has it (before the bench trims the
+        // heap to count what is in use).
         const qint64 resident = residentBytes() - residentBefore;
+        const qint64 held = heapInUse() - before;
 
         // A refresh that brings a changed document.
         bool refreshed = false;
@@ -244,13 +247,18 @@ int main(int argc, char **argv)
             },
             [&] { return refreshed && listsFull(); });
         const bool second = catalog->updatedAt() == QLatin1String("second");
+        // The catalog shown before is freed on a worker: given a moment.
+        QTest::qWait(500);
+        const qint64 residentAfterRefresh = residentBytes() - residentBefore;
+        const qint64 heldAfterRefresh = heapInUse() - before;
 
         std::printf("run %d: longest GUI-thread pause at start %.0f ms (%.0f ms of its processor time), at the refresh "
-                    "%.0f ms (%.0f ms)%s, budget 100 ms; held %.1f KB a wallpaper (budget 5 KB; resident memory grew "
-                    "%.1f KB a wallpaper)\n",
+                    "%.0f ms (%.0f ms)%s, budget 100 ms; held a wallpaper after the start %.1f KB, after the refresh "
+                    "%.1f KB (budget 5 KB); resident memory grew %.1f KB, %.1f KB a wallpaper\n",
                     run + 1, atStart.wallMs, atStart.cpuMs, atRefresh.wallMs, atRefresh.cpuMs,
                     second ? "" : " (the refresh did not load)", double(held) / count / 1024,
-                    double(resident) / count / 1024);
+                    double(heldAfterRefresh) / count / 1024, double(resident) / count / 1024,
+                    double(residentAfterRefresh) / count / 1024);
         std::fflush(stdout);
         popover.reset();
         gallery.reset();

@@ -640,6 +640,16 @@ private Q_SLOTS:
         QCoro::waitFor(cache.prefetch(addresses));
         QCOMPARE(host.paths(), QStringList({"/a.jpg", "/missing.jpg", "/b.jpg", "/missing.jpg"}));
 
+        // Files only: downloaded once, nothing kept in memory.
+        host.set("/c.jpg", {200, jpegOf(QSize(640, 360), Qt::green)});
+        const QStringList files{host.url("/c.jpg"), addresses[0]};
+        for (int round = 0; round < 2; ++round)
+            QCoro::waitFor(cache.prefetch(files, false));
+        QCOMPARE(host.hits("/c.jpg"), 1);
+        QVERIFY(QFileInfo(cache.diskFilePath(files[0])).isFile());
+        QVERIFY(!cache.memoryContains(files[0]));
+        QCOMPARE(cache.memoryCount(), 2);
+
         // clearCache empties memory and the cache's own files, nothing else.
         writeFile(cache.cacheDir() + "/notes.txt", "keep");
         QCoro::waitFor(cache.clearCache());

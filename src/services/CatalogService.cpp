@@ -25,6 +25,10 @@
 
 #include <qcoro/qcorofuture.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 const QString cacheFileName = QStringLiteral("catalog_cache.json");
@@ -52,6 +56,16 @@ std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxBytes)
 QString withDescription(const QString &zh, const QString &en, const QiroError &error)
 {
     return localized(zh, en) + error.description;
+}
+
+// Gives the memory that decoding a document used and freed back to the
+// system: parsing a large catalog takes several times its size, which the
+// allocator would otherwise keep for the rest of the run. Worker threads only.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 // A catalog decoded on a worker, or why it is not one.
@@ -149,6 +163,7 @@ void CatalogService::loadAtCreation(bool wait)
                            defaultAddress = defaultCatalogURL(), maxBytes = m_maxCatalogBytes] {
             state->load = loadStartCatalog(cachePath, cacheAddress, builtInPath, defaultAddress, maxBytes);
             state->done.release();
+            releaseFreedMemory();
         });
     if (wait)
         state->done.acquire();
@@ -342,6 +357,7 @@ QCoro::Task<> CatalogService::refresh(bool silent)
                     writeFileAtomically(cachePath, body);
                     WallpaperCatalog catalog = std::move(resolved).value();
                     shareUnchanged(catalog, shown);
+                    releaseFreedMemory();
                     return {std::move(catalog), {}};
                 });
             fetched.body.clear();
@@ -531,7 +547,10 @@ void CatalogService::publishCatalog(WallpaperCatalog catalog, CatalogOrigin orig
     Q_EMIT catalogChanged();
     Q_EMIT visibleWallpapersChanged();
     if (old && !old->wallpapers.isEmpty())
-        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable {
+            old.reset();
+            releaseFreedMemory();
+        });
 }
 
 void CatalogService::setIsLoading(bool loading)

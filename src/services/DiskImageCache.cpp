@@ -142,7 +142,7 @@ public:
     // thumbnail; then the promise is kept.
     QCoro::Task<> finishFromNetwork(ImageRequest request, std::shared_ptr<QPromise<QImage>> promise);
     QCoro::Task<std::optional<QUrl>> cachedFileURL(QString address);
-    QCoro::Task<bool> prefetch(QStringList addresses);
+    QCoro::Task<bool> prefetch(QStringList addresses, bool intoMemory);
 
 private:
     // Downloads an address into its disk-cache file and gives the decoded
@@ -202,13 +202,22 @@ QCoro::Task<std::optional<QUrl>> DiskImageCacheWorker::cachedFileURL(QString add
     co_return QUrl::fromLocalFile(m_cache.diskFilePath(address));
 }
 
-QCoro::Task<bool> DiskImageCacheWorker::prefetch(QStringList addresses)
+QCoro::Task<bool> DiskImageCacheWorker::prefetch(QStringList addresses, bool intoMemory)
 {
     for (const QString &address : addresses) {
         if (m_stopping)
             co_return false;
         if (m_cache.m_memory->contains(address))
             continue;
+        if (!intoMemory) {
+            // The download is checked by a small decode, which the JPEG
+            // reader does in a fraction of the time.
+            if (!m_cache.existingFile(address)) {
+                auto fetching = fetch(address, QSize(64, 64));
+                co_await fetching;
+            }
+            continue;
+        }
         QImage picture;
         if (const auto file = m_cache.existingFile(address)) {
             // Decoding goes to the pool, so downloads of other requests are
@@ -543,9 +552,11 @@ QCoro::Task<QImage> DiskImageCache::bundledThumbnail(QString id)
     co_return picture;
 }
 
-QCoro::Task<> DiskImageCache::prefetch(QStringList addresses)
+QCoro::Task<> DiskImageCache::prefetch(QStringList addresses, bool intoMemory)
 {
-    auto work = [addresses](DiskImageCacheWorker &worker) { return worker.prefetch(addresses); };
+    auto work = [addresses, intoMemory](DiskImageCacheWorker &worker) {
+        return worker.prefetch(addresses, intoMemory);
+    };
     const QFuture<bool> future = onWorker<bool>(std::move(work));
     co_await future;
 }

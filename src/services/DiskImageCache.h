@@ -84,9 +84,10 @@ struct ImageCacheLimits
 // Threads: nothing runs on the caller's thread but a memory lookup. Files are
 // read and pictures decoded on a small thread pool of the cache's own, so
 // that many requests (a grid of cards appearing) decode side by side;
-// downloads run on a worker thread that owns the network access. JPEGs are
-// decoded into pictures whose memory another thread has already brought in
-// (ImageBufferPool: at most 4 MB of them are kept ready). Results come
+// downloads run on a worker thread that owns the network access. JPEGs read
+// at their stored size are decoded into pictures whose memory another thread
+// has already brought in (ImageBufferPool: at most 4 MB of them are kept
+// ready, none once it has been idle for 2 s). Results come
 // back to the calling thread (which needs an event loop). Two requests for the
 // same address may both download it (the later write wins).
 class DiskImageCache
@@ -135,8 +136,11 @@ public:
 
     // Loads each address in turn, in list order, into memory (through the
     // disk cache and the network), skipping those already in memory and going
-    // on after failures. Uses no local frames or built-in thumbnails.
-    QCoro::Task<> prefetch(QStringList addresses);
+    // on after failures. Uses no local frames or built-in thumbnails. With
+    // `intoMemory` false only the files are made ready (downloaded and
+    // checked; those on disk or in memory are skipped) and nothing is kept in
+    // memory: the views then decode them at the size they show.
+    QCoro::Task<> prefetch(QStringList addresses, bool intoMemory = true);
 
     // Empties the memory cache and removes the disk-cache files.
     QCoro::Task<> clearCache();

@@ -30,7 +30,8 @@ GalleryViewModel::GalleryViewModel(const Services &services, const HoverWork &ho
     m_known.followStore(manager);
     CardHoverController::Prefetch prefetch = hover.prefetch;
     if (!prefetch)
-        prefetch = [](QStringList urls) { return DiskImageCache::shared().prefetch(std::move(urls)); };
+        // The files only: each card decodes the previews at its own size.
+        prefetch = [](QStringList urls) { return DiskImageCache::shared().prefetch(std::move(urls), false); };
     m_hover = new CardHoverController(
         hover.scheduler ? *hover.scheduler : Scheduler::system(),
         [this](const QString &id) {
