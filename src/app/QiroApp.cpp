@@ -156,7 +156,8 @@ WallpaperManager &QiroApp::manager()
         // told once, as a status message.
         Settings::setNoticeHandler([manager = m_manager.get()](const QString &message) {
             QMetaObject::invokeMethod(
-                manager, [manager, message] { manager->showToast(message, true); }, Qt::QueuedConnection);
+                manager, [manager, message] { manager->showToast(message, true, kSettingsNoticeMs); },
+                Qt::QueuedConnection);
         });
     }
     return *m_manager;

@@ -79,6 +79,10 @@ public:
     static QString trayMissingMessage(bool isEnglish);
     // How long it stays: longer than a status message, to be read.
     static constexpr int kTrayMissingMessageMs = 12000;
+    // A settings file that was damaged or cannot be read is usually told at
+    // start, while the gallery is still coming up: it stays long enough to
+    // be read once the window shows.
+    static constexpr int kSettingsNoticeMs = 10000;
 
     // The visible catalog to the store: its list, then the cache inventory,
     // the app clock and the rotation check. The application runs it at
