@@ -12,19 +12,8 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 int main(int argc, char **argv)
 {
-#ifdef __GLIBC__
-    // Pictures and their scaled copies (a megabyte and more each) come and
-    // go with every slide: they get their own mappings, returned to the
-    // system when freed, instead of growing and fragmenting the heaps
-    // (glibc would raise this threshold after the first such free).
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
-#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Qiro"));
     QApplication::setApplicationVersion(QStringLiteral(QIRO_VERSION));
