@@ -16,10 +16,6 @@
 
 #include <optional>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace {
 
 // The command line. Qt's own options (-platform, -style, ...) are taken by
@@ -116,13 +112,6 @@ int main(int argc, char **argv)
     // when it connects to the display.
     const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
 
-#ifdef __GLIBC__
-    // Pictures and their scaled copies (a megabyte and more each) come and
-    // go with every slide: they get their own mappings, returned to the
-    // system when freed, instead of growing and fragmenting the heaps
-    // (glibc would raise this threshold after the first such free).
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
-#endif
     QApplication app(argc, argv);
     setApplicationNames();
     QApplication::setDesktopFileName(AppEnvironment::applicationId());
