@@ -675,6 +675,22 @@ private Q_SLOTS:
         QVERIFY(qAbs(favorites->mapToScene(QPointF()).y() - before.y()) < 2);
         QVERIFY(Window::findItem(grid, "keptRoom")->height() > 0);
 
+        // From the empty favourites to the empty imported tab the cells stay
+        // the same but the header loses its chip row: the tabs stay too
+        // (once the first change has settled).
+        QTest::qWait(500);
+        QQuickItem *imported = Window::findItem(grid, "tab3");
+        QVERIFY(imported);
+        const QPointF importedBefore = imported->mapToScene(QPointF());
+        QTest::mouseClick(shown.window, Qt::LeftButton, {}, shown.centre(imported));
+        QCOMPARE(shown.gallery->filter(), GalleryTab::Imported);
+        QTest::qWait(100);
+        imported = Window::findItem(grid, "tab3");
+        QVERIFY(imported);
+        QVERIFY2(
+            qAbs(imported->mapToScene(QPointF()).y() - importedBefore.y()) < 2,
+            qPrintable(QStringLiteral("%1 -> %2").arg(importedBefore.y()).arg(imported->mapToScene(QPointF()).y())));
+
         // Back up to the top: no room is kept.
         grid->setProperty("contentY", grid->property("originY").toDouble() - grid->property("topMargin").toDouble());
         QTRY_COMPARE(Window::findItem(grid, "keptRoom")->height(), 0.0);
