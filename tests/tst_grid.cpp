@@ -675,9 +675,68 @@ private Q_SLOTS:
         QVERIFY(qAbs(favorites->mapToScene(QPointF()).y() - before.y()) < 2);
         QVERIFY(Window::findItem(grid, "keptRoom")->height() > 0);
 
+        // From the empty favourites to the empty imported tab the cells stay
+        // the same but the header loses its chip row: the tabs stay too
+        // (once the first change has settled).
+        QTest::qWait(500);
+        QQuickItem *imported = Window::findItem(grid, "tab3");
+        QVERIFY(imported);
+        const QPointF importedBefore = imported->mapToScene(QPointF());
+        QTest::mouseClick(shown.window, Qt::LeftButton, {}, shown.centre(imported));
+        QCOMPARE(shown.gallery->filter(), GalleryTab::Imported);
+        QTest::qWait(100);
+        imported = Window::findItem(grid, "tab3");
+        QVERIFY(imported);
+        QVERIFY2(
+            qAbs(imported->mapToScene(QPointF()).y() - importedBefore.y()) < 2,
+            qPrintable(QStringLiteral("%1 -> %2").arg(importedBefore.y()).arg(imported->mapToScene(QPointF()).y())));
+
         // Back up to the top: no room is kept.
         grid->setProperty("contentY", grid->property("originY").toDouble() - grid->property("topMargin").toDouble());
         QTRY_COMPARE(Window::findItem(grid, "keptRoom")->height(), 0.0);
+    }
+
+    // The section's title and hint are whole at the default size and in a
+    // window as narrow as an 800 px screen, in both languages: where the
+    // tab buttons leave them too little room, the buttons go below them,
+    // still inside the view.
+    void sectionHeaderGivesTheTextsRoom_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("chinese");
+        QTest::addColumn<bool>("stacked");
+        QTest::newRow("1140, en") << 1140 << false << false;
+        QTest::newRow("1140, zh") << 1140 << true << false;
+        QTest::newRow("800, en") << 800 << false << true;
+        QTest::newRow("800, zh") << 800 << true << true;
+    }
+    void sectionHeaderGivesTheTextsRoom()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, chinese);
+        QFETCH(bool, stacked);
+        GridFixture f(GridFixture::document("a b c p:pair"));
+        if (chinese)
+            f.l10n->setLanguage(AppLanguage::zh);
+        Window shown(f);
+        QVERIFY(shown.exposed);
+        shown.window->resize(width, 760);
+        QQuickItem *grid = shown.find("grid");
+        QTRY_COMPARE(grid->width(), double(width));
+        QQuickItem *header = nullptr;
+        QTRY_VERIFY((header = Window::findItem(grid, "sectionHeader")));
+        for (const char *name : {"sectionTitle", "sectionHint"}) {
+            QQuickItem *text = Window::findItem(grid, name);
+            QVERIFY(text);
+            QVERIFY2(!text->property("truncated").toBool(), qPrintable(text->property("text").toString()));
+        }
+        for (const char *name : {"tab0", "importButton"}) {
+            QQuickItem *button = Window::findItem(grid, name);
+            QVERIFY(button);
+            const QRectF box = button->mapRectToItem(grid, QRectF(0, 0, button->width(), button->height()));
+            QVERIFY2(box.left() >= 0 && box.right() <= width, name);
+        }
+        QCOMPARE(header->property("stacked").toBool(), stacked);
     }
 
     // A right click opens the menu of the card, with the display entries

@@ -801,22 +801,31 @@ private Q_SLOTS:
 
     // At the smallest sheet (the 800 x 600 screen of the offscreen
     // platform gives the 720-odd floor) every control of the pane stays
-    // inside the window: the header's buttons go to a second row.
+    // inside the window: the header's buttons go to a second row, and the
+    // captions of the weekday slots ("Not set", "待指定") are whole.
     void paneFitsTheSmallestSheet_data()
     {
         QTest::addColumn<bool>("weekly");
+        QTest::addColumn<bool>("chinese");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("weekly plan") << true << QStringList{"weeklyCount", "weekImport",   "autoFill",
-                                                            "clearWeek",   "weekdaySlot6", "weeklySearchField"};
-        QTest::newRow("custom album") << false << QStringList{"albumCount",   "albumImport", "selectShown",
-                                                              "addFavorites", "clearAlbum",  "albumSearchField"};
+        const QStringList week{"weeklyCount", "weekImport",   "autoFill",
+                               "clearWeek",   "weekdaySlot6", "weeklySearchField"};
+        const QStringList album{"albumCount",   "albumImport", "selectShown",
+                                "addFavorites", "clearAlbum",  "albumSearchField"};
+        QTest::newRow("weekly plan") << true << false << week;
+        QTest::newRow("weekly plan, zh") << true << true << week;
+        QTest::newRow("custom album") << false << false << album;
+        QTest::newRow("custom album, zh") << false << true << album;
     }
 
     void paneFitsTheSmallestSheet()
     {
         QFETCH(bool, weekly);
+        QFETCH(bool, chinese);
         QFETCH(QStringList, names);
         Fixture f;
+        if (chinese)
+            f.l10n->setLanguage(AppLanguage::zh);
         f.store->setFavoriteIDs({"a"});
         f.store->setAutoRotatePool(weekly ? AutoRotatePool::weeklyPlan : AutoRotatePool::custom);
         SheetWindow w(f);
@@ -833,6 +842,11 @@ private Q_SLOTS:
                                     .arg(box.left())
                                     .arg(box.right())
                                     .arg(w.sheet->width())));
+        }
+        for (int day = 0; weekly && day < 7; ++day) {
+            QQuickItem *caption = w.findItem(QStringLiteral("weekdayCaption%1").arg(day));
+            QVERIFY(caption);
+            QVERIFY2(!caption->property("truncated").toBool(), qPrintable(caption->property("text").toString()));
         }
     }
 

@@ -13,14 +13,23 @@ Column {
 
     spacing: 14
 
-    // Title and hint, then the tab buttons and the Import button.
+    // Title and hint, then the tab buttons and the Import button; in a
+    // window too narrow to leave the texts their room beside the buttons
+    // (an 800 px wide screen), the buttons go below the texts. (A fixed
+    // room, so that switching tabs, whose titles and bold labels differ in
+    // width, never moves the buttons between the two places.)
     Item {
+        id: headerRow
+        objectName: "sectionHeader"
+        readonly property bool stacked: width - buttons.width - 12 < 300
         width: section.width
-        height: Math.max(texts.height, buttons.height)
+        height: stacked ? texts.height + 10 + buttons.height : Math.max(texts.height, buttons.height)
 
         Column {
             id: texts
-            anchors { left: parent.left; right: buttons.left; rightMargin: 12; verticalCenter: parent.verticalCenter }
+            x: 0
+            y: headerRow.stacked ? 0 : (headerRow.height - height) / 2
+            width: headerRow.stacked ? headerRow.width : headerRow.width - buttons.width - 12
             spacing: 2
 
             Text {
@@ -50,7 +59,8 @@ Column {
 
         Row {
             id: buttons
-            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+            x: headerRow.stacked ? 0 : headerRow.width - width
+            y: headerRow.stacked ? texts.height + 10 : (headerRow.height - height) / 2
             spacing: 6
 
             // The delegates read the section around them (qmllint of Qt 6.4

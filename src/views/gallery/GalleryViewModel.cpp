@@ -202,6 +202,7 @@ void GalleryViewModel::setFilter(GalleryTab::Value filter)
 {
     if (GalleryFilter(filter) == m_state.filter)
         return;
+    Q_EMIT sectionChanging();
     applyFilter(GalleryFilter(filter));
     recompute();
     Q_EMIT stateChanged();
@@ -211,6 +212,7 @@ void GalleryViewModel::setRegionFilter(Region::Value region)
 {
     if (WallpaperRegion(region) == m_state.region)
         return;
+    Q_EMIT sectionChanging();
     m_state.region = WallpaperRegion(region);
     m_grid.setRegion(region);
     recompute();
@@ -221,6 +223,7 @@ void GalleryViewModel::setClassicSeriesFilter(Series::Value series)
 {
     if (ClassicSeriesFilter(series) == m_state.series)
         return;
+    Q_EMIT sectionChanging();
     m_state.series = ClassicSeriesFilter(series);
     m_grid.setSeries(series);
     recompute();

@@ -323,6 +323,10 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    // Before another tab, region or series is shown: the section's header
+    // may change height even where the cells stay the same (the imported
+    // tab has no chip row), so the view keeps its scroll position.
+    void sectionChanging();
     void listsChanged();
     void toolbarChanged();
     void toastChanged();

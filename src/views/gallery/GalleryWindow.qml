@@ -139,11 +139,15 @@ Window {
                     grid.keptOffset = Math.min(grid.keptOffset, grid.contentY - grid.originY)
                 }
             }
-            Component.onCompleted: window.model.cells.cellsLeaving.connect(() => {
+            function holdOffset() {
                 grid.keptOffset = grid.contentY - grid.originY
                 grid.holdsOffset = true
                 offsetSettles.restart()
-            })
+            }
+            Component.onCompleted: {
+                window.model.cells.cellsLeaving.connect(grid.holdOffset)
+                window.model.sectionChanging.connect(grid.holdOffset)
+            }
 
             // The header and the cells read the view and the model around
             // them (qmllint of Qt 6.4 takes that for unqualified access, and

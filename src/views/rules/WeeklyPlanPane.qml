@@ -195,13 +195,27 @@ Rectangle {
                                 }
                             }
                         }
-                        Text {
+                        // In a narrow slot the caption takes the slot's
+                        // padding too and shrinks to fit ("Not set" and
+                        // "待指定" whole at the sheet's smallest size); a
+                        // title longer still is elided.
+                        Item {
                             width: parent.width
-                            text: slotCard.slot.title
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            color: Theme.tint(Theme.white, slotCard.slot.hasWallpaper ? 0.86 : 0.38)
-                            font: Theme.systemFont(10, slotCard.slot.hasWallpaper ? Font.Medium : Font.Normal)
+                            height: caption.height
+                            Text {
+                                id: caption
+                                readonly property bool narrow: implicitWidth > parent.width
+                                objectName: "weekdayCaption" + slotCard.index
+                                x: narrow ? -4 : 0
+                                width: narrow ? parent.width + 8 : parent.width
+                                text: slotCard.slot.title
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                fontSizeMode: Text.HorizontalFit
+                                minimumPixelSize: 8
+                                color: Theme.tint(Theme.white, slotCard.slot.hasWallpaper ? 0.86 : 0.38)
+                                font: Theme.systemFont(10, slotCard.slot.hasWallpaper ? Font.Medium : Font.Normal)
+                            }
                         }
                     }
                 }
