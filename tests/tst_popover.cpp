@@ -121,6 +121,23 @@ struct PopoverFixture : ViewServices
     }
 };
 
+// The popover's window offscreen, from an engine and a window controller of
+// its own.
+struct PopoverWindow
+{
+    QQmlEngine engine;
+    WindowController windows{engine};
+    QQuickWindow *window = nullptr;
+
+    explicit PopoverWindow(PopoverFixture &f)
+    {
+        engine.addImportPath(viewModulesImportPath);
+        windows.addWindow(WindowController::popoverID, QUrl("qrc:/Qiro/Tray/PopoverWindow.qml"),
+                          [&f, this]() -> QObject * { return new PopoverModel(f.services(&windows)); });
+        window = windows.present(WindowController::popoverID);
+    }
+};
+
 } // namespace
 
 class TestPopover : public QObject
@@ -507,12 +524,8 @@ private Q_SLOTS:
         for (int i = 0; i < rows; ++i)
             wallpapers.append(popoverItem(QStringLiteral("w%1").arg(i), i == 0 ? "importPhoto" : "solar"));
         PopoverFixture f(wallpapers);
-        QQmlEngine engine;
-        engine.addImportPath(viewModulesImportPath);
-        WindowController windows(engine);
-        windows.addWindow(WindowController::popoverID, QUrl("qrc:/Qiro/Tray/PopoverWindow.qml"),
-                          [&]() -> QObject * { return new PopoverModel(f.services(&windows)); });
-        QQuickWindow *window = windows.present(WindowController::popoverID);
+        PopoverWindow shown(f);
+        QQuickWindow *window = shown.window;
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         auto *list = window->findChild<QQuickItem *>("quickSwitchList");
@@ -539,12 +552,8 @@ private Q_SLOTS:
     void rotationSwitchFollowsTheStore()
     {
         PopoverFixture f;
-        QQmlEngine engine;
-        engine.addImportPath(viewModulesImportPath);
-        WindowController windows(engine);
-        windows.addWindow(WindowController::popoverID, QUrl("qrc:/Qiro/Tray/PopoverWindow.qml"),
-                          [&]() -> QObject * { return new PopoverModel(f.services(&windows)); });
-        QQuickWindow *window = windows.present(WindowController::popoverID);
+        PopoverWindow shown(f);
+        QQuickWindow *window = shown.window;
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         auto *toggle = window->findChild<QQuickItem *>("rotationSwitch");
