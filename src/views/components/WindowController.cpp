@@ -175,10 +175,13 @@ QString WindowController::idOf(const QObject *window) const
 
 bool WindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Hide || event->type() == QEvent::Show) {
-        auto *window = qobject_cast<QWindow *>(watched);
+    // A window being destroyed is hidden once more after its Qt Quick part
+    // has gone: it is no longer one of ours to look up then.
+    auto *quickWindow = qobject_cast<QQuickWindow *>(watched);
+    if (quickWindow && (event->type() == QEvent::Hide || event->type() == QEvent::Show)) {
+        QWindow *window = quickWindow;
         const auto it = m_windows.find(idOf(watched));
-        if (window && it != m_windows.end()) {
+        if (it != m_windows.end()) {
             if (event->type() == QEvent::Hide)
                 it->hiddenAt = window->position();
             else if (const std::optional<QPoint> place = std::exchange(it->hiddenAt, std::nullopt))
