@@ -22,6 +22,12 @@ WindowController::WindowController(QQmlEngine &engine, QObject *parent) : QObjec
 
 WindowController::~WindowController()
 {
+    // No window is looked up while the windows go: one being destroyed is
+    // hidden once more after its Qt Quick part has gone.
+    for (Entry &entry : m_windows) {
+        if (entry.window)
+            entry.window->removeEventFilter(this);
+    }
     for (Entry &entry : m_windows) {
         delete entry.window.data();
         delete entry.model.data();
@@ -175,13 +181,10 @@ QString WindowController::idOf(const QObject *window) const
 
 bool WindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    // A window being destroyed is hidden once more after its Qt Quick part
-    // has gone: it is no longer one of ours to look up then.
-    auto *quickWindow = qobject_cast<QQuickWindow *>(watched);
-    if (quickWindow && (event->type() == QEvent::Hide || event->type() == QEvent::Show)) {
-        QWindow *window = quickWindow;
+    if (event->type() == QEvent::Hide || event->type() == QEvent::Show) {
+        auto *window = qobject_cast<QWindow *>(watched);
         const auto it = m_windows.find(idOf(watched));
-        if (it != m_windows.end()) {
+        if (window && it != m_windows.end()) {
             if (event->type() == QEvent::Hide)
                 it->hiddenAt = window->position();
             else if (const std::optional<QPoint> place = std::exchange(it->hiddenAt, std::nullopt))
