@@ -9,7 +9,7 @@
 //
 //   bench_window [--rounds 5] [--scene-graph auto|opengl|software]
 //                [--display :44] [--app PATH] [--cycles 30]
-//                [--only slideshow,sheets,catalog]
+//                [--only start,slideshow,sheets,catalog]
 //
 // The reference is this program itself started with --reference: a window of
 // the gallery's size cross-fading one 1100x410 picture every 2.6 s, pausing
@@ -221,7 +221,7 @@ struct Options
     QString app = QStringLiteral(QIRO_APP_PATH);
     int cycles = 30;
     // The parts to run: slideshow (CPU, idle frames, memory, start), sheets,
-    // catalog.
+    // catalog; start alone times the first frame only (a launch a round).
     QStringList parts{QStringLiteral("slideshow"), QStringLiteral("sheets"), QStringLiteral("catalog")};
 };
 
@@ -526,6 +526,16 @@ int runDriver(int argc, char **argv)
             const bool ours = which == 0;
             const char *name = ours ? "gallery" : "reference";
             Figures &f = figures[which];
+            if (options.parts.contains(QLatin1String("start")) && !options.parts.contains(QLatin1String("slideshow"))) {
+                movePointer(options.display, 1915, 1195);
+                Subject subject(options, ours, demoDir, {}, quietSettings);
+                if (subject.waitFor([&] { return subject.firstFrameMs >= 0; }, 30000))
+                    f.firstFrameMs.append(subject.firstFrameMs);
+                else
+                    std::fprintf(stderr, "%s drew no frame\n", name);
+                // The rest of the start-up settles before the next launch.
+                pump(1500);
+            }
             if (options.parts.contains(QLatin1String("slideshow"))) {
                 // The slide show with the pointer away, then at rest on the
                 // picture.

@@ -96,27 +96,59 @@ PictureLayer::Placement PictureLayer::place(QSizeF picture, QSizeF box, ContentM
     return {QRectF(QPointF(0, 0), picture), QRectF(corner, drawn)};
 }
 
-QImage PictureLayer::render(const QImage &picture, QSize box, ContentMode mode, qreal radius)
+namespace {
+
+// The part of the picture that shows, smooth-scaled to the pixels it fills.
+// (QPainter's own smooth path samples bilinearly only, which shimmers when
+// shrinking a lot.) The part is read in place, not copied first.
+QImage scaledPart(const QImage &picture, const PictureLayer::Placement &placement)
 {
-    const Placement placement = place(picture.size(), box, mode);
-    if (placement.target.isEmpty())
+    const QRect target = placement.target.toAlignedRect();
+    const QRect source = placement.source.toAlignedRect().intersected(picture.rect());
+    if (source.isEmpty() || target.isEmpty())
         return {};
-    QImage drawn(box, QImage::Format_ARGB32_Premultiplied);
+    QImage part;
+    if (source == picture.rect())
+        part = picture;
+    else if (picture.depth() % 8 == 0)
+        part = QImage(picture.constScanLine(source.y()) + source.x() * (picture.depth() / 8), source.width(),
+                      source.height(), picture.bytesPerLine(), picture.format());
+    else
+        part = picture.copy(source);
+    if (part.size() == target.size())
+        return part.constBits() == picture.constBits() ? picture : part.copy();
+    return part.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// Rows [top, top + height) of the box, the scaled picture drawn at `offset`
+// within a rounded rectangle of the box's size.
+QImage roundedRows(const QImage &scaled, QPoint offset, QSize box, int top, int height, qreal radius)
+{
+    QImage drawn(box.width(), height, QImage::Format_ARGB32_Premultiplied);
     drawn.fill(Qt::transparent);
     QPainter painter(&drawn);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter.translate(0, -top);
     if (radius > 0) {
         QPainterPath corners;
         corners.addRoundedRect(QRectF(QPointF(0, 0), box), radius, radius);
         painter.setClipPath(corners);
     }
-    const QRect target = placement.target.toAlignedRect();
-    const QRect source = placement.source.toAlignedRect().intersected(picture.rect());
-    // One smooth scale of just the part that shows (QPainter's own smooth
-    // path samples bilinearly only, which shimmers when shrinking a lot).
-    const QImage scaled = picture.copy(source).scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    painter.drawImage(target.topLeft(), scaled);
+    painter.drawImage(offset, scaled);
     return drawn;
+}
+
+} // namespace
+
+QImage PictureLayer::render(const QImage &picture, QSize box, ContentMode mode, qreal radius)
+{
+    const Placement placement = place(picture.size(), box, mode);
+    if (placement.target.isEmpty())
+        return {};
+    const QImage scaled = scaledPart(picture, placement);
+    if (scaled.isNull())
+        return {};
+    return roundedRows(scaled, placement.target.toAlignedRect().topLeft(), box, 0, box.height(), radius);
 }
 
 namespace {
@@ -150,33 +182,41 @@ QSGNode *PictureLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     // A new picture, size or radius: new nodes, which own their textures.
     delete oldNode;
     m_dirty = false;
-    const QImage drawn = render(m_picture, pixels, m_contentMode, m_radius * ratio);
-    if (drawn.isNull())
-        return nullptr;
-    auto *root = new QSGNode;
     const int band = std::min(int(std::ceil(m_radius * ratio)), pixels.height() / 2);
     // A filling picture without transparency of its own covers every pixel.
     const bool covers = m_contentMode == Fill && !m_picture.hasAlphaChannel();
     if (band <= 0 || !covers) {
+        const QImage drawn = render(m_picture, pixels, m_contentMode, m_radius * ratio);
+        if (drawn.isNull())
+            return nullptr;
+        auto *root = new QSGNode;
         if (QSGImageNode *node = imageNode(window(), drawn, QRectF(QPointF(0, 0), size())))
             root->appendChildNode(node);
         return root;
     }
     // Only the rows of the rounded corners need transparency: the band
-    // between them is opaque, so whatever lies beneath it is not drawn.
-    const auto rows = [&](int top, int height, bool opaque) {
-        if (height <= 0)
-            return;
-        QImage part = drawn.copy(0, top, pixels.width(), height);
-        if (opaque)
-            part = std::move(part).convertToFormat(QImage::Format_RGB32);
-        const QRectF rect(0, top / ratio, width(), height / ratio);
+    // between them is opaque, so whatever lies beneath it is not drawn. The
+    // scaled picture fills the box; only the corner rows are painted again.
+    const Placement placement = place(m_picture.size(), pixels, m_contentMode);
+    const QImage scaled = scaledPart(m_picture, placement);
+    if (scaled.isNull())
+        return nullptr;
+    const QPoint offset = placement.target.toAlignedRect().topLeft();
+    auto *root = new QSGNode;
+    const auto add = [&](const QImage &part, int top) {
+        const QRectF rect(0, top / ratio, width(), part.height() / ratio);
         if (QSGImageNode *node = imageNode(window(), part, rect))
             root->appendChildNode(node);
     };
-    rows(0, band, false);
-    rows(band, pixels.height() - 2 * band, true);
-    rows(pixels.height() - band, band, false);
+    add(roundedRows(scaled, offset, pixels, 0, band, m_radius * ratio), 0);
+    const int middle = pixels.height() - 2 * band;
+    if (middle > 0) {
+        QImage part = scaled.copy(-offset.x(), band - offset.y(), pixels.width(), middle);
+        if (part.format() != QImage::Format_RGB32)
+            part = std::move(part).convertToFormat(QImage::Format_RGB32);
+        add(part, band);
+    }
+    add(roundedRows(scaled, offset, pixels, pixels.height() - band, band, m_radius * ratio), pixels.height() - band);
     return root;
 }
 
