@@ -9,6 +9,7 @@
 //
 //   bench_window [--rounds 5] [--scene-graph auto|opengl|software]
 //                [--display :44] [--app PATH] [--cycles 30]
+//                [--sheet-settle 35000]
 //                [--only start,slideshow,sheets,catalog]
 //
 // The reference is this program itself started with --reference: a window of
@@ -163,49 +164,52 @@ int runReference(int argc, char **argv)
         });
         beat->start();
     }
+    const int settle = std::max(0, qEnvironmentVariableIntValue("QIRO_BENCH_SHEET_SETTLE_MS"));
     afterFrame(window, [&] {
-        if (cycles > 0) {
-            // One warm-up, then the measured cycles: each sheet drawn once,
-            // then closed and destroyed.
-            auto done = std::make_shared<int>(0);
-            auto before = std::make_shared<long>(0);
-            auto step = std::make_shared<std::function<void()>>();
-            auto settled = std::make_shared<bool>(false);
-            *step = [&, done, before, step, settled] {
-                // Memory is read a second after the warm-up and the last
-                // cycle, as the gallery's hook does.
-                if ((*done == 1 || *done == cycles + 1) && !*settled) {
-                    *settled = true;
-                    QTimer::singleShot(1000, qApp, [step] { (*step)(); });
-                    return;
-                }
-                *settled = false;
-                if (*done == 1)
-                    *before = BenchHooks::residentKilobytes();
-                if (*done == cycles + 1) {
-                    std::fprintf(stderr, "qiro-bench: sheet-cycles %d rss-before-kb %ld rss-after-kb %ld\n", cycles,
-                                 *before, BenchHooks::residentKilobytes());
-                    std::fflush(stderr);
-                    return;
-                }
-                ++*done;
-                auto *sheet = qobject_cast<QQuickWindow *>(sheetComponent.create());
-                sheet->setTransientParent(window);
-                sheet->setModality(Qt::WindowModal);
-                QPointer<QQuickWindow> guard(sheet);
-                afterFrame(sheet, [guard, step] {
-                    if (guard) {
-                        guard->close();
-                        guard->deleteLater();
+        QTimer::singleShot(settle, qApp, [&] {
+            if (cycles > 0) {
+                // One warm-up, then the measured cycles: each sheet drawn once,
+                // then closed and destroyed.
+                auto done = std::make_shared<int>(0);
+                auto before = std::make_shared<long>(0);
+                auto step = std::make_shared<std::function<void()>>();
+                auto settled = std::make_shared<bool>(false);
+                *step = [&, done, before, step, settled] {
+                    // Memory is read a second after the warm-up and the last
+                    // cycle, as the gallery's hook does.
+                    if ((*done == 1 || *done == cycles + 1) && !*settled) {
+                        *settled = true;
+                        QTimer::singleShot(1000, qApp, [step] { (*step)(); });
+                        return;
                     }
-                    QTimer::singleShot(20, qApp, [step] {
-                        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                        (*step)();
+                    *settled = false;
+                    if (*done == 1)
+                        *before = BenchHooks::residentKilobytes();
+                    if (*done == cycles + 1) {
+                        std::fprintf(stderr, "qiro-bench: sheet-cycles %d rss-before-kb %ld rss-after-kb %ld\n", cycles,
+                                     *before, BenchHooks::residentKilobytes());
+                        std::fflush(stderr);
+                        return;
+                    }
+                    ++*done;
+                    auto *sheet = qobject_cast<QQuickWindow *>(sheetComponent.create());
+                    sheet->setTransientParent(window);
+                    sheet->setModality(Qt::WindowModal);
+                    QPointer<QQuickWindow> guard(sheet);
+                    afterFrame(sheet, [guard, step] {
+                        if (guard) {
+                            guard->close();
+                            guard->deleteLater();
+                        }
+                        QTimer::singleShot(20, qApp, [step] {
+                            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                            (*step)();
+                        });
                     });
-                });
-            };
-            (*step)();
-        }
+                };
+                (*step)();
+            }
+        });
     });
     return app.exec();
 }
@@ -220,6 +224,9 @@ struct Options
     QString display = QStringLiteral(":44");
     QString app = QStringLiteral(QIRO_APP_PATH);
     int cycles = 30;
+    // The sheet cycles start this long after the first frame, once the
+    // gallery's slide show has been round its pictures.
+    int sheetSettleMs = 35000;
     // The parts to run: slideshow (CPU, idle frames, memory, start), sheets,
     // catalog; start alone times the first frame only (a launch a round).
     QStringList parts{QStringLiteral("slideshow"), QStringLiteral("sheets"), QStringLiteral("catalog")};
@@ -470,6 +477,8 @@ int runDriver(int argc, char **argv)
             options.display = args[i + 1];
         else if (args[i] == QLatin1String("--app"))
             options.app = args[i + 1];
+        else if (args[i] == QLatin1String("--sheet-settle"))
+            options.sheetSettleMs = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--cycles"))
             options.cycles = std::max(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--only"))
@@ -569,6 +578,7 @@ int runDriver(int argc, char **argv)
             if (options.parts.contains(QLatin1String("sheets"))) {
                 QProcessEnvironment extra;
                 extra.insert(QStringLiteral("QIRO_BENCH_SHEET_CYCLES"), QString::number(options.cycles));
+                extra.insert(QStringLiteral("QIRO_BENCH_SHEET_SETTLE_MS"), QString::number(options.sheetSettleMs));
                 Subject subject(options, ours, demoDir, extra, quietSettings);
                 subject.waitFor([&] { return subject.benchLine(QStringLiteral("sheet-cycles")).has_value(); }, 600000);
                 if (const auto words = subject.benchLine(QStringLiteral("sheet-cycles")))

@@ -167,9 +167,14 @@ void start(WindowController &windows)
         startHeartbeat(heartbeat);
     if (ok && cycles > 0) {
         QPointer<WindowController> controller(&windows);
-        afterFirstFrame(gallery, [controller, cycles] {
-            if (controller)
-                (new SheetCycler(*controller, cycles))->next();
+        // QIRO_BENCH_SHEET_SETTLE_MS lets the gallery settle first (its
+        // slide show's first pass decodes and keeps the pictures it shows).
+        const int settle = std::max(0, qEnvironmentVariableIntValue("QIRO_BENCH_SHEET_SETTLE_MS"));
+        afterFirstFrame(gallery, [controller, cycles, settle] {
+            QTimer::singleShot(settle, qApp, [controller, cycles] {
+                if (controller)
+                    (new SheetCycler(*controller, cycles))->next();
+            });
         });
     }
 }

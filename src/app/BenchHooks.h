@@ -9,7 +9,9 @@ class WindowController;
 //                             up, then N times, and prints the resident
 //                             memory before and after the N cycles (kB);
 //                             QIRO_BENCH_SHEETS=rules,settings,social picks
-//                             some of the sheets.
+//                             some of the sheets;
+//                             QIRO_BENCH_SHEET_SETTLE_MS=MS waits MS after
+//                             the first frame before the warm-up.
 //  QIRO_BENCH_HEARTBEAT=MS    from the start of the event loop on, for MS
 //                             milliseconds, a 5 ms timer on the GUI thread;
 //                             prints the longest gap between its turns.

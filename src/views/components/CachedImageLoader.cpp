@@ -2,9 +2,15 @@
 
 #include "services/DiskImageCache.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <qcoro/qcorotask.h>
 
@@ -19,6 +25,26 @@ QCoro::Task<> fetchBundled(QPointer<QObject> asker, QString id, std::function<vo
     const QImage picture = co_await task;
     if (asker)
         deliver(picture);
+}
+
+// A second after the last picture let go, the free pages of the C heaps go
+// back to the system. Pictures are decoded on the cache's threads, each with
+// its own heap, and a heap keeps what a dropped picture freed; a slide show
+// would otherwise hold about 10 MB more than the pictures it shows.
+void trimHeapsSoon()
+{
+#ifdef __GLIBC__
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        if (!QCoreApplication::instance())
+            return;
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setInterval(1000);
+        QObject::connect(timer, &QTimer::timeout, [] { malloc_trim(0); });
+    }
+    timer->start();
+#endif
 }
 
 } // namespace
@@ -110,6 +136,7 @@ void CachedImageLoader::fadeFinished()
         return;
     m_previous = QImage();
     Q_EMIT picturesChanged();
+    trimHeapsSoon();
 }
 
 void CachedImageLoader::setCrossfadeDuration(double seconds)

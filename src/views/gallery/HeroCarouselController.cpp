@@ -44,7 +44,9 @@ void HeroCarouselController::load(quint64 generation, Phase phase, QStringList a
 QCoro::Task<> HeroCarouselController::prefetchThenReport(QPointer<HeroCarouselController> self, DiskImageCache *images,
                                                          quint64 generation, Phase phase, QStringList addresses)
 {
-    auto prefetching = images->prefetch(std::move(addresses));
+    // Files only: the hero decodes each at the size it shows. A picture kept
+    // at its stored size would serve the hero in its place and stay in memory.
+    auto prefetching = images->prefetch(std::move(addresses), false);
     co_await prefetching;
     if (self)
         self->loaded(generation, phase);
