@@ -40,6 +40,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTextStream>
+#include <QThreadPool>
 #include <QTimer>
 
 // The view modules are linked statically; the engine here loads them.
@@ -91,7 +92,9 @@ QiroApp::QiroApp(Options options, QObject *parent) : QObject(parent), m_options(
     // what a crash or a kill left goes now.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [] { NativeFileDownloader::shutDownShared(); });
     QTimer::singleShot(0, this, [this] {
-        NativeFileDownloader::removeLeftovers(NativeFileDownloader::defaultTemporaryFolder());
+        // A folder scan with a lock per file: kept off the interface's thread.
+        QThreadPool::globalInstance()->start(
+            [] { NativeFileDownloader::removeLeftovers(NativeFileDownloader::defaultTemporaryFolder()); });
         m_delegate.applicationDidFinishLaunching();
         auto recovering = manager().recoverInterruptedPreview();
         Q_UNUSED(recovering) // runs on by itself

@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QFile>
 #include <QGuiApplication>
 #include <QStringList>
@@ -31,9 +32,13 @@ QString statusNotifierHost()
 {
     QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
     const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-    if (!bus || !bus->isServiceRegistered(watcher).value())
+    if (!bus)
         return {};
-    const QString owner = bus->serviceOwner(watcher).value();
+    // Fails when nobody owns the name.
+    const QDBusReply<QString> reply = bus->serviceOwner(watcher);
+    if (!reply.isValid())
+        return {};
+    const QString owner = reply.value();
     const QString name = processName(bus->servicePid(owner).value());
     return QStringLiteral("StatusNotifierWatcher owned by %1").arg(name.isEmpty() ? owner : name);
 }

@@ -135,8 +135,14 @@ DesktopRecord DesktopRecord::load(const QString &session)
         return record;
     case RecordState::damaged: {
         // Looked at once more just before it goes: another program may have
-        // replaced it with a good one meanwhile.
-        if (readRecord(filePath(), &root, &why) == RecordState::damaged) {
+        // replaced it meanwhile, with a good one (read as such) or with one
+        // that cannot be read (left alone).
+        const RecordState again = readRecord(filePath(), &root, &why);
+        if (again == RecordState::object)
+            break;
+        if (again == RecordState::unreadable) {
+            record.problem = unreadableMessage(why);
+        } else if (again == RecordState::damaged) {
             record.movedAsideTo = moveAside(filePath());
             qCWarning(lcPlatform).noquote()
                 << "desktop record damaged (" << why << "), moved to" << record.movedAsideTo;

@@ -77,14 +77,19 @@ std::optional<Stored> load()
     return stored;
 }
 
+// The saved pictures of the build with this application id.
+QString snapshotPathFor(const QString &applicationId)
+{
+    return AppPaths::stateFolder() + QStringLiteral("/preview-") + applicationId + QStringLiteral(".json");
+}
+
 } // namespace
 
 namespace PreviewSnapshot {
 
 QString filePath()
 {
-    return AppPaths::stateFolder() + QStringLiteral("/preview-") + AppEnvironment::applicationId()
-           + QStringLiteral(".json");
+    return snapshotPathFor(AppEnvironment::applicationId());
 }
 
 bool save(const QMap<quint32, QString> &saved, QString *error)
@@ -130,11 +135,9 @@ void drop()
 {
     // Both builds' previews set the same desktop.
     for (const QString &id : {QStringLiteral("com.qiro.wallpaper"), QStringLiteral("com.qiro.wallpaper.dev")}) {
-        const QString path = AppPaths::stateFolder() + QStringLiteral("/preview-") + id + QStringLiteral(".json");
-        if (QFileInfo(path).isSymLink() || QFileInfo::exists(path)) {
-            if (!QFile::remove(path))
-                qCDebug(lcEngine) << "cannot remove" << path;
-        }
+        const QString path = snapshotPathFor(id);
+        if (!QFile::remove(path) && (QFileInfo(path).isSymLink() || QFileInfo::exists(path)))
+            qCDebug(lcEngine) << "cannot remove" << path;
     }
 }
 
