@@ -214,11 +214,16 @@ void CachedImageLoader::update()
 
 void CachedImageLoader::load(bool resizeOnly)
 {
+    // A resize while another wallpaper's picture is still on its way asks
+    // for that picture at the new size: it still fades in when it comes, its
+    // built-in stand-in kept meanwhile.
+    const bool replacesPendingLoad = resizeOnly && !m_answered && !m_resizeLoad;
     m_lastKey = loadKey();
     ++m_load;
     m_answered = false;
-    m_resizeLoad = resizeOnly;
-    m_swapID.clear();
+    m_resizeLoad = resizeOnly && !replacesPendingLoad;
+    if (!replacesPendingLoad)
+        m_swapID.clear();
     m_loadBucket = DiskImageCache::sizeBucket(pixelDecodeSize());
     if (m_watcher) {
         m_watcher->future().cancel();

@@ -23,8 +23,11 @@ Window {
     height: Math.min(760, fitHeight)
     minimumWidth: Math.min(960, fitWidth)
     minimumHeight: Math.min(680, fitHeight)
-    readonly property int fitWidth: Screen.desktopAvailableWidth > 0 ? Screen.desktopAvailableWidth : 1140
-    readonly property int fitHeight: Screen.desktopAvailableHeight > 0 ? Screen.desktopAvailableHeight - 40 : 760
+    // The free area spans every screen; the window's own screen bounds it.
+    readonly property int fitWidth: Screen.desktopAvailableWidth > 0
+                                    ? Math.min(Screen.width, Screen.desktopAvailableWidth) : 1140
+    readonly property int fitHeight: Screen.desktopAvailableHeight > 0
+                                     ? Math.min(Screen.height, Screen.desktopAvailableHeight) - 40 : 760
     color: Theme.windowTop
 
     onVisibleChanged: if (visible) window.model.viewShown()

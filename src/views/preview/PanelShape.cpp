@@ -48,6 +48,7 @@ void PanelShape::setWindow(QWindow *window)
     m_window = window;
     if (m_window)
         m_window->installEventFilter(this);
+    m_needsShape = m_window && needsShape();
     apply();
     Q_EMIT changed();
 }
@@ -97,7 +98,7 @@ void PanelShape::apply()
     if (!m_window)
         return;
     const QRectF capsule = capsuleRect();
-    const bool shaped = !capsule.isEmpty() && needsShape();
+    const bool shaped = !capsule.isEmpty() && m_needsShape;
     if (shaped)
         m_window->setMask(capsuleRegion(capsule));
     else if (!m_window->mask().isEmpty())
@@ -111,8 +112,10 @@ void PanelShape::apply()
 bool PanelShape::eventFilter(QObject *watched, QEvent *event)
 {
     // A compositing manager may have come or gone since the last show.
-    if (watched == m_window && event->type() == QEvent::Show)
+    if (watched == m_window && event->type() == QEvent::Show) {
+        m_needsShape = needsShape();
         apply();
+    }
     return QObject::eventFilter(watched, event);
 }
 

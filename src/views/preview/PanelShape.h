@@ -51,4 +51,7 @@ private:
     QPointer<QQuickItem> m_capsule;
     QList<QMetaObject::Connection> m_capsuleWatch;
     bool m_isShaped = false;
+    // Whether the screen lacks a compositing manager, asked of the X server
+    // when the window is set and at each show, not at each move.
+    bool m_needsShape = false;
 };
