@@ -1,12 +1,8 @@
 #include "app/StartupFeedback.h"
 
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
-
-#include <xcb/xcb.h>
+#include "platform/X11Connection.h"
 
 #include <cstring>
-#include <memory>
 
 namespace StartupFeedback {
 
@@ -24,25 +20,13 @@ QByteArray removeMessage(const QByteArray &startupId)
     return "remove: ID=" + (quote ? '"' + value + '"' : value);
 }
 
-namespace {
-
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr),
-        &free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-} // namespace
-
 bool end(xcb_connection_t *connection, const QByteArray &startupId)
 {
     if (!connection || startupId.isEmpty() || xcb_connection_has_error(connection))
         return false;
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    const xcb_atom_t begin = internAtom(connection, "_NET_STARTUP_INFO_BEGIN");
-    const xcb_atom_t more = internAtom(connection, "_NET_STARTUP_INFO");
+    const xcb_atom_t begin = X11Connection::atom(connection, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = X11Connection::atom(connection, "_NET_STARTUP_INFO");
     if (!screen || begin == XCB_ATOM_NONE || more == XCB_ATOM_NONE)
         return false;
     // The messages name a window of the sender's own.
@@ -67,9 +51,8 @@ bool end(xcb_connection_t *connection, const QByteArray &startupId)
 
 void endForThisLaunch(const QByteArray &startupId)
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11)
-        end(x11->connection(), startupId);
+    if (xcb_connection_t *connection = X11Connection::application())
+        end(connection, startupId);
 }
 
 } // namespace StartupFeedback

@@ -2,6 +2,7 @@
 
 #include "core/Logging.h"
 #include "core/Scheduler.h"
+#include "platform/X11Connection.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -10,11 +11,7 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <QSystemTrayIcon>
-#include <QtGui/qguiapplication_platform.h>
 
-#include <xcb/xcb.h>
-
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -48,22 +45,12 @@ using ReplyPointer = std::unique_ptr<Reply, decltype(&free)>;
 
 QString x11TrayHost()
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *connection = X11Connection::application();
     if (!connection)
         return {};
-    auto atomOf = [connection](const char *name) -> xcb_atom_t {
-        ReplyPointer<xcb_intern_atom_reply_t> reply(
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr),
-            &free);
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    };
-    const xcb_atom_t selection = atomOf("_NET_SYSTEM_TRAY_S0");
-    ReplyPointer<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr), &free);
-    if (!owner || owner->owner == XCB_WINDOW_NONE)
+    const xcb_window_t window = X11Connection::selectionOwner(connection, "_NET_SYSTEM_TRAY_S0");
+    if (window == XCB_WINDOW_NONE)
         return {};
-    const xcb_window_t window = owner->owner;
     auto property = [connection, window](xcb_atom_t name, xcb_atom_t type) {
         ReplyPointer<xcb_get_property_reply_t> reply(
             xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, name, type, 0, 256), nullptr),
@@ -77,7 +64,7 @@ QString x11TrayHost()
     const QByteArray wmClass = property(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
     QString who = QString::fromLocal8Bit(wmClass.split('\0').value(1));
     if (who.isEmpty()) {
-        const QByteArray pid = property(atomOf("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+        const QByteArray pid = property(X11Connection::atom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL);
         if (pid.size() == 4)
             who = processName(*reinterpret_cast<const uint32_t *>(pid.constData()));
     }

@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -183,4 +184,19 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
         return failed(qt_error_string(why));
     }
     return true;
+}
+
+QString moveDamagedFileAside(const QString &path, QString *error)
+{
+    const QString base =
+        path + QStringLiteral(".bad-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = base;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = base + u'-' + QString::number(n);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0) {
+        if (error)
+            *error = qt_error_string(errno);
+        return {};
+    }
+    return target;
 }

@@ -59,3 +59,9 @@ bool isSaveLeftoverName(const QString &fileName, QString *finalName = nullptr);
 // becomes the file, and what it pointed to is never written. On failure
 // `path` is untouched and `error` says why.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// Renames a damaged file to <path>.bad-<yyyyMMdd-HHmmss> (with -2, -3... when
+// that name is taken) so that a fresh one can take its place while the old
+// stays for the user. Returns the new name, or an empty string and `error`
+// when it could not be moved.
+QString moveDamagedFileAside(const QString &path, QString *error = nullptr);

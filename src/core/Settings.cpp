@@ -6,7 +6,6 @@
 #include "core/FileLock.h"
 #include "core/Logging.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -137,21 +136,6 @@ QVariant asStored(const QVariant &value)
 QString lockPathOf(const QString &settingsPath)
 {
     return settingsPath + QStringLiteral(".lock");
-}
-
-// <file>.bad-<yyyyMMdd-HHmmss>, with -2, -3... when that name is taken.
-QString moveAside(const QString &path, QString *error)
-{
-    const QString base =
-        path + QStringLiteral(".bad-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = base;
-    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-        target = base + u'-' + QString::number(n);
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0) {
-        *error = qt_error_string(errno);
-        return {};
-    }
-    return target;
 }
 
 // Something the user is told about the file: where a damaged one went, or
@@ -339,7 +323,7 @@ private:
         if (read.state != FileRead::State::damaged)
             return read;
         QString error;
-        const QString movedTo = moveAside(m_path, &error);
+        const QString movedTo = moveDamagedFileAside(m_path, &error);
         if (movedTo.isEmpty())
             return unreadable(m_path, QStringLiteral("it is damaged and cannot be moved aside: %1").arg(error));
         qCInfo(lcCore) << "The settings file was not valid JSON; it was moved to" << movedTo;

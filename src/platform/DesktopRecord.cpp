@@ -5,7 +5,6 @@
 #include "core/Logging.h"
 #include "core/RegularFile.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -104,20 +103,6 @@ RecordState readRecord(const QString &path, QJsonObject *root, QString *why)
     return RecordState::object;
 }
 
-// <file>.bad-<yyyyMMdd-HHmmss>, with -2, -3... when that name is taken;
-// empty when it could not be moved.
-QString moveAside(const QString &path)
-{
-    const QString base =
-        path + QStringLiteral(".bad-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = base;
-    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-        target = base + u'-' + QString::number(n);
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0)
-        return {};
-    return target;
-}
-
 } // namespace
 
 DesktopRecord DesktopRecord::load(const QString &session)
@@ -143,7 +128,7 @@ DesktopRecord DesktopRecord::load(const QString &session)
         if (again == RecordState::unreadable) {
             record.problem = unreadableMessage(why);
         } else if (again == RecordState::damaged) {
-            record.movedAsideTo = moveAside(filePath());
+            record.movedAsideTo = moveDamagedFileAside(filePath());
             qCWarning(lcPlatform).noquote()
                 << "desktop record damaged (" << why << "), moved to" << record.movedAsideTo;
             if (record.movedAsideTo.isEmpty())

@@ -1,41 +1,11 @@
 #include "views/preview/PanelShape.h"
 
+#include "platform/X11Connection.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainterPath>
 #include <QRegion>
-#include <QtGui/qguiapplication_platform.h>
-
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <memory>
-
-namespace {
-
-// The X11 connection of the application, null on any other platform.
-xcb_connection_t *x11Connection()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-// A compositing manager owns the selection "_NET_WM_CM_S<screen>".
-bool hasCompositingManager(xcb_connection_t *connection)
-{
-    const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S0");
-    const xcb_intern_atom_cookie_t atomCookie = xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData());
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(connection, atomCookie, nullptr), &std::free);
-    if (!atom || atom->atom == XCB_ATOM_NONE)
-        return false;
-    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr),
-        &std::free);
-    return owner && owner->owner != XCB_WINDOW_NONE;
-}
-
-} // namespace
 
 PanelShape::PanelShape(QObject *parent) : QObject(parent) {}
 
@@ -79,8 +49,9 @@ QRectF PanelShape::capsuleRect() const
 
 bool PanelShape::needsShape()
 {
-    xcb_connection_t *connection = x11Connection();
-    return connection && !hasCompositingManager(connection);
+    // A compositing manager owns the selection "_NET_WM_CM_S<screen>".
+    xcb_connection_t *connection = X11Connection::application();
+    return connection && X11Connection::selectionOwner(connection, "_NET_WM_CM_S0") == XCB_WINDOW_NONE;
 }
 
 QRegion PanelShape::capsuleRegion(const QRectF &capsule)
