@@ -14,6 +14,7 @@
 #include "support/TempHome.h"
 #include "support/ToolRun.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -560,6 +561,9 @@ private Q_SLOTS:
         QVERIFY(
             std::all_of(ready.constBits(), ready.constBits() + ready.sizeInBytes(), [](uchar b) { return b == 0; }));
         QTRY_COMPARE(pool.readyCount(), 2);
+        // A picture given back never makes more ready than wanted.
+        pool.giveBack(QImage(small, QImage::Format_RGB32));
+        QCOMPARE(pool.readyCount(), 2);
 
         // Another size or format replaces them; a picture over the bytes is
         // never made ready and leaves the others.
@@ -584,31 +588,54 @@ private Q_SLOTS:
         QTRY_COMPARE(idle.readyCount(), 2);
     }
 
+    void picturesDecodeAsAPlainReaderGivesThem_data()
+    {
+        // The size the pictures are shown at (empty: as stored).
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("stored size") << QSize();
+        // 64x48 pictures shown at 20x15 are decoded at 43x32 from their 6/8
+        // step; 200x120 ones at 90x50 at 107x64 from their 5/8 step.
+        QTest::newRow("scaled down") << QSize(20, 15);
+        QTest::newRow("scaled down, larger") << QSize(90, 50);
+    }
     void picturesDecodeAsAPlainReaderGivesThem()
     {
         // Pictures of one size one after the other are decoded into ready
         // pictures: each must still come out exactly as a plain reader gives
-        // it, with nothing of an earlier one, also when its file is cut short.
+        // it at the same size, with nothing of an earlier one, also when its
+        // file is cut short.
+        QFETCH(QSize, shown);
         TempHome home;
         PictureHost host;
+        const QSize size = shown.width() > 40 ? QSize(200, 120) : QSize(64, 48);
         QList<QByteArray> bodies;
         for (quint32 seed = 1; seed <= 4; ++seed)
-            bodies << noisyJpeg(QSize(64, 48), seed);
-        QImage grey(64, 48, QImage::Format_Grayscale8);
+            bodies << noisyJpeg(size, seed);
+        QImage grey(size, QImage::Format_Grayscale8);
         grey.fill(90);
-        const QByteArray whole = noisyJpeg(QSize(64, 48), 5);
+        const QByteArray whole = noisyJpeg(size, 5);
         bodies << encodeJpeg(grey, 90) << whole.left(whole.size() * 2 / 3) << noisyJpeg(QSize(30, 20), 6)
-               << rotatedJpeg() << noisyJpeg(QSize(64, 48), 7);
+               << rotatedJpeg(size) << noisyJpeg(size, 7) << noisyJpeg(size + QSize(1, 3), 8);
 
+        const auto plainRead = [&](QImageReader &reader) {
+            reader.setAutoTransform(true);
+            if (!shown.isEmpty()) {
+                // The reader scales before it turns the picture upright.
+                QSize target = DiskImageCache::sizeBucket(shown);
+                if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+                    target.transpose();
+                reader.setScaledSize(DiskImageCache::coverSize(reader.size(), target));
+            }
+            return reader.read();
+        };
         DiskImageCache cache(AppPaths::imageCacheFolder());
         for (int i = 0; i < bodies.size(); ++i) {
             const QString path = home.filePath(QStringLiteral("pics/%1.jpg").arg(i));
             writeFile(path, bodies[i]);
             QImageReader reader(path);
-            reader.setAutoTransform(true);
-            const QImage expected = reader.read();
+            const QImage expected = plainRead(reader);
             QVERIFY(!expected.isNull());
-            const QImage picture = load(cache, path);
+            const QImage picture = load(cache, {.address = path, .decodeSize = shown});
             QCOMPARE(picture.format(), expected.format());
             QCOMPARE(picture, expected);
         }
@@ -617,8 +644,10 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i) {
             const QString path = QStringLiteral("/%1.jpg").arg(i);
             host.set(path, {200, bodies[i]});
-            const QImage picture = load(cache, host.url(path));
-            QCOMPARE(picture, QImage::fromData(bodies[i]));
+            const QImage picture = load(cache, {.address = host.url(path), .decodeSize = shown});
+            QBuffer buffer(&bodies[i]);
+            QImageReader reader(&buffer);
+            QCOMPARE(picture, plainRead(reader));
         }
     }
 

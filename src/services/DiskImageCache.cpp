@@ -22,11 +22,13 @@
 #include <QPromise>
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtMath>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
 #include <cmath>
+#include <cstring>
 
 // g++ 12 destroys some temporaries of a co_await expression twice, so in this
 // file every awaited operand is a named local and no co_await stands inside a
@@ -35,6 +37,14 @@
 namespace {
 
 using Cancelled = std::function<bool()>;
+
+// The pools a decode takes ready pictures from: `pages` for the pictures
+// kept, `steps` for the JPEG steps scaled down from.
+struct ReadyPictures
+{
+    ImageBufferPool &pages;
+    ImageBufferPool &steps;
+};
 
 bool isRegularFile(const QString &path)
 {
@@ -53,13 +63,69 @@ QImage covering(const QImage &picture, QSize target)
     return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// The DCT step a JPEG is decoded at for a picture of `scaled`: libjpeg
+// scales by M/8 (M = 1..8) as it decodes, and Qt's reader takes the smallest
+// M whose picture still covers `scaled`.
+int jpegEighths(QSize stored, QSize scaled)
+{
+    const double factor = qMin(double(stored.width()) / scaled.width(), double(stored.height()) / scaled.height());
+    return qBound(1, qCeil(8 / factor), 8);
+}
+
+QSize jpegStepSize(QSize stored, int eighths)
+{
+    return {(stored.width() * eighths + 7) / 8, (stored.height() * eighths + 7) / 8};
+}
+
+// A colour JPEG scaled down as it decodes: the reader decodes it at its DCT
+// step and scales that down smoothly to `decoded`, each into a new picture.
+// New memory costs a page fault at each 4 KB first written, more than the
+// decode itself, so here the step is decoded into a ready picture of `steps`
+// (which goes back there for the next decode), scaled as the reader scales
+// it (the same picture to the bit, in passing memory the next decode reuses)
+// and copied into a ready picture of `pages`, the one kept. Null when the
+// picture is not such a JPEG, so the caller reads it the usual way;
+// `*failed` when the reader failed.
+QImage readJpegAtStep(QImageReader &reader, ReadyPictures ready, QSize stored, QSize decoded, bool *failed)
+{
+    *failed = false;
+    if (reader.transformation() != QImageIOHandler::TransformationNone || reader.imageFormat() != QImage::Format_RGB32)
+        return {};
+    const int eighths = jpegEighths(stored, decoded);
+    const QSize step = jpegStepSize(stored, eighths);
+    // The reader must decode exactly at the step, without a pass of its own;
+    // larger pictures (a hero's) are few and read the usual way.
+    if (jpegEighths(stored, step) != eighths
+        || ImageBufferPool::bytesOf(step, QImage::Format_RGB32) > ready.steps.maxBytes())
+        return {};
+    QImage scratch = ready.steps.take(step, QImage::Format_RGB32);
+    reader.setScaledSize(step);
+    if (!reader.read(&scratch)) {
+        *failed = true;
+        return {};
+    }
+    if (scratch.size() == decoded)
+        return scratch;
+    QImage picture = scratch.scaled(decoded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    ready.steps.giveBack(std::move(scratch));
+    QImage kept = ready.pages.take(decoded, picture.format());
+    if (picture.isNull()) {
+        *failed = true;
+        return {};
+    }
+    if (kept.isNull() || kept.bytesPerLine() != picture.bytesPerLine())
+        return picture;
+    std::memcpy(kept.bits(), picture.constBits(), size_t(picture.sizeInBytes()));
+    return kept;
+}
+
 // A picture through Qt's readers (their allocation limit applies),
 // orientation applied, decoded just large enough to cover `target` (empty: at
 // its stored size; the readers scale as they decode, a JPEG in its DCT). A
-// JPEG at its stored size is decoded into a ready picture of the pool when
-// there is one of its size and format (the JPEG reader then writes every pixel
-// of it); other formats may draw on what they are given, so they get none.
-QImage readWithQt(QImageReader &reader, ImageBufferPool &pages, QSize target)
+// JPEG is decoded into ready pictures of the pools when there are some of its
+// size and format (the JPEG reader then writes every pixel of them); other
+// formats may draw on what they are given, so they get none.
+QImage readWithQt(QImageReader &reader, ReadyPictures ready, QSize target)
 {
     // The content decides the format, never the file name.
     reader.setDecideFormatFromContent(true);
@@ -71,28 +137,37 @@ QImage readWithQt(QImageReader &reader, ImageBufferPool &pages, QSize target)
         if (reader.transformation() & QImageIOHandler::TransformationRotate90)
             target.transpose();
         decoded = DiskImageCache::coverSize(stored, target);
-        if (decoded != stored)
-            reader.setScaledSize(decoded);
     }
+    const bool jpeg = reader.format() == "jpeg";
+    if (jpeg && decoded != stored) {
+        bool failed = false;
+        const QImage picture = readJpegAtStep(reader, ready, stored, decoded, &failed);
+        if (failed)
+            return {};
+        if (!picture.isNull())
+            return picture;
+    }
+    if (decoded != stored)
+        reader.setScaledSize(decoded);
     QImage picture;
-    if (decoded == stored && reader.format() == "jpeg")
-        picture = pages.take(stored, reader.imageFormat());
+    if (decoded == stored && jpeg)
+        picture = ready.pages.take(stored, reader.imageFormat());
     if (!reader.read(&picture))
         return {};
     // A reader that cannot tell its size beforehand.
     return stored.isValid() ? picture : covering(picture, target);
 }
 
-QImage readWithQt(QIODevice *device, ImageBufferPool &pages, QSize target)
+QImage readWithQt(QIODevice *device, ReadyPictures ready, QSize target)
 {
     QImageReader reader(device);
-    return readWithQt(reader, pages, target);
+    return readWithQt(reader, ready, target);
 }
 
-QImage readWithQt(const QString &path, ImageBufferPool &pages, QSize target)
+QImage readWithQt(const QString &path, ReadyPictures ready, QSize target)
 {
     QImageReader reader(path);
-    return readWithQt(reader, pages, target);
+    return readWithQt(reader, ready, target);
 }
 
 // A frame of a HEIC (or other) file through the imaging layer, orientation
@@ -251,12 +326,12 @@ QCoro::Task<QImage> DiskImageCacheWorker::fetch(QString address, QSize target)
     // The body enters the disk cache only once it has decoded. Both happen on
     // the pool, so other downloads go on meanwhile.
     const QString path = m_cache.diskFilePath(address);
-    ImageBufferPool *pages = m_cache.m_pages.get();
-    auto storing = QtConcurrent::run(&m_cache.m_decodePool, [bytes = *body, path, pages, target] {
+    const ReadyPictures ready{*m_cache.m_pages, *m_cache.m_steps};
+    auto storing = QtConcurrent::run(&m_cache.m_decodePool, [bytes = *body, path, ready, target] {
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
-        const QImage picture = readWithQt(&buffer, *pages, target);
+        const QImage picture = readWithQt(&buffer, ready, target);
         if (picture.isNull())
             return QImage();
         QString error;
@@ -361,6 +436,8 @@ DiskImageCache::DiskImageCache(const QString &cacheDir, Limits limits)
     if (QImageReader::allocationLimit() > 0)
         readyBytes = qMin(readyBytes, QImageReader::allocationLimit() * 1024LL * 1024 / 4);
     m_pages = std::make_unique<ImageBufferPool>(decodeThreads, readyBytes);
+    // Thumbnails' steps only: up to one per decoding thread, 1 MB of them.
+    m_steps = std::make_unique<ImageBufferPool>(decodeThreads, qMin<qint64>(readyBytes, 1024 * 1024));
 
     m_thread.setObjectName(QStringLiteral("qiro-image-cache"));
     m_worker = new DiskImageCacheWorker(*this);
@@ -385,6 +462,7 @@ void DiskImageCache::shutDown()
         QMetaObject::invokeMethod(
             m_worker, [worker = m_worker] { worker->stop(); }, Qt::BlockingQueuedConnection);
     m_pages->stop();
+    m_steps->stop();
     m_thread.quit();
     m_thread.wait();
     m_worker = nullptr;
@@ -418,7 +496,7 @@ QImage DiskImageCache::readFile(const QString &path, QSize target) const
     // file may be a HEIC picture.
     if (!path.startsWith(m_cacheDir + QLatin1Char('/')) && ImageSource::looksLikeHeic(path))
         return readFrame(path, 0, 0, target);
-    return readWithQt(path, *m_pages, target);
+    return readWithQt(path, {*m_pages, *m_steps}, target);
 }
 
 QImage DiskImageCache::lookUpLocally(const ImageRequest &request, const Cancelled &cancelled, bool *needsNetwork) const

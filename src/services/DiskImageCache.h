@@ -84,10 +84,12 @@ struct ImageCacheLimits
 // Threads: nothing runs on the caller's thread but a memory lookup. Files are
 // read and pictures decoded on a small thread pool of the cache's own, so
 // that many requests (a grid of cards appearing) decode side by side;
-// downloads run on a worker thread that owns the network access. JPEGs read
-// at their stored size are decoded into pictures whose memory another thread
-// has already brought in (ImageBufferPool: at most 4 MB of them are kept
-// ready, none once it has been idle for 2 s). Results come
+// downloads run on a worker thread that owns the network access. JPEGs are
+// decoded into pictures whose memory another thread has already brought in
+// (ImageBufferPool: at most 4 MB of them are kept ready, none once it has
+// been idle for 2 s); a thumbnail scaled down as it decodes also gets its
+// DCT step's picture from a second pool (1 MB), which takes it back after
+// each decode. Results come
 // back to the calling thread (which needs an event loop). Two requests for the
 // same address may both download it (the later write wins).
 class DiskImageCache
@@ -191,6 +193,9 @@ private:
     std::shared_ptr<ImageMemoryCache> m_memory;
     // Pictures ready to decode into; outlives the decoding threads.
     std::unique_ptr<ImageBufferPool> m_pages;
+    // Pictures a JPEG is decoded into at its DCT step before it is scaled
+    // down to the size shown; each goes back after use.
+    std::unique_ptr<ImageBufferPool> m_steps;
     QThreadPool m_decodePool;
     QThread m_thread;
     DiskImageCacheWorker *m_worker = nullptr;

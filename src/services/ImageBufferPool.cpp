@@ -59,6 +59,16 @@ QImage ImageBufferPool::take(QSize size, QImage::Format format)
     return picture;
 }
 
+void ImageBufferPool::giveBack(QImage picture)
+{
+    if (picture.isNull() || !picture.isDetached())
+        return;
+    QMutexLocker lock(&m_mutex);
+    if (m_stopping || picture.size() != m_size || picture.format() != m_format || m_ready.size() >= m_target)
+        return;
+    m_ready.append(std::move(picture));
+}
+
 int ImageBufferPool::readyCount() const
 {
     QMutexLocker lock(&m_mutex);

@@ -34,10 +34,17 @@ public:
     ImageBufferPool(const ImageBufferPool &) = delete;
     ImageBufferPool &operator=(const ImageBufferPool &) = delete;
 
-    // A blank (all bits 0) picture of that size and format, or a null one
+    // A blank (all bits 0, unless given back) picture of that size and
+    // format, or a null one
     // when none is ready. Either way the pool then keeps pictures of this
     // size and format ready, dropping those of another. Any thread.
     QImage take(QSize size, QImage::Format format);
+
+    // Takes back a picture taken before, when nobody else holds it and
+    // pictures of its size and format are still wanted: it is ready again as
+    // it is, not blanked, so only a user that writes every pixel (a JPEG
+    // decode) gives pictures back. Any thread.
+    void giveBack(QImage picture);
 
     // Ends the pool's thread and drops the ready pictures; from then on
     // take() gives null pictures.
@@ -46,6 +53,7 @@ public:
     // The bytes of a picture of that size and format, as QImage lays it out.
     static qint64 bytesOf(QSize size, QImage::Format format);
     int readyCount() const;
+    qint64 maxBytes() const { return m_maxBytes; }
 
 private:
     void run();
