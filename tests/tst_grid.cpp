@@ -796,6 +796,38 @@ private Q_SLOTS:
         QCOMPARE(gallery.selectedWallpaperID(), QString("b"));
         QVERIFY(!gallery.isFeaturedCarouselActive());
     }
+
+    // Files dragged over the window bring the drop overlay (its texts
+    // included) over the whole window; it goes when they leave.
+    void dropOverlayFollowsTheDrag()
+    {
+        GridFixture f(GridFixture::document("a b"));
+        Window shown(f);
+        QVERIFY(shown.exposed);
+        QQuickItem *slot = shown.find("dropOverlay");
+        QVERIFY(slot);
+        auto shownTexts = [&] {
+            QStringList texts;
+            QList<QQuickItem *> pending{slot};
+            while (!pending.isEmpty()) {
+                QQuickItem *item = pending.takeFirst();
+                if (item->isVisible() && item->property("text").isValid()
+                    && item->metaObject()->indexOfProperty("textFormat") >= 0)
+                    texts.append(item->property("text").toString());
+                pending.append(item->childItems());
+            }
+            return texts;
+        };
+        QVERIFY(shownTexts().isEmpty());
+
+        shown.gallery->setIsDropTargeted(true);
+        QTRY_VERIFY(shownTexts().contains("Drop to Import Local Wallpapers"));
+        QVERIFY(slot->isVisible());
+        QCOMPARE(slot->size(), QSizeF(shown.window->width(), shown.window->height()));
+
+        shown.gallery->setIsDropTargeted(false);
+        QTRY_VERIFY(shownTexts().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestGrid)

@@ -945,6 +945,8 @@ private Q_SLOTS:
         QTRY_VERIFY(w.find("heroDisplays"));
         QQuickItem *button = w.find("heroDisplays");
         QTRY_VERIFY(button->isVisible());
+        // The menu is made by the first click.
+        QTest::mouseClick(w.window, Qt::LeftButton, {}, HeroWindow::centre(button));
         auto *menu = w.window->findChild<QObject *>("heroDisplayMenu");
         QVERIFY(menu);
         auto entryAt = [menu](int index) {
@@ -953,8 +955,6 @@ private Q_SLOTS:
             return item;
         };
         QCOMPARE(menu->property("count").toInt(), 4); // all, the separator, two displays
-
-        QTest::mouseClick(w.window, Qt::LeftButton, {}, HeroWindow::centre(button));
         QTRY_VERIFY(menu->property("opened").toBool());
         QPointer<QQuickItem> entry = entryAt(3);
         QVERIFY(entry);

@@ -403,9 +403,7 @@ bool QiroApp::stageShownState()
     } else if (show == QLatin1String("hover")) {
         gallery->hover()->enter(first);
     } else if (show == QLatin1String("menu")) {
-        QObject *menu = window->findChild<QObject *>(QStringLiteral("cardMenu"));
-        if (menu)
-            QMetaObject::invokeMethod(menu, "openFor", Q_ARG(QString, first));
+        QMetaObject::invokeMethod(window, "openCardMenu", Q_ARG(QString, first));
     }
     return true;
 }

@@ -14,7 +14,10 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <fontconfig/fontconfig.h>
+
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -102,6 +105,23 @@ void passOnActivationToken(const QString &token)
         qputenv("XDG_ACTIVATION_TOKEN", token.toLatin1());
 }
 
+// Fontconfig reads its configuration files and font caches (tens of
+// milliseconds) the first time a font is asked for, which is while the
+// gallery's first frame is made. Read on a thread of its own from the start,
+// it is ready by then; fontconfig takes whichever configuration is loaded
+// first, so the GUI thread asking meanwhile loses nothing.
+class FontconfigWarmUp
+{
+public:
+    FontconfigWarmUp() : m_thread([] { FcInit(); }) {}
+    ~FontconfigWarmUp() { m_thread.join(); }
+    FontconfigWarmUp(const FontconfigWarmUp &) = delete;
+    FontconfigWarmUp &operator=(const FontconfigWarmUp &) = delete;
+
+private:
+    std::thread m_thread;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -111,6 +131,7 @@ int main(int argc, char **argv)
     // The launcher's X11 startup id, which Qt takes out of the environment
     // when it connects to the display.
     const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
+    const FontconfigWarmUp fontconfig;
 
     QApplication app(argc, argv);
     setApplicationNames();

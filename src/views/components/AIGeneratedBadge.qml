@@ -32,8 +32,15 @@ Item {
     }
 
     HoverHandler { id: hover }
-    ThemedToolTip {
-        visible: hover.hovered
-        text: L10n.localized("AI 原创 4K 渲染壁纸", "Original AI-rendered 4K wallpaper")
+    // The tool tip is made while the pointer rests on the badge.
+    // qmllint disable unqualified
+    Loader {
+        active: hover.hovered
+        sourceComponent: ThemedToolTip {
+            parent: badge
+            text: L10n.localized("AI 原创 4K 渲染壁纸", "Original AI-rendered 4K wallpaper")
+            Component.onCompleted: visible = true
+        }
     }
+    // qmllint enable unqualified
 }

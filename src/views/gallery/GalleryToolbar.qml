@@ -62,11 +62,18 @@ Rectangle {
                     font: Theme.monoFont(9, Font.DemiBold)
                 }
                 HoverHandler { id: devHover }
-                ThemedToolTip {
-                    visible: devHover.hovered
-                    text: L10n.localized("Qiro Dev 隔离环境 · 使用 /qiro/dev/ 测试目录，不影响正式版",
-                                         "Qiro Dev Staging · Isolated storage & /qiro/dev/ catalog")
+                // Made while the pointer rests on the badge.
+                // qmllint disable unqualified
+                Loader {
+                    active: devHover.hovered
+                    sourceComponent: ThemedToolTip {
+                        parent: devBadge
+                        text: L10n.localized("Qiro Dev 隔离环境 · 使用 /qiro/dev/ 测试目录，不影响正式版",
+                                             "Qiro Dev Staging · Isolated storage & /qiro/dev/ catalog")
+                        Component.onCompleted: visible = true
+                    }
                 }
+                // qmllint enable unqualified
             }
         }
 

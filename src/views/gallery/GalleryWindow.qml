@@ -32,6 +32,14 @@ Window {
 
     onVisibleChanged: if (visible) window.model.viewShown()
 
+    // The cards' context menu, made on its first use.
+    property var cardMenu: null
+    function openCardMenu(id: string) {
+        if (!window.cardMenu)
+            window.cardMenu = cardMenuComponent.createObject(body)
+        window.cardMenu.openFor(id)
+    }
+
     Rectangle {
         anchors.fill: parent
         gradient: Gradient {
@@ -217,7 +225,7 @@ Window {
                         isPreviewing: cell.isPreviewing
                         isDownloading: cell.isDownloading
                         progress: cell.progress
-                        onMenuRequested: cardMenu.openFor(cell.wallpaperID)
+                        onMenuRequested: window.openCardMenu(cell.wallpaperID)
                     }
                 }
                 // The import tile: the dashed card that opens the import panel.
@@ -236,58 +244,65 @@ Window {
 
         // The cards' one context menu, opened for the card clicked: the
         // favourite, the displays (with two or more; not during an apply),
-        // the removal of an import.
-        ThemedMenu {
-            id: cardMenu
-            objectName: "cardMenu"
-            property string wallpaperID
-            property var entries: ({})
-            readonly property bool showsDisplays: entries.showsDisplays === true
-            readonly property bool showsRemove: entries.showsRemove === true
+        // the removal of an import. Made on its first use (openCardMenu), so
+        // the gallery's first frame does not wait for it. (It reads the
+        // window around it, which qmllint of Qt 6.4 takes for unqualified
+        // access inside a component.)
+        // qmllint disable
+        Component {
+            id: cardMenuComponent
 
-            function openFor(id: string) {
-                wallpaperID = id
-                entries = window.model.menuEntries(id)
-                popup()
-            }
+            ThemedMenu {
+                id: cardMenu
+                objectName: "cardMenu"
+                property string wallpaperID
+                property var entries: ({})
+                readonly property bool showsDisplays: entries.showsDisplays === true
+                readonly property bool showsRemove: entries.showsRemove === true
 
-            ThemedMenuItem {
-                objectName: "favoriteEntry"
-                text: cardMenu.entries.favoriteText ?? ""
-                symbol: cardMenu.entries.favoriteSymbol ?? "heart"
-                onTriggered: window.model.toggleFavorite(cardMenu.wallpaperID)
-            }
-            ThemedMenuSeparator {
-                visible: cardMenu.showsDisplays
-            }
-            // (Instantiator's module is unknown to the linter of Qt 6.4.)
-            // qmllint disable
-            Instantiator {
-                model: cardMenu.showsDisplays ? window.model.displayEntries : []
-                delegate: ThemedMenuItem {
-                    required property var modelData
-                    objectName: "displayEntry"
-                    text: modelData.text
-                    symbol: "display"
-                    enabled: !window.model.isBusy
-                    onTriggered: window.model.applyToDisplay(cardMenu.wallpaperID, modelData.id)
+                function openFor(id: string) {
+                    wallpaperID = id
+                    entries = window.model.menuEntries(id)
+                    popup()
                 }
-                onObjectAdded: (index, object) => cardMenu.insertItem(index + 2, object)
-                onObjectRemoved: (index, object) => cardMenu.removeItem(object)
-            }
-            // qmllint enable
-            ThemedMenuSeparator {
-                visible: cardMenu.showsRemove
-            }
-            ThemedMenuItem {
-                objectName: "removeEntry"
-                visible: cardMenu.showsRemove
-                text: L10n.localized("移除本地壁纸", "Remove Local Wallpaper")
-                symbol: "trash"
-                tint: "#ff453a"
-                onTriggered: window.model.removeImport(cardMenu.wallpaperID)
+
+                ThemedMenuItem {
+                    objectName: "favoriteEntry"
+                    text: cardMenu.entries.favoriteText ?? ""
+                    symbol: cardMenu.entries.favoriteSymbol ?? "heart"
+                    onTriggered: window.model.toggleFavorite(cardMenu.wallpaperID)
+                }
+                ThemedMenuSeparator {
+                    visible: cardMenu.showsDisplays
+                }
+                // (Instantiator's module is unknown to the linter of Qt 6.4.)
+                Instantiator {
+                    model: cardMenu.showsDisplays ? window.model.displayEntries : []
+                    delegate: ThemedMenuItem {
+                        required property var modelData
+                        objectName: "displayEntry"
+                        text: modelData.text
+                        symbol: "display"
+                        enabled: !window.model.isBusy
+                        onTriggered: window.model.applyToDisplay(cardMenu.wallpaperID, modelData.id)
+                    }
+                    onObjectAdded: (index, object) => cardMenu.insertItem(index + 2, object)
+                    onObjectRemoved: (index, object) => cardMenu.removeItem(object)
+                }
+                ThemedMenuSeparator {
+                    visible: cardMenu.showsRemove
+                }
+                ThemedMenuItem {
+                    objectName: "removeEntry"
+                    visible: cardMenu.showsRemove
+                    text: L10n.localized("移除本地壁纸", "Remove Local Wallpaper")
+                    symbol: "trash"
+                    tint: "#ff453a"
+                    onTriggered: window.model.removeImport(cardMenu.wallpaperID)
+                }
             }
         }
+        // qmllint enable
 
         // The preview bar's place at the bottom while a desktop preview runs.
         Item {
@@ -302,10 +317,16 @@ Window {
             opacity: Math.max(0, Math.min(1, presence))
             transform: Translate { y: (1 - previewBar.presence) * (previewBar.height + 20) }
 
-            PreviewBar {
+            // Made when a preview starts; it goes once it has slid out.
+            Loader {
                 id: previewBarContent
                 anchors.fill: parent
-                barModel: window.model.previewBar
+                active: window.model.isPreviewing || previewBar.presence > 0.01
+                // qmllint disable unqualified
+                sourceComponent: PreviewBar {
+                    barModel: window.model.previewBar
+                }
+                // qmllint enable unqualified
             }
         }
 
@@ -317,11 +338,14 @@ Window {
         }
     }
 
-    DropOverlay {
+    // Made while files are dragged over the window (by its address, so its
+    // shapes module loads only then).
+    Loader {
         objectName: "dropOverlay"
         anchors.fill: parent
-        visible: window.model.isDropTargeted
+        active: window.model.isDropTargeted
         enabled: false
+        source: "DropOverlay.qml"
     }
 
     DropArea {

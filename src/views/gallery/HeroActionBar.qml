@@ -19,7 +19,7 @@ Rectangle {
 
     // The bar counts as the hero for the slide show's pause, and so does
     // its display menu while open: what the pointer aims at stays put.
-    readonly property bool holdsHero: barHover.hovered || displayMenu.visible
+    readonly property bool holdsHero: barHover.hovered || (displayMenu.item?.visible ?? false)
     onHoldsHeroChanged: bar.heroModel.isActionBarHovered = holdsHero
 
     HoverHandler {
@@ -174,15 +174,26 @@ Rectangle {
             pressScale: Theme.pressScale
             hoverBrightness: Theme.hoverBrightness
             help: L10n.localized("选择指定显示器独立设置壁纸", "Assign wallpaper to a specific display")
-            onClicked: displayMenu.popup(displayButton, 0, displayButton.height + 4)
-
-            DisplayMenu {
-                id: displayMenu
-                objectName: "heroDisplayMenu"
-                entries: bar.heroModel.displayEntries
-                onAllDisplaysChosen: bar.heroModel.applyToAllDisplays()
-                onDisplayChosen: (target) => bar.heroModel.applyToDisplay(target)
+            // (The loaded menu's type is unknown to qmllint of Qt 6.4.)
+            // qmllint disable
+            onClicked: {
+                displayMenu.active = true
+                displayMenu.item.popup(displayButton, 0, displayButton.height + 4)
             }
+
+            // The menu is made on the first click, and kept.
+            Loader {
+                id: displayMenu
+                active: false
+                sourceComponent: DisplayMenu {
+                    parent: displayButton
+                    objectName: "heroDisplayMenu"
+                    entries: bar.heroModel.displayEntries
+                    onAllDisplaysChosen: bar.heroModel.applyToAllDisplays()
+                    onDisplayChosen: (target) => bar.heroModel.applyToDisplay(target)
+                }
+            }
+            // qmllint enable
         }
     }
 }
