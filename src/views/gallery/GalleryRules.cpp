@@ -176,6 +176,21 @@ std::optional<WallpaperItem> findKnown(const QString &id, const QList<WallpaperI
     return std::nullopt;
 }
 
+std::optional<WallpaperItem> activeItemOf(const Lists &lists, const State &state, const Inputs &inputs)
+{
+    if (state.isFeaturedCarouselActive && !lists.featured.isEmpty())
+        return lists.featured[std::max(0, state.featuredIndex) % lists.featured.size()];
+    if (lists.selected)
+        return lists.selected;
+    if (!lists.filtered.isEmpty())
+        return lists.filtered.constFirst();
+    if (!inputs.visible.isEmpty())
+        return inputs.visible.first();
+    if (!inputs.imports.isEmpty())
+        return inputs.imports.first();
+    return std::nullopt;
+}
+
 Lists compute(const Inputs &inputs, const State &state, const RegionTable &regions)
 {
     Lists lists;
@@ -226,16 +241,7 @@ Lists compute(const Inputs &inputs, const State &state, const RegionTable &regio
 
     if (state.selectedID)
         lists.selected = findKnown(*state.selectedID, inputs.visible, inputs.imports);
-    if (state.isFeaturedCarouselActive && !lists.featured.isEmpty())
-        lists.activeItem = lists.featured[std::max(0, state.featuredIndex) % lists.featured.size()];
-    else if (lists.selected)
-        lists.activeItem = lists.selected;
-    else if (!lists.filtered.isEmpty())
-        lists.activeItem = lists.filtered.constFirst();
-    else if (!inputs.visible.isEmpty())
-        lists.activeItem = inputs.visible.first();
-    else if (!inputs.imports.isEmpty())
-        lists.activeItem = inputs.imports.first();
+    lists.activeItem = activeItemOf(lists, state, inputs);
     return lists;
 }
 

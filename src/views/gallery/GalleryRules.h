@@ -166,6 +166,9 @@ struct Lists
 // list is copied, the grid's wallpapers are kept as positions and the rest is
 // counted.
 Lists compute(const Inputs &inputs, const State &state, const RegionTable &regions);
+// The hero's wallpaper of `lists` (computed from `inputs`) in `state`: the
+// part of the lists that the carousel's place alone changes.
+std::optional<WallpaperItem> activeItemOf(const Lists &lists, const State &state, const Inputs &inputs);
 
 // The hero's carousel: on the classic tab (with classic wallpapers) the
 // built-in classic ids found among them, else the first 4; on every other

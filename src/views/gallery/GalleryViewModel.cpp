@@ -115,7 +115,9 @@ void GalleryViewModel::setHeroPlace(const HeroRules::Place &place)
     }
     m_state.isFeaturedCarouselActive = place.isCarouselActive;
     m_state.featuredIndex = place.featuredIndex;
-    recompute();
+    // A carousel step changes the hero's wallpaper alone, not the lists.
+    m_lists.activeItem = GalleryRules::activeItemOf(m_lists, m_state, m_inputs);
+    Q_EMIT listsChanged();
     Q_EMIT stateChanged();
 }
 
