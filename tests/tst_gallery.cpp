@@ -233,7 +233,7 @@ private Q_SLOTS:
             labels.append(tabLabel(tab, english, lists.firstTabCount, lists.classicCount, 0, 0));
         QCOMPARE(labels.join(QLatin1Char('|')), tabs);
         QCOMPARE(headerTitle(GalleryFilter::solar, english, lists.classicCount > 0, int(lists.filtered.size())), title);
-        QCOMPARE(idsOf(lists.filtered), split(firstTab));
+        QCOMPARE(idsOf(lists.filtered.toList()), split(firstTab));
         // Counted tabs once there is something to count.
         QCOMPARE(tabLabel(GalleryFilter::favorites, true, 0, 0, 2, 0), QString("Favorites (2)"));
         QCOMPARE(tabLabel(GalleryFilter::imported, false, 0, 0, 0, 3), QString("本地导入 (3)"));
@@ -332,7 +332,7 @@ private Q_SLOTS:
         state.series = series;
         state.searchText = search;
         const Lists lists = listsOf(inputs, state);
-        QCOMPARE(idsOf(lists.filtered), split(shown));
+        QCOMPARE(idsOf(lists.filtered.toList()), split(shown));
         QCOMPARE(tab == GalleryFilter::classic ? lists.seriesCount(ClassicSeriesFilter::appleAbstract)
                                                : lists.regionCount(WallpaperRegion::japan),
                  japanCount);
@@ -607,7 +607,7 @@ private Q_SLOTS:
         QCOMPARE(inserted.size() + reset.size(), 0);
         QVERIFY(kept.isValid());
         QCOMPARE(kept.data(WallpaperListModel::IDRole).toString(), QString("b"));
-        QCOMPARE(idsOf(gallery.lists().filtered), QStringList({"b", "d"}));
+        QCOMPARE(idsOf(gallery.lists().filtered.toList()), QStringList({"b", "d"}));
 
         removed.clear();
         gallery.clearSearch();

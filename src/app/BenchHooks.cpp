@@ -48,10 +48,18 @@ void startHeartbeat(int durationMs)
     auto clock = std::make_shared<QElapsedTimer>();
     auto last = std::make_shared<qint64>(0);
     auto longest = std::make_shared<qint64>(0);
+    const int reportFrom = qEnvironmentVariableIntValue("QIRO_BENCH_PAUSES");
     clock->start();
     QObject::connect(beat, &QTimer::timeout, beat, [=] {
         const qint64 now = clock->elapsed();
         *longest = std::max(*longest, now - *last);
+        // QIRO_BENCH_PAUSES=MS: each pause at least that long, with when it
+        // ended (since the heartbeat began, and on the monotonic clock that
+        // `perf record -k CLOCK_MONOTONIC` stamps its samples with).
+        if (reportFrom > 0 && now - *last >= reportFrom)
+            std::fprintf(stderr, "qiro-bench: pause %lld ms ending at %lld ms monotonic %lld ms\n",
+                         static_cast<long long>(now - *last), static_cast<long long>(now),
+                         static_cast<long long>(clock->msecsSinceReference() + now));
         *last = now;
         if (now >= durationMs) {
             beat->stop();

@@ -14,7 +14,9 @@ class WindowController;
 //                             the first frame before the warm-up.
 //  QIRO_BENCH_HEARTBEAT=MS    from the start of the event loop on, for MS
 //                             milliseconds, a 5 ms timer on the GUI thread;
-//                             prints the longest gap between its turns.
+//                             prints the longest gap between its turns;
+//                             QIRO_BENCH_PAUSES=MS also prints each gap of
+//                             at least MS with the time it ended.
 namespace BenchHooks {
 
 void start(WindowController &windows);

@@ -113,7 +113,7 @@ ToolCommand gallery("gallery",
           << "title: " << GalleryRules::headerTitle(*tab, isEnglish, lists.classicCount > 0, int(lists.filtered.size()))
           << '\n'
           << "featured: " << ids(lists.featured) << '\n'
-          << "items: " << ids(lists.filtered) << '\n'
+          << "items: " << ids(lists.filtered.toList()) << '\n'
           << "chips: " << (chips.isEmpty() ? QStringLiteral("-") : chips.join(QStringLiteral(" | "))) << '\n'
           << "hero: " << (lists.activeItem ? lists.activeItem->id : QStringLiteral("none")) << '\n'
           << "columns: " << GalleryRules::columns(width) << '\n';

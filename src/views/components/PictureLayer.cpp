@@ -169,12 +169,61 @@ QSGImageNode *imageNode(QQuickWindow *window, const QImage &image, const QRectF 
 
 } // namespace
 
+PictureLayer::Drawn PictureLayer::draw(const QImage &picture, QSize pixels, qreal radius) const
+{
+    Drawn drawn;
+    const int band = std::min(int(std::ceil(radius)), pixels.height() / 2);
+    // A filling picture without transparency of its own covers every pixel.
+    const bool covers = m_contentMode == Fill && !picture.hasAlphaChannel();
+    if (band <= 0 || !covers) {
+        const QImage image = render(picture, pixels, m_contentMode, radius);
+        if (!image.isNull()) {
+            drawn.whole = true;
+            drawn.parts.append({image, 0});
+        }
+        return drawn;
+    }
+    // Only the rows of the rounded corners need transparency: the band
+    // between them is opaque, so whatever lies beneath it is not drawn. The
+    // scaled picture fills the box; only the corner rows are painted again.
+    const Placement placement = place(picture.size(), pixels, m_contentMode);
+    const QImage scaled = scaledPart(picture, placement);
+    if (scaled.isNull())
+        return drawn;
+    const QPoint offset = placement.target.toAlignedRect().topLeft();
+    drawn.parts.append({roundedRows(scaled, offset, pixels, 0, band, radius), 0});
+    const int middle = pixels.height() - 2 * band;
+    if (middle > 0) {
+        QImage part = scaled.copy(-offset.x(), band - offset.y(), pixels.width(), middle);
+        if (part.format() != QImage::Format_RGB32)
+            part = std::move(part).convertToFormat(QImage::Format_RGB32);
+        drawn.parts.append({part, band});
+    }
+    drawn.parts.append(
+        {roundedRows(scaled, offset, pixels, pixels.height() - band, band, radius), pixels.height() - band});
+    return drawn;
+}
+
+const PictureLayer::Drawn *PictureLayer::twinDrawing(const Drawn &wanted) const
+{
+    if (!m_loader || !parentItem())
+        return nullptr;
+    for (QQuickItem *item : parentItem()->childItems()) {
+        const auto *twin = qobject_cast<const PictureLayer *>(item);
+        if (twin && twin != this && twin->m_loader == m_loader && !twin->m_drawn.parts.isEmpty()
+            && twin->m_drawn.matches(wanted))
+            return &twin->m_drawn;
+    }
+    return nullptr;
+}
+
 QSGNode *PictureLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
     const qreal ratio = window()->effectiveDevicePixelRatio();
     const QSize pixels = (size() * ratio).toSize();
     if (m_picture.isNull() || pixels.isEmpty()) {
         delete oldNode;
+        m_drawn = {};
         return nullptr;
     }
     if (oldNode && !m_dirty)
@@ -182,41 +231,29 @@ QSGNode *PictureLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     // A new picture, size or radius: new nodes, which own their textures.
     delete oldNode;
     m_dirty = false;
-    const int band = std::min(int(std::ceil(m_radius * ratio)), pixels.height() / 2);
-    // A filling picture without transparency of its own covers every pixel.
-    const bool covers = m_contentMode == Fill && !m_picture.hasAlphaChannel();
-    if (band <= 0 || !covers) {
-        const QImage drawn = render(m_picture, pixels, m_contentMode, m_radius * ratio);
-        if (drawn.isNull())
-            return nullptr;
-        auto *root = new QSGNode;
-        if (QSGImageNode *node = imageNode(window(), drawn, QRectF(QPointF(0, 0), size())))
-            root->appendChildNode(node);
-        return root;
+    Drawn wanted;
+    wanted.key = m_picture.cacheKey();
+    wanted.pixels = pixels;
+    wanted.mode = m_contentMode;
+    wanted.radius = m_radius * ratio;
+    if (const Drawn *twin = twinDrawing(wanted)) {
+        m_drawn = *twin;
+    } else {
+        m_drawn = draw(m_picture, pixels, wanted.radius);
+        m_drawn.key = wanted.key;
+        m_drawn.pixels = wanted.pixels;
+        m_drawn.mode = wanted.mode;
+        m_drawn.radius = wanted.radius;
     }
-    // Only the rows of the rounded corners need transparency: the band
-    // between them is opaque, so whatever lies beneath it is not drawn. The
-    // scaled picture fills the box; only the corner rows are painted again.
-    const Placement placement = place(m_picture.size(), pixels, m_contentMode);
-    const QImage scaled = scaledPart(m_picture, placement);
-    if (scaled.isNull())
+    if (m_drawn.parts.isEmpty())
         return nullptr;
-    const QPoint offset = placement.target.toAlignedRect().topLeft();
     auto *root = new QSGNode;
-    const auto add = [&](const QImage &part, int top) {
-        const QRectF rect(0, top / ratio, width(), part.height() / ratio);
-        if (QSGImageNode *node = imageNode(window(), part, rect))
+    for (const auto &[image, top] : std::as_const(m_drawn.parts)) {
+        const QRectF rect =
+            m_drawn.whole ? QRectF(QPointF(0, 0), size()) : QRectF(0, top / ratio, width(), image.height() / ratio);
+        if (QSGImageNode *node = imageNode(window(), image, rect))
             root->appendChildNode(node);
-    };
-    add(roundedRows(scaled, offset, pixels, 0, band, m_radius * ratio), 0);
-    const int middle = pixels.height() - 2 * band;
-    if (middle > 0) {
-        QImage part = scaled.copy(-offset.x(), band - offset.y(), pixels.width(), middle);
-        if (part.format() != QImage::Format_RGB32)
-            part = std::move(part).convertToFormat(QImage::Format_RGB32);
-        add(part, band);
     }
-    add(roundedRows(scaled, offset, pixels, pixels.height() - band, band, m_radius * ratio), pixels.height() - band);
     return root;
 }
 

@@ -82,4 +82,25 @@ private:
     QImage m_picture;
     // The texture needs remaking (new picture, size, mode or radius).
     bool m_dirty = false;
+    // What the texture was made of: the picture, box and corners, and the
+    // images drawn (their first rows in the box). The other layer of the
+    // same loader takes them as they are when it comes to show the same
+    // picture (the picture beneath after a fade is the one on top before).
+    struct Drawn
+    {
+        qint64 key = 0;
+        QSize pixels;
+        ContentMode mode = Fill;
+        qreal radius = 0;
+        bool whole = false; // one image of the whole box
+        QList<std::pair<QImage, int>> parts;
+        bool matches(const Drawn &other) const
+        {
+            return key == other.key && pixels == other.pixels && mode == other.mode
+                   && qFuzzyCompare(1 + radius, 1 + other.radius);
+        }
+    };
+    Drawn draw(const QImage &picture, QSize pixels, qreal radius) const;
+    const Drawn *twinDrawing(const Drawn &wanted) const;
+    Drawn m_drawn;
 };

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <vector>
 
 namespace GalleryRules {
 
@@ -101,13 +100,17 @@ QList<WallpaperItem> pickByIDs(const QList<WallpaperItem> &visible,
                                const std::function<bool(const WallpaperItem &)> &belongs, const QStringList &ids,
                                qsizetype fallback)
 {
+    // One pass: the first member of each listed id, and the first members
+    // for the fallback.
+    const QSet<QString> listed(ids.begin(), ids.end());
     QHash<QString, qsizetype> index;
     QList<qsizetype> members;
     for (qsizetype i = 0; i < visible.size(); ++i) {
         if (!belongs(visible[i]))
             continue;
-        members.append(i);
-        if (!index.contains(visible[i].id))
+        if (members.size() < fallback)
+            members.append(i);
+        if (listed.contains(visible[i].id) && !index.contains(visible[i].id))
             index.insert(visible[i].id, i);
     }
     QList<WallpaperItem> picked;
@@ -139,6 +142,28 @@ QList<WallpaperItem> featuredWallpapers(GalleryFilter filter, const QList<Wallpa
         visible, [](const WallpaperItem &) { return true; }, ids, 5);
 }
 
+PassingWallpapers::PassingWallpapers(const QList<WallpaperItem> &visible, const QList<WallpaperItem> &imports,
+                                     std::optional<QList<qsizetype>> rows)
+    : m_visible(visible), m_imports(imports), m_rows(std::move(rows))
+{}
+
+const WallpaperItem &PassingWallpapers::at(qsizetype i) const
+{
+    const qsizetype row = m_rows ? m_rows->at(i) : i;
+    return row < m_visible.size() ? m_visible.at(row) : m_imports.at(row - m_visible.size());
+}
+
+QList<WallpaperItem> PassingWallpapers::toList() const
+{
+    if (!m_rows)
+        return joinedWallpapers(m_visible, m_imports);
+    QList<WallpaperItem> items;
+    items.reserve(m_rows->size());
+    for (qsizetype i = 0; i < m_rows->size(); ++i)
+        items.append(at(i));
+    return items;
+}
+
 std::optional<WallpaperItem> findKnown(const QString &id, const QList<WallpaperItem> &visible,
                                        const QList<WallpaperItem> &imports)
 {
@@ -148,6 +173,21 @@ std::optional<WallpaperItem> findKnown(const QString &id, const QList<WallpaperI
                 return item;
         }
     }
+    return std::nullopt;
+}
+
+std::optional<WallpaperItem> activeItemOf(const Lists &lists, const State &state, const Inputs &inputs)
+{
+    if (state.isFeaturedCarouselActive && !lists.featured.isEmpty())
+        return lists.featured[std::max(0, state.featuredIndex) % lists.featured.size()];
+    if (lists.selected)
+        return lists.selected;
+    if (!lists.filtered.isEmpty())
+        return lists.filtered.constFirst();
+    if (!inputs.visible.isEmpty())
+        return inputs.visible.first();
+    if (!inputs.imports.isEmpty())
+        return inputs.imports.first();
     return std::nullopt;
 }
 
@@ -174,11 +214,10 @@ Lists compute(const Inputs &inputs, const State &state, const RegionTable &regio
     }
     lists.featured = featuredWallpapers(state.filter, inputs.visible, inputs.featuredIDs);
 
-    // The tab's wallpapers, then its chip and the search. When every
-    // wallpaper passes, the grid's list is the lists themselves, not a copy.
-    std::vector<bool> passes;
-    passes.reserve(size_t(inputs.visible.size() + inputs.imports.size()));
-    qsizetype passing = 0;
+    // The tab's wallpapers, then its chip and the search, kept as positions.
+    QList<qsizetype> rows;
+    rows.reserve(inputs.visible.size() + inputs.imports.size());
+    qsizetype at = 0;
     for (const QList<WallpaperItem> *list : {&inputs.visible, &inputs.imports}) {
         for (const WallpaperItem &item : *list) {
             const ItemFlags flags{inputs.favoriteIDs.contains(item.id), inputs.cachedIDs.contains(item.id),
@@ -190,37 +229,19 @@ Lists compute(const Inputs &inputs, const State &state, const RegionTable &regio
                 if (!item.isImported())
                     ++lists.regionCounts[size_t(flags.region)];
             }
-            const bool shown = onTab && passesChip(item, state.filter, state.region, state.series, flags)
-                               && item.matchesSearchQuery(state.searchText, flags.region);
-            passes.push_back(shown);
-            passing += shown;
+            if (onTab && passesChip(item, state.filter, state.region, state.series, flags)
+                && item.matchesSearchQuery(state.searchText, flags.region))
+                rows.append(at);
+            ++at;
         }
     }
-    if (passing == qsizetype(passes.size())) {
-        lists.filtered = joinedWallpapers(inputs.visible, inputs.imports);
-    } else {
-        lists.filtered.reserve(passing);
-        size_t at = 0;
-        for (const QList<WallpaperItem> *list : {&inputs.visible, &inputs.imports}) {
-            for (const WallpaperItem &item : *list) {
-                if (passes[at++])
-                    lists.filtered.append(item);
-            }
-        }
-    }
+    const bool all = rows.size() == at;
+    lists.filtered =
+        PassingWallpapers(inputs.visible, inputs.imports, all ? std::nullopt : std::optional(std::move(rows)));
 
     if (state.selectedID)
         lists.selected = findKnown(*state.selectedID, inputs.visible, inputs.imports);
-    if (state.isFeaturedCarouselActive && !lists.featured.isEmpty())
-        lists.activeItem = lists.featured[std::max(0, state.featuredIndex) % lists.featured.size()];
-    else if (lists.selected)
-        lists.activeItem = lists.selected;
-    else if (!lists.filtered.isEmpty())
-        lists.activeItem = lists.filtered.constFirst();
-    else if (!inputs.visible.isEmpty())
-        lists.activeItem = inputs.visible.first();
-    else if (!inputs.imports.isEmpty())
-        lists.activeItem = inputs.imports.first();
+    lists.activeItem = activeItemOf(lists, state, inputs);
     return lists;
 }
 

@@ -117,6 +117,29 @@ struct State
     int featuredIndex = 0;
 };
 
+// The wallpapers of the visible list and the imports that the grid shows,
+// held as their positions: the records are copied only when a caller asks
+// for them as a list (a preview queue), not at every computation.
+class PassingWallpapers
+{
+public:
+    PassingWallpapers() = default;
+    // `rows` index the visible list, then the imports; none: all of them.
+    PassingWallpapers(const QList<WallpaperItem> &visible, const QList<WallpaperItem> &imports,
+                      std::optional<QList<qsizetype>> rows);
+
+    qsizetype size() const { return m_rows ? m_rows->size() : m_visible.size() + m_imports.size(); }
+    bool isEmpty() const { return size() == 0; }
+    const WallpaperItem &at(qsizetype i) const;
+    const WallpaperItem &constFirst() const { return at(0); }
+    QList<WallpaperItem> toList() const;
+
+private:
+    QList<WallpaperItem> m_visible; // shared with the inputs
+    QList<WallpaperItem> m_imports;
+    std::optional<QList<qsizetype>> m_rows;
+};
+
 struct Lists
 {
     int solarCount = 0;    // strict solar wallpapers (the featured list's base)
@@ -125,7 +148,7 @@ struct Lists
     QList<GalleryFilter> tabs;     // every tab; classic only with classic wallpapers
     QList<WallpaperItem> featured; // the hero's carousel
     int baseCount = 0;             // the current tab before chips and search
-    QList<WallpaperItem> filtered; // what the grid shows
+    PassingWallpapers filtered;    // what the grid shows
     std::array<int, 7> regionCounts{};
     std::array<int, 4> seriesCounts{};
     // The selected wallpaper as the lists hold it now (none when its id is
@@ -140,8 +163,12 @@ struct Lists
 };
 
 // Every list at once, in one pass over the wallpapers; only the featured
-// list and the grid's wallpapers are copied, the rest is counted.
+// list is copied, the grid's wallpapers are kept as positions and the rest is
+// counted.
 Lists compute(const Inputs &inputs, const State &state, const RegionTable &regions);
+// The hero's wallpaper of `lists` (computed from `inputs`) in `state`: the
+// part of the lists that the carousel's place alone changes.
+std::optional<WallpaperItem> activeItemOf(const Lists &lists, const State &state, const Inputs &inputs);
 
 // The hero's carousel: on the classic tab (with classic wallpapers) the
 // built-in classic ids found among them, else the first 4; on every other

@@ -55,6 +55,12 @@ GalleryViewModel::GalleryViewModel(const Services &services, const HoverWork &ho
     for (auto signal : {&WallpaperManager::importedWallpapersChanged, &WallpaperManager::favoriteIDsChanged,
                         &WallpaperManager::cachedIDsChanged}) {
         connect(&manager, signal, this, [this] {
+            // The store announces its inventory after each catalog and file
+            // check; the lists are computed again only when it changed.
+            const WallpaperManager &store = m_services.manager;
+            if (store.favoriteIDs() == m_inputs.favoriteIDs && store.cachedIDs() == m_inputs.cachedIDs
+                && store.importedWallpapers() == m_inputs.imports)
+                return;
             readInputs();
             recompute();
         });
@@ -109,7 +115,9 @@ void GalleryViewModel::setHeroPlace(const HeroRules::Place &place)
     }
     m_state.isFeaturedCarouselActive = place.isCarouselActive;
     m_state.featuredIndex = place.featuredIndex;
-    recompute();
+    // A carousel step changes the hero's wallpaper alone, not the lists.
+    m_lists.activeItem = GalleryRules::activeItemOf(m_lists, m_state, m_inputs);
+    Q_EMIT listsChanged();
     Q_EMIT stateChanged();
 }
 
@@ -152,13 +160,14 @@ void GalleryViewModel::catalogListChanged()
     Q_EMIT stateChanged();
 }
 
-void GalleryViewModel::applyDefaultSelection()
+bool GalleryViewModel::applyDefaultSelection()
 {
     if (m_state.selectedID || m_inputs.visible.isEmpty())
-        return;
+        return false;
     const WallpaperItem &first = m_inputs.visible.constFirst();
     m_state.selectedID = first.id;
     m_previewStageIndex = GalleryRules::heroStage(first);
+    return true;
 }
 
 void GalleryViewModel::applyFilter(GalleryFilter filter)
@@ -537,9 +546,12 @@ QCoro::Task<> GalleryViewModel::appearanceTask(QPointer<GalleryViewModel> self)
     // A window closed meanwhile: its task ends here.
     if (!self || !catalog)
         co_return;
-    self->applyDefaultSelection();
-    self->recompute();
-    Q_EMIT self->stateChanged();
+    // A catalog the refresh brought has been computed as it came; the lists
+    // change again only with a first selection.
+    if (self->applyDefaultSelection()) {
+        self->recompute();
+        Q_EMIT self->stateChanged();
+    }
     const QString classicGroup =
         catalog->isFeatureEnabled(Rollouts::classicCollectionKey, true) ? QStringLiteral("on") : QStringLiteral("off");
     self->m_services.analytics.trackDailyLaunch(self->m_services.manager.engineModeRawValue(), classicGroup);
@@ -696,7 +708,7 @@ void GalleryViewModel::preview(const QString &id, int stageIndex)
     if (!item)
         return;
     select(*item, stageIndex);
-    auto previewing = m_services.manager.startDesktopPreview(*item, stageIndex, m_lists.filtered);
+    auto previewing = m_services.manager.startDesktopPreview(*item, stageIndex, m_lists.filtered.toList());
     Q_UNUSED(previewing) // runs on by itself
 }
 

@@ -342,8 +342,8 @@ private:
     void recompute();
     // The tab handler: the first and classic tabs restart the carousel.
     void applyFilter(GalleryFilter filter);
-    // Nothing selected and a visible catalog: its first wallpaper.
-    void applyDefaultSelection();
+    // Nothing selected and a visible catalog: its first wallpaper (true then).
+    bool applyDefaultSelection();
     void catalogListChanged();
     void activeWallpaperChanged();
     void select(const WallpaperItem &item, std::optional<int> stageIndex);

@@ -419,8 +419,8 @@ void HeroModel::togglePreview()
     }
     const WallpaperItem shown = item();
     const QList<WallpaperItem> queue =
-        HeroRules::previewQueue(shown.id, m_gallery.lists().filtered, m_gallery.services().catalog.visibleWallpapers(),
-                                manager.importedWallpapers());
+        HeroRules::previewQueue(shown.id, m_gallery.lists().filtered.toList(),
+                                m_gallery.services().catalog.visibleWallpapers(), manager.importedWallpapers());
     heroRunsOn(manager.startDesktopPreview(shown, stagePosition(), queue));
 }
 
