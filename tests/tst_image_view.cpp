@@ -6,6 +6,7 @@
 #include "core/BuiltInResources.h"
 #include "imaging/HeicWriter.h"
 #include "imaging/JpegWriter.h"
+#include "services/DiskImageCache.h"
 #include "support/LoopbackServer.h"
 #include "support/TempHome.h"
 #include "views/ViewModules.h"
@@ -319,6 +320,22 @@ private Q_SLOTS:
         view.image()->window()->resize(200, 100);
         QTest::qWait(100);
         QCOMPARE(view.loader()->currentPicture().width(), 512);
+    }
+
+    void aViewWithoutRoomLoadsNothingUntilLaidOut()
+    {
+        // Its margins leave the view a negative width (-40) until the window
+        // grows: no picture is decoded at its stored size meanwhile.
+        const QString address = m_host->serve("/squeezed.jpg", Qt::red, 0, QSize(640, 360));
+        ImageWindow view(*m_engine, {{"urlString", address}, {"anchors.rightMargin", 200}});
+        QVERIFY(view.ok());
+        QCOMPARE(view.loader()->decodeWidth(), 0);
+        QTest::qWait(200);
+        QVERIFY(!view.loader()->hasPicture());
+        QVERIFY(!DiskImageCache::shared().memoryContains(address));
+        view.image()->window()->resize(400, 90);
+        QVERIFY(QTest::qWaitFor([&] { return view.loader()->hasCurrent(); }, 5000));
+        QCOMPARE(view.loader()->currentPicture().size(), QSize(224, 126));
     }
 
     void supersededLoadsAreDropped()
