@@ -306,7 +306,7 @@ private Q_SLOTS:
     {
         // A 640x360 picture in the 160x90 view is decoded to cover its
         // 160x96 bucket; a larger view loads it again at its size, without a
-        // fade; a smaller one keeps it.
+        // fade.
         const QString address = m_host->serve("/sized.jpg", Qt::red, 0, QSize(640, 360));
         ImageWindow view(*m_engine, {{"urlString", address}});
         QVERIFY(view.ok());
@@ -317,9 +317,17 @@ private Q_SLOTS:
         QCOMPARE(view.loader()->currentPicture().height(), 288);
         QCOMPARE(view.fades(), QList<int>{0});
         QVERIFY(near(view.shownCentre(), Qt::red));
+        // A smaller filled view loads the cut of its own bucket (224x128).
         view.image()->window()->resize(200, 100);
+        QVERIFY(QTest::qWaitFor([&] { return view.loader()->currentPicture().width() == 228; }, 5000));
+        QCOMPARE(view.loader()->currentPicture().height(), 128);
+        QCOMPARE(view.fades(), QList<int>{0});
+        // A fitted view keeps what it has.
+        view.image()->setProperty("contentMode", int(PictureLayer::Fit));
+        QVERIFY(QTest::qWaitFor([&] { return !view.loader()->cropToFill(); }, 5000));
+        view.image()->window()->resize(160, 90);
         QTest::qWait(100);
-        QCOMPARE(view.loader()->currentPicture().width(), 512);
+        QCOMPARE(view.loader()->currentPicture().width(), 228);
     }
 
     void aViewWithoutRoomLoadsNothingUntilLaidOut()
@@ -335,7 +343,8 @@ private Q_SLOTS:
         QVERIFY(!DiskImageCache::shared().memoryContains(address));
         view.image()->window()->resize(400, 90);
         QVERIFY(QTest::qWaitFor([&] { return view.loader()->hasCurrent(); }, 5000));
-        QCOMPARE(view.loader()->currentPicture().size(), QSize(224, 126));
+        // The 224x96 bucket's cut of a 224x126 picture.
+        QCOMPARE(view.loader()->currentPicture().size(), QSize(224, 112));
     }
 
     void supersededLoadsAreDropped()

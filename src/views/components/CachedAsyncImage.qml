@@ -49,6 +49,7 @@ Rectangle {
         crossfadeDuration: view.crossfadeDuration
         decodeWidth: view.decodeWidth
         decodeHeight: view.decodeHeight
+        cropToFill: view.contentMode === PictureLayer.Fill
 
         onFadeIn: (milliseconds) => {
             fade.stop()
