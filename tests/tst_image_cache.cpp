@@ -502,6 +502,76 @@ private Q_SLOTS:
             QCOMPARE(host.hits("/p.jpg"), 1);
     }
 
+    void filledViewsKeepOnlyTheMiddleTheyShow_data()
+    {
+        QTest::addColumn<QString>("source"); // "network", "file" or "heic"
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<QSize>("shown");
+        QTest::addColumn<QSize>("kept");
+        // The hero: 1120x630 covers its 1120x416 bucket; a view of 1089x416
+        // shows 428 of its rows (an even margin of 101 above and below).
+        QTest::newRow("file, hero") << "file" << QSize(1280, 720) << QSize(1100, 410) << QSize(1120, 428);
+        QTest::newRow("portrait view") << "network" << QSize(1280, 720) << QSize(100, 400) << QSize(140, 416);
+        // Views of a card's bucket show anything from 1.5:1 to 2:1 of it.
+        QTest::newRow("card, nothing cut") << "network" << QSize(1280, 720) << QSize(275, 150) << QSize(288, 162);
+        QTest::newRow("local HEIC frame") << "heic" << QSize(640, 360) << QSize(300, 60) << QSize(320, 72);
+    }
+    void filledViewsKeepOnlyTheMiddleTheyShow()
+    {
+        QFETCH(QString, source);
+        QFETCH(QSize, stored);
+        QFETCH(QSize, shown);
+        QFETCH(QSize, kept);
+        TempHome home;
+        PictureHost host;
+        DiskImageCache cache(AppPaths::imageCacheFolder());
+        ImageRequest request{.address = host.url("/p.jpg"), .decodeSize = shown};
+        QString key = request.address;
+        if (source == "network") {
+            host.set("/p.jpg", {200, noisyJpeg(stored)});
+        } else if (source == "file") {
+            request.address = home.filePath("p.jpg");
+            key = request.address;
+            writeFile(request.address, noisyJpeg(stored));
+        } else {
+            const QString heic = home.filePath("w.heic");
+            QVERIFY(writeTestHeic(heic, 1, stored));
+            request.localHEICURL = QUrl::fromLocalFile(heic);
+            key = DiskImageCache::frameKey(heic, 0);
+        }
+        const QSize bucket = DiskImageCache::sizeBucket(shown);
+        const QImage whole = load(cache, request);
+        request.crop = true;
+        const QImage part = load(cache, request);
+        QCOMPARE(part.size(), kept);
+        QVERIFY(cache.memoryContains(DiskImageCache::sizedKey(key, bucket, true)));
+        QVERIFY(cache.memoryContains(DiskImageCache::sizedKey(key, bucket, false)));
+
+        // The kept part is the middle of the uncut picture, pixel for pixel
+        // but for the decoder's rounding at its edges...
+        const QRect middle = DiskImageCache::fillCrop(whole.size(), bucket);
+        QCOMPARE(middle.size(), kept);
+        const QImage expected = whole.copy(middle).convertToFormat(QImage::Format_RGB32);
+        const QImage got = part.convertToFormat(QImage::Format_RGB32);
+        qint64 difference = 0;
+        for (int y = 0; y < got.height(); ++y) {
+            for (int x = 0; x < got.width(); ++x) {
+                const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
+                difference += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+            }
+        }
+        QVERIFY2(difference <= 3 * got.width() * got.height() / 100, qPrintable(QString::number(difference)));
+        // ...and holds all that a filled view of any size in the bucket shows.
+        for (const QSize box : {QSize(bucket.width() - DiskImageCache::kSizeStep + 1, bucket.height()),
+                                QSize(bucket.width(), bucket.height() - DiskImageCache::kSizeStep + 1), bucket}) {
+            const double scale = qMax(double(box.width()) / whole.width(), double(box.height()) / whole.height());
+            const QSizeF seen(box.width() / scale, box.height() / scale);
+            const QRectF shownPart(QPointF((whole.width() - seen.width()) / 2, (whole.height() - seen.height()) / 2),
+                                   seen);
+            QVERIFY(QRectF(middle).adjusted(-0.01, -0.01, 0.01, 0.01).contains(shownPart));
+        }
+    }
+
     void memoryIsBoundedByCountAndBytes()
     {
         const QImage picture(100, 100, QImage::Format_ARGB32); // 40000 bytes

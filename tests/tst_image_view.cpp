@@ -6,6 +6,7 @@
 #include "core/BuiltInResources.h"
 #include "imaging/HeicWriter.h"
 #include "imaging/JpegWriter.h"
+#include "services/DiskImageCache.h"
 #include "support/LoopbackServer.h"
 #include "support/TempHome.h"
 #include "views/ViewModules.h"
@@ -305,7 +306,7 @@ private Q_SLOTS:
     {
         // A 640x360 picture in the 160x90 view is decoded to cover its
         // 160x96 bucket; a larger view loads it again at its size, without a
-        // fade; a smaller one keeps it.
+        // fade.
         const QString address = m_host->serve("/sized.jpg", Qt::red, 0, QSize(640, 360));
         ImageWindow view(*m_engine, {{"urlString", address}});
         QVERIFY(view.ok());
@@ -316,9 +317,34 @@ private Q_SLOTS:
         QCOMPARE(view.loader()->currentPicture().height(), 288);
         QCOMPARE(view.fades(), QList<int>{0});
         QVERIFY(near(view.shownCentre(), Qt::red));
+        // A smaller filled view loads the cut of its own bucket (224x128).
         view.image()->window()->resize(200, 100);
+        QVERIFY(QTest::qWaitFor([&] { return view.loader()->currentPicture().width() == 228; }, 5000));
+        QCOMPARE(view.loader()->currentPicture().height(), 128);
+        QCOMPARE(view.fades(), QList<int>{0});
+        // A fitted view keeps what it has.
+        view.image()->setProperty("contentMode", int(PictureLayer::Fit));
+        QVERIFY(QTest::qWaitFor([&] { return !view.loader()->cropToFill(); }, 5000));
+        view.image()->window()->resize(160, 90);
         QTest::qWait(100);
-        QCOMPARE(view.loader()->currentPicture().width(), 512);
+        QCOMPARE(view.loader()->currentPicture().width(), 228);
+    }
+
+    void aViewWithoutRoomLoadsNothingUntilLaidOut()
+    {
+        // Its margins leave the view a negative width (-40) until the window
+        // grows: no picture is decoded at its stored size meanwhile.
+        const QString address = m_host->serve("/squeezed.jpg", Qt::red, 0, QSize(640, 360));
+        ImageWindow view(*m_engine, {{"urlString", address}, {"anchors.rightMargin", 200}});
+        QVERIFY(view.ok());
+        QCOMPARE(view.loader()->decodeWidth(), 0);
+        QTest::qWait(200);
+        QVERIFY(!view.loader()->hasPicture());
+        QVERIFY(!DiskImageCache::shared().memoryContains(address));
+        view.image()->window()->resize(400, 90);
+        QVERIFY(QTest::qWaitFor([&] { return view.loader()->hasCurrent(); }, 5000));
+        // The 224x96 bucket's cut of a 224x126 picture.
+        QCOMPARE(view.loader()->currentPicture().size(), QSize(224, 112));
     }
 
     void supersededLoadsAreDropped()

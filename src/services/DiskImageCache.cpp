@@ -119,13 +119,24 @@ QImage readJpegAtStep(QImageReader &reader, ReadyPictures ready, QSize stored, Q
     return kept;
 }
 
+// A decoded picture cut down to what a filled view of `target`'s bucket shows
+// (no crop, or an empty target: as it is).
+QImage cropped(const QImage &picture, QSize target, bool crop)
+{
+    if (!crop || target.isEmpty() || picture.isNull())
+        return picture;
+    const QRect part = DiskImageCache::fillCrop(picture.size(), target);
+    return part == picture.rect() ? picture : picture.copy(part);
+}
+
 // A picture through Qt's readers (their allocation limit applies),
 // orientation applied, decoded just large enough to cover `target` (empty: at
-// its stored size; the readers scale as they decode, a JPEG in its DCT). A
-// JPEG is decoded into ready pictures of the pools when there are some of its
-// size and format (the JPEG reader then writes every pixel of them); other
-// formats may draw on what they are given, so they get none.
-QImage readWithQt(QImageReader &reader, ReadyPictures ready, QSize target)
+// its stored size; the readers scale as they decode, a JPEG in its DCT), and
+// with `crop`, cut to what a filled view shows (the reader cuts as it
+// decodes). A JPEG is decoded into ready pictures of the pools when there are
+// some of its size and format (the JPEG reader then writes every pixel of
+// them); other formats may draw on what they are given, so they get none.
+QImage readWithQt(QImageReader &reader, ReadyPictures ready, QSize target, bool crop)
 {
     // The content decides the format, never the file name.
     reader.setDecideFormatFromContent(true);
@@ -138,8 +149,12 @@ QImage readWithQt(QImageReader &reader, ReadyPictures ready, QSize target)
             target.transpose();
         decoded = DiskImageCache::coverSize(stored, target);
     }
+    QRect part;
+    if (crop && !target.isEmpty() && stored.isValid())
+        part = DiskImageCache::fillCrop(decoded, target);
+    const bool cut = part.isValid() && part != QRect(QPoint(0, 0), decoded);
     const bool jpeg = reader.format() == "jpeg";
-    if (jpeg && decoded != stored) {
+    if (jpeg && decoded != stored && !cut) {
         bool failed = false;
         const QImage picture = readJpegAtStep(reader, ready, stored, decoded, &failed);
         if (failed)
@@ -149,31 +164,34 @@ QImage readWithQt(QImageReader &reader, ReadyPictures ready, QSize target)
     }
     if (decoded != stored)
         reader.setScaledSize(decoded);
+    if (cut)
+        reader.setScaledClipRect(part);
     QImage picture;
-    if (decoded == stored && jpeg)
+    if (decoded == stored && !cut && jpeg)
         picture = ready.pages.take(stored, reader.imageFormat());
     if (!reader.read(&picture))
         return {};
     // A reader that cannot tell its size beforehand.
-    return stored.isValid() ? picture : covering(picture, target);
+    return stored.isValid() ? picture : cropped(covering(picture, target), target, crop);
 }
 
-QImage readWithQt(QIODevice *device, ReadyPictures ready, QSize target)
+QImage readWithQt(QIODevice *device, ReadyPictures ready, QSize target, bool crop = false)
 {
     QImageReader reader(device);
-    return readWithQt(reader, ready, target);
+    return readWithQt(reader, ready, target, crop);
 }
 
-QImage readWithQt(const QString &path, ReadyPictures ready, QSize target)
+QImage readWithQt(const QString &path, ReadyPictures ready, QSize target, bool crop = false)
 {
     QImageReader reader(path);
-    return readWithQt(reader, ready, target);
+    return readWithQt(reader, ready, target, crop);
 }
 
 // A frame of a HEIC (or other) file through the imaging layer, orientation
 // applied, the index limited to the frames, the longer side to maxSide (0:
-// full size), and no larger than needed to cover `target` (empty: any).
-QImage readFrame(const QString &path, int index, int maxSide, QSize target = QSize())
+// full size), and no larger than needed to cover `target` (empty: any); with
+// `crop`, cut to what a filled view shows.
+QImage readFrame(const QString &path, int index, int maxSide, QSize target = QSize(), bool crop = false)
 {
     const auto source = ImageSource::open(path);
     if (!source)
@@ -185,7 +203,7 @@ QImage readFrame(const QString &path, int index, int maxSide, QSize target = QSi
             maxSide = maxSide > 0 ? qMin(maxSide, side) : side;
     }
     const auto frame = source->thumbnail(index, maxSide);
-    return frame ? covering(*frame, target) : QImage();
+    return frame ? cropped(covering(*frame, target), target, crop) : QImage();
 }
 
 } // namespace
@@ -223,7 +241,7 @@ private:
     // Downloads an address into its disk-cache file and gives the decoded
     // picture (covering `target`, when given); null when the download fails,
     // the body is not a picture or the file cannot be written.
-    QCoro::Task<QImage> fetch(QString address, QSize target = QSize());
+    QCoro::Task<QImage> fetch(QString address, QSize target = QSize(), bool crop = false);
     QCoro::Task<std::optional<QByteArray>> download(QUrl url);
 
     QNetworkAccessManager *network()
@@ -255,11 +273,11 @@ QCoro::Task<> DiskImageCacheWorker::finishFromNetwork(ImageRequest request, std:
     QImage picture;
     const QSize target = DiskImageCache::sizeBucket(request.decodeSize);
     if (!promise->isCanceled()) {
-        auto fetching = fetch(request.address, target);
+        auto fetching = fetch(request.address, target, request.crop);
         picture = co_await fetching;
     }
     if (!picture.isNull())
-        m_cache.m_memory->insert(DiskImageCache::sizedKey(request.address, target), picture);
+        m_cache.m_memory->insert(DiskImageCache::sizedKey(request.address, target, request.crop), picture);
     else if (request.fallbackBundledID && !promise->isCanceled() && !m_stopping)
         picture = m_cache.bundledNow(*request.fallbackBundledID);
     promise->addResult(picture);
@@ -312,7 +330,7 @@ QCoro::Task<bool> DiskImageCacheWorker::prefetch(QStringList addresses, bool int
     co_return true;
 }
 
-QCoro::Task<QImage> DiskImageCacheWorker::fetch(QString address, QSize target)
+QCoro::Task<QImage> DiskImageCacheWorker::fetch(QString address, QSize target, bool crop)
 {
     // Only web addresses go to the network, and nothing once the worker stops.
     const QUrl url(address);
@@ -327,11 +345,11 @@ QCoro::Task<QImage> DiskImageCacheWorker::fetch(QString address, QSize target)
     // the pool, so other downloads go on meanwhile.
     const QString path = m_cache.diskFilePath(address);
     const ReadyPictures ready{*m_cache.m_pages, *m_cache.m_steps};
-    auto storing = QtConcurrent::run(&m_cache.m_decodePool, [bytes = *body, path, ready, target] {
+    auto storing = QtConcurrent::run(&m_cache.m_decodePool, [bytes = *body, path, ready, target, crop] {
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
-        const QImage picture = readWithQt(&buffer, ready, target);
+        const QImage picture = readWithQt(&buffer, ready, target, crop);
         if (picture.isNull())
             return QImage();
         QString error;
@@ -490,30 +508,31 @@ std::optional<QString> DiskImageCache::existingFile(const QString &address) cons
     return std::nullopt;
 }
 
-QImage DiskImageCache::readFile(const QString &path, QSize target) const
+QImage DiskImageCache::readFile(const QString &path, QSize target, bool crop) const
 {
     // Disk-cache files hold only bodies that Qt's readers decoded; a local
     // file may be a HEIC picture.
     if (!path.startsWith(m_cacheDir + QLatin1Char('/')) && ImageSource::looksLikeHeic(path))
-        return readFrame(path, 0, 0, target);
-    return readWithQt(path, {*m_pages, *m_steps}, target);
+        return readFrame(path, 0, 0, target, crop);
+    return readWithQt(path, {*m_pages, *m_steps}, target, crop);
 }
 
 QImage DiskImageCache::lookUpLocally(const ImageRequest &request, const Cancelled &cancelled, bool *needsNetwork) const
 {
     *needsNetwork = false;
     const QSize target = sizeBucket(request.decodeSize);
+    const bool crop = request.crop && !target.isEmpty();
 
     // 1. A frame of a local HEIC file.
     if (request.localHEICURL && request.localHEICURL->isLocalFile()) {
         const QString path = request.localHEICURL->toLocalFile();
         if (isRegularFile(path)) {
-            const QString key = sizedKey(frameKey(path, request.localStageIndex), target);
+            const QString key = sizedKey(frameKey(path, request.localStageIndex), target, crop);
             if (auto hit = m_memory->object(key))
                 return *hit;
             if (cancelled())
                 return {};
-            const QImage frame = readFrame(path, request.localStageIndex, kLocalFrameMaxSide, target);
+            const QImage frame = readFrame(path, request.localStageIndex, kLocalFrameMaxSide, target, crop);
             if (!frame.isNull()) {
                 m_memory->insert(key, frame);
                 return frame;
@@ -522,7 +541,7 @@ QImage DiskImageCache::lookUpLocally(const ImageRequest &request, const Cancelle
     }
 
     // 2. Memory.
-    const QString key = sizedKey(request.address, target);
+    const QString key = sizedKey(request.address, target, crop);
     if (auto hit = memoryHit(key, request.address))
         return *hit;
     if (cancelled())
@@ -530,7 +549,7 @@ QImage DiskImageCache::lookUpLocally(const ImageRequest &request, const Cancelle
 
     // 3. A local file or the disk cache; else the network.
     if (const auto file = existingFile(request.address)) {
-        const QImage picture = readFile(*file, target);
+        const QImage picture = readFile(*file, target, crop);
         if (!picture.isNull())
             m_memory->insert(key, picture);
         return picture;
@@ -577,7 +596,8 @@ QFuture<QImage> DiskImageCache::requestImage(const ImageRequest &request)
     // Without a local frame to look at first, a memory hit needs no other
     // thread.
     if (!request.localHEICURL) {
-        if (auto hit = memoryHit(sizedKey(request.address, sizeBucket(request.decodeSize)), request.address))
+        const QSize target = sizeBucket(request.decodeSize);
+        if (auto hit = memoryHit(sizedKey(request.address, target, request.crop), request.address))
             return QtFuture::makeReadyFuture(*hit);
     }
 
@@ -674,11 +694,14 @@ QString DiskImageCache::bundledKey(const QString &id)
     return QStringLiteral("bundle_thumb_") + id;
 }
 
-QString DiskImageCache::sizedKey(const QString &key, QSize decodeSize)
+QString DiskImageCache::sizedKey(const QString &key, QSize decodeSize, bool cropped)
 {
     if (decodeSize.isEmpty())
         return key;
-    return QStringLiteral("sized_%1x%2_").arg(decodeSize.width()).arg(decodeSize.height()) + key;
+    return (cropped ? QStringLiteral("filled_%1x%2_") : QStringLiteral("sized_%1x%2_"))
+               .arg(decodeSize.width())
+               .arg(decodeSize.height())
+           + key;
 }
 
 QSize DiskImageCache::sizeBucket(QSize decodeSize)
@@ -698,6 +721,28 @@ QSize DiskImageCache::coverSize(QSize stored, QSize target)
         return stored;
     return {qBound(1, int(std::ceil(stored.width() * scale)), stored.width()),
             qBound(1, int(std::ceil(stored.height() * scale)), stored.height())};
+}
+
+QRect DiskImageCache::fillCrop(QSize decoded, QSize bucket)
+{
+    const QRect whole(QPoint(0, 0), decoded);
+    if (decoded.isEmpty() || bucket.isEmpty())
+        return whole;
+    // The views of this bucket are up to a step narrower or lower than it:
+    // the lowest (narrowest) of them shows the most of a picture's height
+    // (width) when the picture is filled into it.
+    const double lowest = qMax(1, bucket.height() - kSizeStep + 1);
+    const double narrowest = qMax(1, bucket.width() - kSizeStep + 1);
+    // An even margin on each side keeps the pixels where they were.
+    const auto keep = [](int side, double wanted) {
+        int kept = qMin(side, int(std::ceil(wanted - 1e-9)));
+        if ((side - kept) % 2 != 0)
+            ++kept;
+        return kept;
+    };
+    const int height = keep(decoded.height(), decoded.width() * bucket.height() / narrowest);
+    const int width = keep(decoded.width(), decoded.height() * bucket.width() / lowest);
+    return QRect((decoded.width() - width) / 2, (decoded.height() - height) / 2, width, height);
 }
 
 std::optional<QImage> DiskImageCache::memoryHit(const QString &key, const QString &address) const

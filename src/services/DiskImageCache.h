@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,10 @@ struct ImageRequest
     // The size the picture is shown at, in device pixels: it is decoded just
     // large enough to cover it (never larger than stored). Empty: as stored.
     QSize decodeSize = QSize();
+    // The view fills its size with the picture's middle (what sticks out is
+    // cut off): only the middle part that a view of the decode size's bucket
+    // can show is kept. Needs a decode size.
+    bool crop = false;
 };
 
 // The bounds of an image cache; tests make them small.
@@ -67,7 +72,8 @@ struct ImageCacheLimits
 // rounded up to whole steps of kSizeStep pixels): "sized_" + WxH + "_" + the
 // key; the picture is decoded to cover the bucket. A sized request is also
 // answered by the picture at its stored size when memory holds that one. The
-// memory cache holds at most 64 MB of pixels (and 1000 pictures), the least
+// A cropping request has keys of its own: "filled_" + WxH + "_" + the key.
+// The memory cache holds at most 64 MB of pixels (and 1000 pictures), the least
 // recently used going first.
 //
 // Disk files: one per downloaded address, <cacheDir>/<lower-case hex SHA-256
@@ -155,14 +161,21 @@ public:
     // Memory keys (see above) and what the memory cache holds.
     static QString frameKey(const QString &path, int requestedIndex);
     static QString bundledKey(const QString &id);
-    // The key of a picture at a decode size (an empty size: `key` itself).
-    static QString sizedKey(const QString &key, QSize decodeSize);
+    // The key of a picture at a decode size (an empty size: `key` itself),
+    // cropped or not.
+    static QString sizedKey(const QString &key, QSize decodeSize, bool cropped = false);
     // A decode size rounded up to its bucket; empty stays empty.
     static QSize sizeBucket(QSize decodeSize);
     // The size a picture stored at `stored` is decoded at to cover `target`,
     // keeping its aspect: `stored` itself when the target is empty or not
     // smaller.
     static QSize coverSize(QSize stored, QSize target);
+    // The part of a picture decoded at `decoded` to cover `bucket` that a
+    // view filled with it can show: the middle, cut only where the picture
+    // sticks out beyond what any view size of that bucket shows, with the
+    // same margin on either side (so it is the whole picture when nothing
+    // is cut).
+    static QRect fillCrop(QSize decoded, QSize bucket);
     bool memoryContains(const QString &key) const;
     int memoryCount() const;
     qint64 memoryCost() const;
@@ -177,7 +190,7 @@ private:
     // The file that already holds an address's picture: a local file the
     // address names, or its disk-cache file.
     std::optional<QString> existingFile(const QString &address) const;
-    QImage readFile(const QString &path, QSize target = QSize()) const;
+    QImage readFile(const QString &path, QSize target = QSize(), bool crop = false) const;
     // The picture under `key`, else the one at its stored size under
     // `address`.
     std::optional<QImage> memoryHit(const QString &key, const QString &address) const;

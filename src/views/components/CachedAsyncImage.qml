@@ -24,9 +24,10 @@ Rectangle {
     property int contentMode: PictureLayer.Fill
     property real crossfadeDuration: 0.55
     // The size the pictures are shown at, in device pixels: they are decoded
-    // just large enough to cover it. Nothing loads before the view has a size.
-    property int decodeWidth: Math.ceil(width * Screen.devicePixelRatio)
-    property int decodeHeight: Math.ceil(height * Screen.devicePixelRatio)
+    // just large enough to cover it. Nothing loads before the view has a size
+    // (a width worked out from a parent not laid out yet may be negative).
+    property int decodeWidth: Math.max(0, Math.ceil(width * Screen.devicePixelRatio))
+    property int decodeHeight: Math.max(0, Math.ceil(height * Screen.devicePixelRatio))
 
     // The fade of the top picture: its progress runs evenly from 0 to 1 and
     // the opacity eases in and out along it.
@@ -48,6 +49,7 @@ Rectangle {
         crossfadeDuration: view.crossfadeDuration
         decodeWidth: view.decodeWidth
         decodeHeight: view.decodeHeight
+        cropToFill: view.contentMode === PictureLayer.Fill
 
         onFadeIn: (milliseconds) => {
             fade.stop()

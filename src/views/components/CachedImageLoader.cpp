@@ -112,6 +112,17 @@ void CachedImageLoader::setDecodeHeight(int height)
     sizeChanged();
 }
 
+void CachedImageLoader::setCropToFill(bool crop)
+{
+    if (m_cropToFill == crop)
+        return;
+    m_cropToFill = crop;
+    Q_EMIT cropToFillChanged();
+    // The same picture, cut another way: loaded again as for a resize.
+    if (m_complete && m_lastKey && !m_loadBucket.isEmpty())
+        load(true);
+}
+
 void CachedImageLoader::sizeChanged()
 {
     // The first size of a laid-out view loads at once, so a picture in
@@ -205,10 +216,13 @@ void CachedImageLoader::update()
         load();
         return;
     }
-    // A view grown past its picture's bucket loads it again at its size.
+    // A view grown past its picture's bucket loads it again at its size; so
+    // does a cropped picture's view in another bucket (its crop is cut for
+    // the view sizes of its own bucket).
     const QSize bucket = DiskImageCache::sizeBucket(size);
     if (!m_loadBucket.isEmpty()
-        && (bucket.isEmpty() || bucket.width() > m_loadBucket.width() || bucket.height() > m_loadBucket.height()))
+        && (bucket.isEmpty() || bucket.width() > m_loadBucket.width() || bucket.height() > m_loadBucket.height()
+            || (m_cropToFill && bucket != m_loadBucket)))
         load(true);
 }
 
@@ -250,6 +264,7 @@ void CachedImageLoader::load(bool resizeOnly)
         request.localHEICURL = m_localHEICURL;
     request.localStageIndex = m_localStageIndex;
     request.decodeSize = m_loadBucket;
+    request.crop = m_cropToFill;
     const QFuture<QImage> future = DiskImageCache::shared().requestImage(request);
 
     const quint64 number = m_load;

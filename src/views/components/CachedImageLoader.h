@@ -55,6 +55,9 @@ class CachedImageLoader : public QObject, public QQmlParserStatus
     // decoded at their stored size.
     Q_PROPERTY(int decodeWidth READ decodeWidth WRITE setDecodeWidth NOTIFY decodeSizeChanged)
     Q_PROPERTY(int decodeHeight READ decodeHeight WRITE setDecodeHeight NOTIFY decodeSizeChanged)
+    // The view fills its size with the picture's middle: only the part it can
+    // show is decoded and kept (with a decode size only).
+    Q_PROPERTY(bool cropToFill READ cropToFill WRITE setCropToFill NOTIFY cropToFillChanged)
     // Whether there is a base picture (else the view shows its spinner).
     Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY picturesChanged)
     // Whether there is a current picture to draw on top.
@@ -80,6 +83,8 @@ public:
     int decodeWidth() const { return m_decodeWidth; }
     void setDecodeWidth(int width);
     int decodeHeight() const { return m_decodeHeight; }
+    bool cropToFill() const { return m_cropToFill; }
+    void setCropToFill(bool crop);
     void setDecodeHeight(int height);
 
     // The view's fade to the current picture has ended: the picture beneath
@@ -102,6 +107,7 @@ Q_SIGNALS:
     void localStageIndexChanged();
     void crossfadeDurationChanged();
     void decodeSizeChanged();
+    void cropToFillChanged();
     // The base or current picture changed.
     void picturesChanged();
     // The current picture is new: show it from transparent to opaque over
@@ -132,6 +138,7 @@ private:
     double m_crossfadeDuration = 0.55;
     int m_decodeWidth = -1;
     int m_decodeHeight = -1;
+    bool m_cropToFill = false;
 
     bool m_complete = false;
     bool m_updateQueued = false;
