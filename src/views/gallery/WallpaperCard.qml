@@ -51,24 +51,18 @@ Item {
 
     Component.onDestruction: hover.forget(wallpaperID)
 
-    // The shadow: layered rounded rectangles that deepen with the hover.
-    // qmllint disable unqualified
-    Repeater {
-        model: 3
-        Rectangle {
-            required property int index
-            anchors.fill: parent
-            anchors.margins: -(index + 1) * (2 + 2 * card.hoverAmount)
-            anchors.topMargin: anchors.margins + 3 + 3 * card.hoverAmount
-            anchors.bottomMargin: anchors.margins - 3 - 3 * card.hoverAmount
-            radius: Theme.cardRadius - anchors.margins
-            color: Theme.tint(Theme.black, (0.22 + 0.2 * card.hoverAmount) / (4 + 2 * index))
-        }
+    // The shadow: layered rounded rectangles that deepen with the hover,
+    // left out beneath the picture once it covers the card.
+    CardShadow {
+        anchors.fill: parent
+        radius: Theme.cardRadius
+        amount: card.hoverAmount
+        hollow: picture.coversFrame
     }
-    // qmllint enable unqualified
 
     // The picture and the hover shade round their own corners.
     CachedAsyncImage {
+        id: picture
         objectName: "cardPicture"
         anchors.fill: parent
         radius: Theme.cardRadius
