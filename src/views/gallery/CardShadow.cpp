@@ -153,7 +153,8 @@ QSGNode *CardShadow::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         QSGImageNode *node = window()->createImageNode();
         node->setTexture(texture);
         node->setOwnsTexture(true);
-        node->setFiltering(QSGTexture::Linear);
+        // Drawn at its own pixels: copied as it is.
+        node->setFiltering(QSGTexture::Nearest);
         node->setRect(QRectF(QPointF(part.translated(picture.origin).topLeft()) / ratio, QSizeF(part.size()) / ratio));
         node->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
         root->appendChildNode(node);
