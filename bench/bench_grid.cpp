@@ -4,11 +4,16 @@
 // plain Flickable of the same height scrolled the same way in the same run.
 // Needs a display (run it under xvfb-run).
 //
-//   bench_grid [--count N] [--step PX]
+//   bench_grid [--count N] [--step PX] [--scene-graph auto|opengl|software]
+//
+// Both windows draw with the scene graph the application would choose here
+// (auto: QT_QUICK_BACKEND, else the software one where OpenGL is a CPU
+// rasteriser), or the one named.
 //
 // It prints the most cell delegates alive at once against the visible rows
 // plus the cache buffer, and the slowest and median frame intervals of the
 // grid's scroll against the empty scroll's.
+#include "app/SceneGraphChoice.h"
 #include "core/AppLocalization.h"
 #include "core/Settings.h"
 #include "doubles/FakeURLOpener.h"
@@ -34,6 +39,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,17 +115,23 @@ int main(int argc, char **argv)
 {
     int count = 400;
     double step = 24;
+    QString sceneGraph = QStringLiteral("auto");
     for (int i = 1; i + 1 < argc; i += 2) {
         if (qstrcmp(argv[i], "--count") == 0)
             count = std::max(1, atoi(argv[i + 1]));
         else if (qstrcmp(argv[i], "--step") == 0)
             step = std::max(1.0, atof(argv[i + 1]));
+        else if (qstrcmp(argv[i], "--scene-graph") == 0)
+            sceneGraph = QString::fromLocal8Bit(argv[i + 1]);
     }
     QTemporaryDir home;
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
         qputenv(name, QDir(home.path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    if (sceneGraph != QLatin1String("auto"))
+        Settings().setValue(SceneGraphChoice::settingKey, sceneGraph);
+    SceneGraphChoice::apply();
 
     // The catalog: N solar wallpapers, each with a thumbnail of its own.
     const QString folder = home.filePath(QStringLiteral("catalog"));
@@ -210,6 +222,8 @@ int main(int argc, char **argv)
     flick->setProperty("contentHeight", contentHeight);
     const ScrollFigures reference = scrollThrough(empty, flick, step, false);
 
+    const bool software = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    std::printf("scene graph: %s\n", software ? "software" : "OpenGL");
     std::printf("cells %d, scrolled %.0f px in steps of %.0f px\n", count + 1, contentHeight, step);
     std::printf("cell delegates alive at most: %d (visible rows plus the cache buffer: about %d)\n", ours.mostCells,
                 expected);

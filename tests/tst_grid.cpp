@@ -19,6 +19,7 @@
 #include "views/ViewModules.h"
 #include "views/components/WindowController.h"
 #include "views/gallery/CardHoverController.h"
+#include "views/gallery/CardShadow.h"
 #include "views/gallery/GalleryViewModel.h"
 #include "views/gallery/GridRules.h"
 
@@ -737,6 +738,55 @@ private Q_SLOTS:
             QVERIFY2(box.left() >= 0 && box.right() <= width, name);
         }
         QCOMPARE(header->property("stacked").toBool(), stacked);
+    }
+
+    // The shadow keeps the look of three black rounded rectangles, each
+    // (2 + 2 * amount) wider on every side than the one before, 3 + 3 *
+    // amount lower than the card, black at (0.22 + 0.2 * amount) / (4 + 2i);
+    // hollow, its pieces are everything but the covered part, once each.
+    void cardShadow_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::newRow("at rest") << 0.0;
+        QTest::newRow("hovered") << 1.0;
+    }
+    void cardShadow()
+    {
+        QFETCH(double, amount);
+        const QSize card(263, 164);
+        const int step = int(2 + 2 * amount);
+        const int drop = int(3 + 3 * amount);
+        const CardShadow::Picture picture = CardShadow::render(card, 14, amount);
+        QCOMPARE(picture.origin, QPoint(-3 * step, drop - 3 * step));
+        QCOMPARE(picture.image.size(), card + QSize(6 * step, 6 * step));
+        const auto alphaAt = [&](int x, int y) { return qAlpha(picture.image.pixel(QPoint(x, y) - picture.origin)); };
+        const auto layer = [&](int i) { return (0.22 + 0.2 * amount) / (4 + 2 * i); };
+        // Beside the card's middle: all three layers, then the outer two,
+        // then the outermost alone; nothing beyond it.
+        const int middle = card.height() / 2;
+        const double all = 1 - (1 - layer(0)) * (1 - layer(1)) * (1 - layer(2));
+        QVERIFY(std::abs(alphaAt(card.width() + step / 2, middle) - all * 255) <= 2);
+        QVERIFY(std::abs(alphaAt(-step - step / 2, middle) - (1 - (1 - layer(1)) * (1 - layer(2))) * 255) <= 2);
+        QVERIFY(std::abs(alphaAt(card.width() + 2 * step + step / 2, middle) - layer(2) * 255) <= 2);
+        // Lower at the bottom than at the top, rounded at the corners.
+        QVERIFY(alphaAt(card.width() / 2, card.height() + drop + step) > 0);
+        QVERIFY(std::abs(alphaAt(card.width() / 2, drop - 3 * step) - layer(2) * 255) <= 2);
+        QCOMPARE(qAlpha(picture.image.pixel(0, 0)), 0);
+
+        const int band = 14;
+        const QRect covered = QRect(0, band, card.width(), card.height() - 2 * band).translated(-picture.origin);
+        const QList<QRect> pieces = CardShadow::pieces(picture, card, band);
+        QCOMPARE(pieces.size(), 4);
+        qint64 area = 0;
+        for (int i = 0; i < pieces.size(); ++i) {
+            QVERIFY(picture.image.rect().contains(pieces[i]));
+            QVERIFY(!pieces[i].intersects(covered));
+            for (int j = i + 1; j < pieces.size(); ++j)
+                QVERIFY(!pieces[i].intersects(pieces[j]));
+            area += qint64(pieces[i].width()) * pieces[i].height();
+        }
+        QCOMPARE(area,
+                 qint64(picture.image.width()) * picture.image.height() - qint64(covered.width()) * covered.height());
     }
 
     // A right click opens the menu of the card, with the display entries

@@ -29,6 +29,10 @@ Rectangle {
     property int decodeWidth: Math.max(0, Math.ceil(width * Screen.devicePixelRatio))
     property int decodeHeight: Math.max(0, Math.ceil(height * Screen.devicePixelRatio))
 
+    // Whether the view's whole frame but its rounded corners' rows is
+    // covered by an opaque picture.
+    readonly property bool coversFrame: loader.isOpaque && view.contentMode === PictureLayer.Fill
+
     // The fade of the top picture: its progress runs evenly from 0 to 1 and
     // the opacity eases in and out along it.
     property real fadeProgress: 1

@@ -62,6 +62,9 @@ class CachedImageLoader : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY picturesChanged)
     // Whether there is a current picture to draw on top.
     Q_PROPERTY(bool hasCurrent READ hasCurrent NOTIFY picturesChanged)
+    // Whether the pictures drawn have no transparency of their own (a
+    // picture that fills the view then hides whatever lies beneath it).
+    Q_PROPERTY(bool isOpaque READ isOpaque NOTIFY picturesChanged)
 
 public:
     // The fade of a built-in thumbnail that stands in for a new wallpaper.
@@ -96,6 +99,11 @@ public:
     QImage currentPicture() const { return m_current; }
     bool hasPicture() const { return !basePicture().isNull(); }
     bool hasCurrent() const { return !m_current.isNull(); }
+    bool isOpaque() const
+    {
+        const QImage base = basePicture();
+        return !base.isNull() && !base.hasAlphaChannel() && !m_current.hasAlphaChannel();
+    }
 
     void classBegin() override {}
     void componentComplete() override;

@@ -6,8 +6,8 @@ import Qiro.Gallery
 // while hovered, a dark gradient, the footer with the title and the quick
 // actions, and the stage slide show. The card is light: its hover state is
 // the grid's one CardHoverController (hoveredID, stageIndex), its flags are
-// the list's roles, its menu is the grid's, and the footer is built only
-// while the card is hovered.
+// the list's roles, its menu is the grid's, and the footer, the stage chip
+// and the status pills and buttons are built only while they show.
 Item {
     id: card
 
@@ -51,24 +51,18 @@ Item {
 
     Component.onDestruction: hover.forget(wallpaperID)
 
-    // The shadow: layered rounded rectangles that deepen with the hover.
-    // qmllint disable unqualified
-    Repeater {
-        model: 3
-        Rectangle {
-            required property int index
-            anchors.fill: parent
-            anchors.margins: -(index + 1) * (2 + 2 * card.hoverAmount)
-            anchors.topMargin: anchors.margins + 3 + 3 * card.hoverAmount
-            anchors.bottomMargin: anchors.margins - 3 - 3 * card.hoverAmount
-            radius: Theme.cardRadius - anchors.margins
-            color: Theme.tint(Theme.black, (0.22 + 0.2 * card.hoverAmount) / (4 + 2 * index))
-        }
+    // The shadow: layered rounded rectangles that deepen with the hover,
+    // left out beneath the picture once it covers the card.
+    CardShadow {
+        anchors.fill: parent
+        radius: Theme.cardRadius
+        amount: card.hoverAmount
+        hollow: picture.coversFrame
     }
-    // qmllint enable unqualified
 
     // The picture and the hover shade round their own corners.
     CachedAsyncImage {
+        id: picture
         objectName: "cardPicture"
         anchors.fill: parent
         radius: Theme.cardRadius
@@ -111,46 +105,51 @@ Item {
                 objectName: "importBadge"
                 visible: card.isImported
             }
-            // The hovered stage.
-            Rectangle {
-                id: stageChip
-                objectName: "stageChip"
+            // The hovered stage (built while it shows).
+            Loader {
                 readonly property int icon: card.isHovered ? card.model.hoverChipIcon : 0
-                visible: icon !== 0
-                width: chipContent.width + 16
-                height: chipContent.height + 7
-                radius: height / 2
-                color: Theme.tint(Theme.black, 0.55)
-                opacity: card.hoverAmount
+                active: icon !== 0
+                // qmllint disable unqualified
+                sourceComponent: Rectangle {
+                    id: stageChip
+                    objectName: "stageChip"
+                    readonly property int icon: card.isHovered ? card.model.hoverChipIcon : 0
+                    width: chipContent.width + 16
+                    height: chipContent.height + 7
+                    radius: height / 2
+                    color: Theme.tint(Theme.black, 0.55)
+                    opacity: card.hoverAmount
 
-                Row {
-                    id: chipContent
-                    anchors.centerIn: parent
-                    spacing: 4
-                    Rectangle {
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: stageChip.icon === 1
-                        width: 5
-                        height: 5
-                        radius: 2.5
-                        color: Theme.mint
-                    }
-                    Symbol {
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: stageChip.icon >= 2
-                        name: stageChip.icon === 2 ? "sun.max.fill" : "moon.stars.fill"
-                        size: 10
-                        color: stageChip.icon === 2 ? Theme.yellow : Theme.moonBlue
-                    }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: card.isHovered ? card.model.hoverChipText : ""
-                        textFormat: Text.PlainText
-                        color: Theme.white
-                        font: stageChip.icon === 1 ? Theme.monoFont(10, Font.DemiBold)
-                                                       : Theme.systemFont(10, Font.DemiBold)
+                    Row {
+                        id: chipContent
+                        anchors.centerIn: parent
+                        spacing: 4
+                        Rectangle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: stageChip.icon === 1
+                            width: 5
+                            height: 5
+                            radius: 2.5
+                            color: Theme.mint
+                        }
+                        Symbol {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: stageChip.icon >= 2
+                            name: stageChip.icon === 2 ? "sun.max.fill" : "moon.stars.fill"
+                            size: 10
+                            color: stageChip.icon === 2 ? Theme.yellow : Theme.moonBlue
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: card.isHovered ? card.model.hoverChipText : ""
+                            textFormat: Text.PlainText
+                            color: Theme.white
+                            font: stageChip.icon === 1 ? Theme.monoFont(10, Font.DemiBold)
+                                                           : Theme.systemFont(10, Font.DemiBold)
+                        }
                     }
                 }
+                // qmllint enable unqualified
             }
         }
 
@@ -174,88 +173,109 @@ Item {
                     color: Theme.favoriteRed
                 }
             }
-            CircularDownloadRing {
-                objectName: "downloadRing"
+            // The states below are built only while they show, so a new row
+            // of cards makes few items.
+            // qmllint disable unqualified
+            Loader {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: card.status === StatusElement.Downloading
-                progress: card.progress
-                size: 24
+                active: card.status === StatusElement.Downloading
+                sourceComponent: CircularDownloadRing {
+                    objectName: "downloadRing"
+                    progress: card.progress
+                    size: 24
+                }
             }
             // Applying.
-            Rectangle {
+            Loader {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: card.status === StatusElement.Applying
-                width: applyingRow.width + 14
-                height: applyingRow.height + 6
-                radius: height / 2
-                color: Theme.tint(Theme.black, 0.68)
-                border.color: Theme.tint(Theme.mint, 0.55)
-                border.width: 0.8
-                Row {
-                    id: applyingRow
-                    anchors.centerIn: parent
-                    spacing: 4
-                    Spinner {
-                        anchors.verticalCenter: parent.verticalCenter
-                        size: 10
-                        color: Theme.mint
-                    }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: L10n.localized("切换中", "Applying")
-                        textFormat: Text.PlainText
-                        color: Theme.white
-                        font: Theme.systemFont(10, Font.Bold)
+                active: card.status === StatusElement.Applying
+                sourceComponent: Rectangle {
+                    width: applyingRow.width + 14
+                    height: applyingRow.height + 6
+                    radius: height / 2
+                    color: Theme.tint(Theme.black, 0.68)
+                    border.color: Theme.tint(Theme.mint, 0.55)
+                    border.width: 0.8
+                    Row {
+                        id: applyingRow
+                        anchors.centerIn: parent
+                        spacing: 4
+                        Spinner {
+                            anchors.verticalCenter: parent.verticalCenter
+                            size: 10
+                            color: Theme.mint
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: L10n.localized("切换中", "Applying")
+                            textFormat: Text.PlainText
+                            color: Theme.white
+                            font: Theme.systemFont(10, Font.Bold)
+                        }
                     }
                 }
             }
             // Previewing, or the applied wallpaper.
-            Rectangle {
-                objectName: "statusPill"
+            Loader {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: card.status === StatusElement.Previewing || card.status === StatusElement.Current
-                width: pillText.width + 14
-                height: pillText.height + 6
-                radius: height / 2
-                color: card.status === StatusElement.Previewing ? Theme.orange : Theme.mint
-                Text {
-                    id: pillText
-                    anchors.centerIn: parent
-                    text: card.status === StatusElement.Previewing ? L10n.localized("预览中", "Preview")
-                                                                : L10n.localized("使用中", "Active")
-                    textFormat: Text.PlainText
-                    color: Theme.black
-                    font: Theme.systemFont(10, Font.Bold)
-                }
-            }
-            // The download, while hovered and not in the cache.
-            RoundIconButton {
-                objectName: "downloadButton"
-                anchors.verticalCenter: parent.verticalCenter
-                visible: opacity > 0
-                opacity: card.status === StatusElement.DownloadButton ? 1 : 0
-                Behavior on opacity {
-                    NumberAnimation {
-                        duration: 200
-                        // qmllint disable
-            easing.type: Easing.OutQuad
-            // qmllint enable
+                active: card.status === StatusElement.Previewing || card.status === StatusElement.Current
+                sourceComponent: Rectangle {
+                    objectName: "statusPill"
+                    width: pillText.width + 14
+                    height: pillText.height + 6
+                    radius: height / 2
+                    color: card.status === StatusElement.Previewing ? Theme.orange : Theme.mint
+                    Text {
+                        id: pillText
+                        anchors.centerIn: parent
+                        text: card.status === StatusElement.Previewing ? L10n.localized("预览中", "Preview")
+                                                                    : L10n.localized("使用中", "Active")
+                        textFormat: Text.PlainText
+                        color: Theme.black
+                        font: Theme.systemFont(10, Font.Bold)
                     }
                 }
-                // One download at a time: the store keeps one download id.
-                enabled: !card.model.isBusy
-                hoverScale: Theme.iconHoverScale
-                pressScale: Theme.pressScale
-                hoverBrightness: Theme.hoverBrightness
-                padding: 4
-                symbol: "arrow.down.circle"
-                symbolSize: 16
-                symbolColor: Theme.tint(Theme.white, 0.92)
-                fill: Theme.tint(Theme.black, 0.52)
-                stroke: Theme.tint(Theme.white, 0.28)
-                help: card.isHovered ? card.model.hoverDownloadHelp : ""
-                onClicked: card.model.download(card.wallpaperID)
             }
+            // The download, while hovered and not in the cache; it fades in
+            // and out, and goes once faded out.
+            Loader {
+                id: download
+                anchors.verticalCenter: parent.verticalCenter
+                readonly property bool shown: card.status === StatusElement.DownloadButton
+                // Whether the button is still fading out.
+                property bool fading: false
+                active: shown || fading
+                sourceComponent: RoundIconButton {
+                    objectName: "downloadButton"
+                    visible: opacity > 0
+                    // From 0, so the first showing fades in too.
+                    opacity: 0
+                    Component.onCompleted: opacity = Qt.binding(() => download.shown ? 1 : 0)
+                    onOpacityChanged: download.fading = opacity > 0
+                    // One download at a time: the store keeps one download id.
+                    enabled: !card.model.isBusy
+                    hoverScale: Theme.iconHoverScale
+                    pressScale: Theme.pressScale
+                    hoverBrightness: Theme.hoverBrightness
+                    padding: 4
+                    symbol: "arrow.down.circle"
+                    symbolSize: 16
+                    symbolColor: Theme.tint(Theme.white, 0.92)
+                    fill: Theme.tint(Theme.black, 0.52)
+                    stroke: Theme.tint(Theme.white, 0.28)
+                    help: card.isHovered ? card.model.hoverDownloadHelp : ""
+                    onClicked: card.model.download(card.wallpaperID)
+                    Behavior on opacity {
+                        NumberAnimation {
+                            duration: 200
+                            // qmllint disable
+                            easing.type: Easing.OutQuad
+                            // qmllint enable
+                        }
+                    }
+                }
+            }
+            // qmllint enable unqualified
         }
     }
 

@@ -1,0 +1,165 @@
+#include "views/gallery/CardShadow.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
+
+#include <cmath>
+
+CardShadow::CardShadow(QQuickItem *parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+}
+
+void CardShadow::setAmount(qreal amount)
+{
+    if (qFuzzyCompare(m_amount, amount))
+        return;
+    m_amount = amount;
+    Q_EMIT amountChanged();
+    changed();
+}
+
+void CardShadow::setRadius(qreal radius)
+{
+    if (qFuzzyCompare(m_radius, radius))
+        return;
+    m_radius = radius;
+    Q_EMIT radiusChanged();
+    changed();
+}
+
+void CardShadow::setHollow(bool hollow)
+{
+    if (m_hollow == hollow)
+        return;
+    m_hollow = hollow;
+    Q_EMIT hollowChanged();
+    changed();
+}
+
+void CardShadow::changed()
+{
+    m_dirty = true;
+    QQuickItem::update();
+}
+
+void CardShadow::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        changed();
+}
+
+CardShadow::Picture CardShadow::render(QSize card, qreal radius, qreal amount)
+{
+    if (card.isEmpty())
+        return {};
+    // Layer i reaches (i + 1) * (2 + 2 * amount) beyond the card on every
+    // side, 3 + 3 * amount lower, its corners rounder by as much, black at
+    // (0.22 + 0.2 * amount) / (4 + 2 * i).
+    const qreal step = 2 + 2 * amount;
+    const qreal drop = 3 + 3 * amount;
+    const qreal reach = 3 * step;
+    const QRect bounds =
+        QRectF(-reach, drop - reach, card.width() + 2 * reach, card.height() + 2 * reach).toAlignedRect();
+    Picture picture{QImage(bounds.size(), QImage::Format_ARGB32_Premultiplied), bounds.topLeft()};
+    picture.image.fill(Qt::transparent);
+    QPainter painter(&picture.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.translate(-bounds.topLeft());
+    for (int i = 0; i < 3; ++i) {
+        const qreal grow = (i + 1) * step;
+        const QRectF layer(-grow, drop - grow, card.width() + 2 * grow, card.height() + 2 * grow);
+        // A rounded rectangle's corners never reach past its middle.
+        const qreal corner = std::min(radius + grow, std::min(layer.width(), layer.height()) / 2);
+        QColor colour(Qt::black);
+        colour.setAlphaF(float((0.22 + 0.2 * amount) / (4 + 2 * i)));
+        painter.setBrush(colour);
+        painter.drawRoundedRect(layer, corner, corner);
+    }
+    return picture;
+}
+
+QList<QRect> CardShadow::pieces(const Picture &picture, QSize card, int band)
+{
+    const QRect all(QPoint(0, 0), picture.image.size());
+    // The covered part, in the picture's pixels.
+    const QRect covered = QRect(0, band, card.width(), card.height() - 2 * band).translated(-picture.origin);
+    if (covered.isEmpty())
+        return {all};
+    const QList<QRect> parts{
+        QRect(QPoint(all.left(), all.top()), QPoint(all.right(), covered.top() - 1)),
+        QRect(QPoint(all.left(), covered.top()), QPoint(covered.left() - 1, covered.bottom())),
+        QRect(QPoint(covered.right() + 1, covered.top()), QPoint(all.right(), covered.bottom())),
+        QRect(QPoint(all.left(), covered.bottom() + 1), QPoint(all.right(), all.bottom())),
+    };
+    QList<QRect> shown;
+    for (const QRect &part : parts) {
+        const QRect inside = part.intersected(all);
+        if (!inside.isEmpty())
+            shown.append(inside);
+    }
+    return shown;
+}
+
+namespace {
+
+// The pictures at rest and hovered, shared by the cards of one size; the
+// steps of a hover's animation are drawn as they come.
+CardShadow::Picture sharedPicture(QSize card, qreal radius, qreal amount)
+{
+    if (amount != 0 && amount != 1)
+        return CardShadow::render(card, radius, amount);
+    static QHash<QString, CardShadow::Picture> pictures;
+    const QString key = QStringLiteral("%1x%2/%3/%4").arg(card.width()).arg(card.height()).arg(radius).arg(amount);
+    if (auto found = pictures.constFind(key); found != pictures.constEnd())
+        return *found;
+    // A window resize walks through many sizes: keep the last few.
+    if (pictures.size() >= 8)
+        pictures.clear();
+    return pictures.insert(key, CardShadow::render(card, radius, amount)).value();
+}
+
+} // namespace
+
+QSGNode *CardShadow::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    const QSize card = (size() * ratio).toSize();
+    if (card.isEmpty()) {
+        delete oldNode;
+        return nullptr;
+    }
+    if (oldNode && !m_dirty)
+        return oldNode;
+    delete oldNode;
+    m_dirty = false;
+    const Picture picture = sharedPicture(card, m_radius * ratio, m_amount);
+    if (picture.image.isNull())
+        return nullptr;
+    // The rows of a picture's rounded corners let the shadow through.
+    const int band = std::min(int(std::ceil(m_radius * ratio)), card.height() / 2);
+    const QList<QRect> parts =
+        m_hollow ? pieces(picture, card, band) : QList<QRect>{QRect(QPoint(0, 0), picture.image.size())};
+    auto *root = new QSGNode;
+    for (const QRect &part : parts) {
+        const QImage image = part.size() == picture.image.size() ? picture.image : picture.image.copy(part);
+        QSGTexture *texture = window()->createTextureFromImage(image, QQuickWindow::TextureCanUseAtlas);
+        if (!texture)
+            continue;
+        QSGImageNode *node = window()->createImageNode();
+        node->setTexture(texture);
+        node->setOwnsTexture(true);
+        // Drawn at its own pixels: copied as it is.
+        node->setFiltering(QSGTexture::Nearest);
+        node->setRect(QRectF(QPointF(part.translated(picture.origin).topLeft()) / ratio, QSizeF(part.size()) / ratio));
+        node->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
+        root->appendChildNode(node);
+    }
+    return root;
+}
+
+#include "moc_CardShadow.cpp"
