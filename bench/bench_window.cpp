@@ -18,7 +18,10 @@
 // counted from Qt's render-loop timing log; the gallery's sheet cycles and
 // GUI-thread heartbeat come from its QIRO_BENCH_* hooks (src/app/BenchHooks.h),
 // which the reference answers in the same words. Needs Xvfb and xdotool;
-// openbox is used when present.
+// openbox is used when present. Both run on a session bus of their own, as
+// on every desktop (dbus-daemon; without it, on none): without a bus, the
+// first program that asks for one has D-Bus try to start one, a fork of the
+// whole process that no desktop session pays.
 
 #include "app/BenchHooks.h"
 #include "app/SceneGraphChoice.h"
@@ -230,6 +233,8 @@ struct Options
     // The parts to run: slideshow (CPU, idle frames, memory, start), sheets,
     // catalog; start alone times the first frame only (a launch a round).
     QStringList parts{QStringLiteral("slideshow"), QStringLiteral("sheets"), QStringLiteral("catalog")};
+    // The session bus both subjects are given; empty: none.
+    QString sessionBus;
 };
 
 long ticksPerSecond()
@@ -296,7 +301,11 @@ public:
         env.insert(QStringLiteral("DISPLAY"), options.display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        // Never the real desktop's bus.
+        if (options.sessionBus.isEmpty())
+            env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        else
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), options.sessionBus);
         // The frame log, with any rules the bench was started with.
         const QString rules = qEnvironmentVariable("QT_LOGGING_RULES");
         env.insert(QStringLiteral("QT_LOGGING_RULES"),
@@ -510,6 +519,17 @@ int runDriver(int argc, char **argv)
         pump(500);
     }
 
+    // A session bus of the bench's own, shared by both subjects.
+    QProcess bus;
+    if (!QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
+        bus.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        if (bus.waitForStarted() && bus.waitForReadyRead(5000))
+            options.sessionBus = QString::fromUtf8(bus.readLine().trimmed());
+    }
+    if (options.sessionBus.isEmpty())
+        std::fprintf(stderr, "bench_window: no dbus-daemon; the subjects run without a session bus\n");
+
     // The large catalog, a file the catalog address names.
     QTemporaryDir catalogDir;
     const QByteArray catalogBody = largeCatalog(demoDir, 20000);
@@ -624,6 +644,8 @@ int runDriver(int argc, char **argv)
     row("growth over 30 sheet open/close cycles (MB)", figures[0].sheetGrowthMb, figures[1].sheetGrowthMb);
     row("longest GUI pause, 20,000-wallpaper catalog (ms)", figures[0].pauseMs, figures[1].pauseMs);
 
+    bus.terminate();
+    bus.waitForFinished(2000);
     wm.terminate();
     wm.waitForFinished(2000);
     xvfb.terminate();

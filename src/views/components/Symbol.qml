@@ -21,7 +21,11 @@ Image {
     fillMode: Image.PreserveAspectFit
     smooth: true
     opacity: tinted ? color.a : 1
-    source: name.length === 0 ? ""
+    // Drawn once it shows: the symbols of hidden parts (a search field's
+    // clear button, a closed panel's, a state not reached yet) cost nothing
+    // while the window is made. An image is drawn as its source is set, so a
+    // symbol that shows is there in the same frame.
+    source: name.length === 0 || !visible ? ""
             : "image://symbol/" + name
               + (tinted ? "/" + Qt.rgba(color.r, color.g, color.b, 1).toString().slice(1) : "")
 }
