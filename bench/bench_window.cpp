@@ -586,6 +586,11 @@ int runDriver(int argc, char **argv)
                 movePointer(options.display, 1915, 1195);
             }
             if (options.parts.contains(QLatin1String("sheets"))) {
+                // The pointer away from the windows: resting on the gallery
+                // (the display's centre, where it starts), it hovers a card
+                // or the hero again each time a sheet closes, and the card
+                // loads its stage picture.
+                movePointer(options.display, 1915, 1195);
                 QProcessEnvironment extra;
                 extra.insert(QStringLiteral("QIRO_BENCH_SHEET_CYCLES"), QString::number(options.cycles));
                 extra.insert(QStringLiteral("QIRO_BENCH_SHEET_SETTLE_MS"), QString::number(options.sheetSettleMs));
