@@ -9,7 +9,7 @@
 //
 //   bench_window [--rounds 5] [--scene-graph auto|opengl|software]
 //                [--display :44] [--app PATH] [--cycles 30]
-//                [--sheet-settle 35000]
+//                [--sheet-settle 35000] [--sheets-with-slide-show 0|1]
 //                [--only start,slideshow,sheets,catalog]
 //
 // The reference is this program itself started with --reference: a window of
@@ -101,8 +101,10 @@ Window {
     }
     property url pictureA
     property url pictureB
+    // Held for the sheet cycles, as the gallery's slide show is.
+    property bool held: false
     Timer {
-        interval: 2600; repeat: true; running: !hover.hovered
+        interval: 2600; repeat: true; running: !hover.hovered && !window.held
         onTriggered: window.second = !window.second
     }
 }
@@ -168,8 +170,11 @@ int runReference(int argc, char **argv)
         beat->start();
     }
     const int settle = std::max(0, qEnvironmentVariableIntValue("QIRO_BENCH_SHEET_SETTLE_MS"));
+    const bool hold = qEnvironmentVariableIntValue("QIRO_BENCH_SHEET_HOLD") > 0;
     afterFrame(window, [&] {
         QTimer::singleShot(settle, qApp, [&] {
+            if (cycles > 0 && hold)
+                window->setProperty("held", true);
             if (cycles > 0) {
                 // One warm-up, then the measured cycles: each sheet drawn once,
                 // then closed and destroyed.
@@ -230,6 +235,9 @@ struct Options
     // The sheet cycles start this long after the first frame, once the
     // gallery's slide show has been round its pictures.
     int sheetSettleMs = 35000;
+    // --sheets-with-slide-show 1: the slide shows keep running through the
+    // sheet cycles.
+    bool sheetsWithSlideShow = false;
     // The parts to run: slideshow (CPU, idle frames, memory, start), sheets,
     // catalog; start alone times the first frame only (a launch a round).
     QStringList parts{QStringLiteral("slideshow"), QStringLiteral("sheets"), QStringLiteral("catalog")};
@@ -488,6 +496,8 @@ int runDriver(int argc, char **argv)
             options.app = args[i + 1];
         else if (args[i] == QLatin1String("--sheet-settle"))
             options.sheetSettleMs = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--sheets-with-slide-show"))
+            options.sheetsWithSlideShow = args[i + 1].toInt() != 0;
         else if (args[i] == QLatin1String("--cycles"))
             options.cycles = std::max(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--only"))
@@ -596,9 +606,20 @@ int runDriver(int argc, char **argv)
                 movePointer(options.display, 1915, 1195);
             }
             if (options.parts.contains(QLatin1String("sheets"))) {
+                // The pointer away from the windows: resting on the gallery
+                // (the display's centre, where it starts), it hovers a card
+                // or the hero again each time a sheet closes, and the card
+                // loads its stage picture.
+                movePointer(options.display, 1915, 1195);
                 QProcessEnvironment extra;
                 extra.insert(QStringLiteral("QIRO_BENCH_SHEET_CYCLES"), QString::number(options.cycles));
                 extra.insert(QStringLiteral("QIRO_BENCH_SHEET_SETTLE_MS"), QString::number(options.sheetSettleMs));
+                // Both slide shows are held while the sheets open and close:
+                // a running one holds one or two pictures more or fewer at
+                // any moment (a few MB either way), which the two readings
+                // would count as the sheets' growth.
+                if (!options.sheetsWithSlideShow)
+                    extra.insert(QStringLiteral("QIRO_BENCH_SHEET_HOLD"), QStringLiteral("1"));
                 Subject subject(options, ours, demoDir, extra, quietSettings);
                 subject.waitFor([&] { return subject.benchLine(QStringLiteral("sheet-cycles")).has_value(); }, 600000);
                 if (const auto words = subject.benchLine(QStringLiteral("sheet-cycles")))

@@ -2,6 +2,7 @@
 
 #include "views/components/WindowController.h"
 #include "views/gallery/GalleryViewModel.h"
+#include "views/gallery/HeroModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -178,10 +179,19 @@ void start(WindowController &windows)
         // QIRO_BENCH_SHEET_SETTLE_MS lets the gallery settle first (its
         // slide show's first pass decodes and keeps the pictures it shows).
         const int settle = std::max(0, qEnvironmentVariableIntValue("QIRO_BENCH_SHEET_SETTLE_MS"));
-        afterFirstFrame(gallery, [controller, cycles, settle] {
-            QTimer::singleShot(settle, qApp, [controller, cycles] {
-                if (controller)
-                    (new SheetCycler(*controller, cycles))->next();
+        // QIRO_BENCH_SHEET_HOLD=1 holds the hero's slide show from then on,
+        // as a pointer resting on the picture does, so the memory read before
+        // and after the cycles is not that of two moments of the slide show.
+        const bool hold = qEnvironmentVariableIntValue("QIRO_BENCH_SHEET_HOLD") > 0;
+        afterFirstFrame(gallery, [controller, cycles, settle, hold] {
+            QTimer::singleShot(settle, qApp, [controller, cycles, hold] {
+                if (!controller)
+                    return;
+                if (hold) {
+                    if (auto *model = qobject_cast<GalleryViewModel *>(controller->model(WindowController::galleryID)))
+                        model->hero()->setIsHovered(true);
+                }
+                (new SheetCycler(*controller, cycles))->next();
             });
         });
     }

@@ -11,7 +11,9 @@ class WindowController;
 //                             QIRO_BENCH_SHEETS=rules,settings,social picks
 //                             some of the sheets;
 //                             QIRO_BENCH_SHEET_SETTLE_MS=MS waits MS after
-//                             the first frame before the warm-up.
+//                             the first frame before the warm-up;
+//                             QIRO_BENCH_SHEET_HOLD=1 then holds the hero's
+//                             slide show (as while hovered) for the cycles.
 //  QIRO_BENCH_HEARTBEAT=MS    from the start of the event loop on, for MS
 //                             milliseconds, a 5 ms timer on the GUI thread;
 //                             prints the longest gap between its turns;
