@@ -381,45 +381,15 @@ Column {
                 radius: height / 2
                 color: Theme.tint(Theme.black, featured ? 0.36 : 0.32)
 
-                // The dots are placed by bindings rather than a Row: a Row
-                // lays its dots out again while a frame is being drawn, and
-                // each step of the dots' animation then asks for one more,
-                // empty, frame.
-                Item {
+                Row {
                     id: dotRow
                     anchors.centerIn: parent
-                    readonly property real spacing: dotsBox.featured ? 6 : 5
-                    readonly property real smallWidth: 6
-                    readonly property int count: hero.heroModel.dotCount
-                    // How much wider than a small dot each dot is now (its
-                    // own animation keeps its entry current).
-                    property var growth: []
-                    function grown(index: int, extra: real) {
-                        const next = growth.slice(0, count)
-                        while (next.length < count)
-                            next.push(0)
-                        next[index] = extra
-                        growth = next
-                    }
-                    function grownBefore(index: int): real {
-                        let sum = 0
-                        for (let i = 0; i < index && i < growth.length; ++i)
-                            sum += growth[i]
-                        return sum
-                    }
-                    // Whole quarter points: two dots trading their widths keep
-                    // the box's size while they animate.
-                    implicitWidth: Math.round(4 * (count * smallWidth + Math.max(0, count - 1) * spacing
-                                                   + grownBefore(count))) / 4
-                    implicitHeight: dotsBox.featured ? 5.5 : 5
+                    spacing: dotsBox.featured ? 6 : 5
                     Repeater {
                         model: hero.heroModel.dotCount
                         Item {
                             id: dot
                             required property int index
-                            x: dot.index * (dotRow.smallWidth + dotRow.spacing) + dotRow.grownBefore(dot.index)
-                            onWidthChanged: dotRow.grown(dot.index, dot.width - dotRow.smallWidth)
-                            Component.onCompleted: dotRow.grown(dot.index, dot.width - dotRow.smallWidth)
                             readonly property bool featured: dotsBox.featured
                             readonly property bool current: index === hero.heroModel.currentDot
                             width: featured ? (current ? 20 : 6) : (current ? 18 : 6)
