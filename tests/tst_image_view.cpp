@@ -13,6 +13,7 @@
 #include "views/components/CachedImageLoader.h"
 #include "views/components/PictureLayer.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -78,6 +79,17 @@ public:
     {
         QMutexLocker lock(&m_mutex);
         m_routes.insert(path, {jpegOf(colour, size), delayMs});
+        return m_server.url(path).toString();
+    }
+    // `image` itself at `path`, without loss.
+    QString serve(const QString &path, const QImage &image)
+    {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        QMutexLocker lock(&m_mutex);
+        m_routes.insert(path, {png, 0});
         return m_server.url(path).toString();
     }
     QString missing(const QString &path) const { return m_server.url(path).toString(); }
@@ -153,6 +165,8 @@ public:
     QQuickItem *spinner() const { return m_spinner; }
     QColor shownCentre() const { return centreOf(m_window->grabWindow()); }
     QColor shownAt(QPoint point) const { return m_window->grabWindow().pixelColor(point); }
+    QImage shown() const { return m_window->grabWindow(); }
+    QQuickWindow *window() const { return m_window.get(); }
     QColor currentCentre() const { return centreOf(m_loader->currentPicture()); }
     QColor baseCentre() const { return centreOf(m_loader->basePicture()); }
     void destroy() { m_window.reset(); }
@@ -300,6 +314,40 @@ private Q_SLOTS:
         QCOMPARE(near(view.shownAt(QPoint(155, 45)), Qt::red), coversEdges);
         QCOMPARE(near(view.shownAt(QPoint(1, 1)), Qt::red), coversCorner);
         QVERIFY(near(view.shownAt(QPoint(80, 1)), Qt::red));
+    }
+
+    void pictureLandsOnWholePixelsOrSmoothly()
+    {
+        // Stripes two pixels wide, exactly the view's size: on whole pixels
+        // the window shows them as they are, not blended.
+        QImage stripes(160, 90, QImage::Format_RGB32);
+        for (int x = 0; x < stripes.width(); ++x)
+            for (int y = 0; y < stripes.height(); ++y)
+                stripes.setPixelColor(x, y, (x / 2) % 2 ? Qt::white : Qt::black);
+        const QString address = m_host->serve("/stripes.png", stripes);
+        ImageWindow view(*m_engine, {{"urlString", address}, {"contentMode", int(PictureLayer::Fill)}});
+        QVERIFY(view.ok());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return view.loader()->hasCurrent() && !view.fade()->property("running").toBool(); }, 5000));
+        const auto greys = [](const QImage &image) {
+            int count = 0;
+            for (int x = 10; x < 150; ++x) {
+                const int value = qGray(image.pixel(x, 45));
+                count += value > 40 && value < 215;
+            }
+            return count;
+        };
+        const QImage aligned = view.shown();
+        QCOMPARE(greys(aligned), 0);
+        for (int x = 10; x < 150; ++x)
+            QCOMPARE(aligned.pixelColor(x, 45), stripes.pixelColor(x, 45));
+        // Off whole pixels and back (a parent moved, as a scrolled list
+        // moves its cells): the picture stays, and shows exactly again.
+        view.window()->contentItem()->setX(0.5);
+        QTest::qWait(50);
+        QVERIFY(view.shown().pixelColor(80, 45).isValid());
+        view.window()->contentItem()->setX(0);
+        QVERIFY(QTest::qWaitFor([&] { return view.shown() == aligned; }, 2000));
     }
 
     void picturesDecodeAtTheViewsSize()

@@ -67,6 +67,37 @@ void PictureLayer::takePicture()
     QQuickItem::update();
 }
 
+void PictureLayer::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change != ItemSceneChange)
+        return;
+    disconnect(m_frameConnection);
+    // A move of any ancestor (a scrolled list, an animated position) does not
+    // reach this item: the alignment is looked at again before each frame.
+    if (value.window)
+        m_frameConnection = connect(value.window, &QQuickWindow::afterAnimating, this, &PictureLayer::checkAlignment);
+}
+
+bool PictureLayer::pixelAligned() const
+{
+    const QQuickWindow *shown = window();
+    if (!shown)
+        return false;
+    const qreal ratio = shown->effectiveDevicePixelRatio();
+    const auto whole = [](qreal value) { return std::abs(value - std::round(value)) < 1e-3; };
+    if (!whole(width() * ratio) || !whole(height() * ratio))
+        return false;
+    const QTransform toScene = itemTransform(nullptr, nullptr);
+    return toScene.type() <= QTransform::TxTranslate && whole(toScene.dx() * ratio) && whole(toScene.dy() * ratio);
+}
+
+void PictureLayer::checkAlignment()
+{
+    if (!m_drawn.parts.isEmpty() && pixelAligned() != m_aligned)
+        QQuickItem::update();
+}
+
 void PictureLayer::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
@@ -153,7 +184,7 @@ QImage PictureLayer::render(const QImage &picture, QSize box, ContentMode mode, 
 
 namespace {
 
-QSGImageNode *imageNode(QQuickWindow *window, const QImage &image, const QRectF &rect)
+QSGImageNode *imageNode(QQuickWindow *window, const QImage &image, const QRectF &rect, QSGTexture::Filtering filtering)
 {
     QSGTexture *texture = window->createTextureFromImage(image);
     if (!texture)
@@ -161,7 +192,7 @@ QSGImageNode *imageNode(QQuickWindow *window, const QImage &image, const QRectF 
     QSGImageNode *node = window->createImageNode();
     node->setTexture(texture);
     node->setOwnsTexture(true);
-    node->setFiltering(QSGTexture::Linear);
+    node->setFiltering(filtering);
     node->setRect(rect);
     node->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
     return node;
@@ -226,11 +257,20 @@ QSGNode *PictureLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         m_drawn = {};
         return nullptr;
     }
-    if (oldNode && !m_dirty)
+    const bool aligned = pixelAligned();
+    const QSGTexture::Filtering filtering = aligned ? QSGTexture::Nearest : QSGTexture::Linear;
+    if (oldNode && !m_dirty) {
+        if (aligned != m_aligned) {
+            m_aligned = aligned;
+            for (QSGNode *child = oldNode->firstChild(); child; child = child->nextSibling())
+                static_cast<QSGImageNode *>(child)->setFiltering(filtering);
+        }
         return oldNode;
+    }
     // A new picture, size or radius: new nodes, which own their textures.
     delete oldNode;
     m_dirty = false;
+    m_aligned = aligned;
     Drawn wanted;
     wanted.key = m_picture.cacheKey();
     wanted.pixels = pixels;
@@ -251,7 +291,7 @@ QSGNode *PictureLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     for (const auto &[image, top] : std::as_const(m_drawn.parts)) {
         const QRectF rect =
             m_drawn.whole ? QRectF(QPointF(0, 0), size()) : QRectF(0, top / ratio, width(), image.height() / ratio);
-        if (QSGImageNode *node = imageNode(window(), image, rect))
+        if (QSGImageNode *node = imageNode(window(), image, rect, filtering))
             root->appendChildNode(node);
     }
     return root;

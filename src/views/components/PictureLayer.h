@@ -13,7 +13,10 @@ class CachedImageLoader;
 // to the item's pixels, filling or fitting it while keeping its aspect ratio,
 // its corners cut to `radius`, and becomes the texture. Each frame then draws
 // it at scale 1: no mip chain, no shader, the same on the software scene
-// graph as on OpenGL.
+// graph as on OpenGL. While the item sits on whole device pixels, neither
+// rotated nor scaled, the texture is sampled nearest (the same pixels as
+// linear there, and a fast blit on the software scene graph); elsewhere
+// linear.
 class PictureLayer : public QQuickItem
 {
     Q_OBJECT
@@ -70,9 +73,13 @@ Q_SIGNALS:
 protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     void takePicture();
+    // Whether the texture lands 1:1 on whole device pixels now.
+    bool pixelAligned() const;
+    void checkAlignment();
 
     QPointer<CachedImageLoader> m_loader;
     QMetaObject::Connection m_connection;
@@ -82,6 +89,9 @@ private:
     QImage m_picture;
     // The texture needs remaking (new picture, size, mode or radius).
     bool m_dirty = false;
+    // The filtering the nodes have: nearest while pixel aligned.
+    bool m_aligned = false;
+    QMetaObject::Connection m_frameConnection;
     // What the texture was made of: the picture, box and corners, and the
     // images drawn (their first rows in the box). The other layer of the
     // same loader takes them as they are when it comes to show the same
