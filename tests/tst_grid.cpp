@@ -789,6 +789,56 @@ private Q_SLOTS:
                  qint64(picture.image.width()) * picture.image.height() - qint64(covered.width()) * covered.height());
     }
 
+    // A card's frame: the line just inside the card, clear in the middle
+    // and beyond the rounded corners; its pieces hold every pixel of the
+    // line, once each, and leave out the middle rows between the sides.
+    void cardBorder_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("at rest") << 1.0 << 1.0;
+        QTest::newRow("chosen") << 1.5 << 1.0;
+        QTest::newRow("chosen, hidpi") << 1.5 << 2.0;
+    }
+    void cardBorder()
+    {
+        QFETCH(double, width);
+        QFETCH(double, ratio);
+        const QSize card(263, 164);
+        const QColor colour = QColor::fromRgbF(1, 1, 1, 0.24f);
+        const QImage picture = CardBorder::render(card, ratio, 14, width, colour);
+        QCOMPARE(picture.size(), (QSizeF(card) * ratio).toSize());
+        const int line = int(std::floor(width * ratio));
+        const int middle = picture.height() / 2;
+        for (int x : {0, line - 1, picture.width() - line, picture.width() - 1})
+            QVERIFY(std::abs(qAlpha(picture.pixel(x, middle)) - colour.alpha()) <= 1);
+        QVERIFY(std::abs(qAlpha(picture.pixel(picture.width() / 2, 0)) - colour.alpha()) <= 1);
+        QVERIFY(std::abs(qAlpha(picture.pixel(picture.width() / 2, picture.height() - 1)) - colour.alpha()) <= 1);
+        QCOMPARE(qAlpha(picture.pixel(picture.width() / 2, middle)), 0);
+        QCOMPARE(qAlpha(picture.pixel(int(2 * ratio), middle)), 0);
+        QCOMPARE(qAlpha(picture.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(picture.pixel(picture.width() - 1, picture.height() - 1)), 0);
+
+        const QList<QRect> pieces = CardBorder::pieces(picture.size(), ratio, 14, width);
+        QCOMPARE(pieces.size(), 4);
+        for (int i = 0; i < pieces.size(); ++i) {
+            QVERIFY(picture.rect().contains(pieces[i]));
+            QVERIFY(!pieces[i].contains(picture.width() / 2, middle));
+            for (int j = i + 1; j < pieces.size(); ++j)
+                QVERIFY(!pieces[i].intersects(pieces[j]));
+        }
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (qAlpha(picture.pixel(x, y)) == 0)
+                    continue;
+                const bool held =
+                    std::any_of(pieces.begin(), pieces.end(), [&](const QRect &piece) { return piece.contains(x, y); });
+                if (!held)
+                    QFAIL(qPrintable(QStringLiteral("the line at %1,%2 is in no piece").arg(x).arg(y)));
+            }
+        }
+    }
+
     // A right click opens the menu of the card, with the display entries
     // only with two displays; a click on the heart of a hovered card
     // toggles the favourite without selecting it, and the favourites tab

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QQuickItem>
 #include <QRect>
@@ -63,5 +64,53 @@ private:
     qreal m_amount = 0;
     qreal m_radius = 0;
     bool m_hollow = false;
+    bool m_dirty = true;
+};
+
+// A card's frame: a rounded line of `borderWidth` in `color` just inside
+// the card, drawn as a Rectangle's border is drawn by the software scene
+// graph, but once per size, colour and width into a picture shown as four
+// plain pieces (the rows of the top and bottom corners, the two sides).
+// Tall translucent fills are split into pieces the software renderer hands
+// to its threads; a blit of the same pixels is drawn at once.
+class CardBorder : public QQuickItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+    Q_PROPERTY(qreal borderWidth READ borderWidth WRITE setBorderWidth NOTIFY borderWidthChanged)
+    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
+
+public:
+    explicit CardBorder(QQuickItem *parent = nullptr);
+
+    QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+    qreal borderWidth() const { return m_borderWidth; }
+    void setBorderWidth(qreal width);
+    qreal radius() const { return m_radius; }
+    void setRadius(qreal radius);
+
+    // The frame of a card of `card` logical pixels drawn at `ratio`: a
+    // picture of the card's device pixels, clear but for the line.
+    static QImage render(QSize card, qreal ratio, qreal radius, qreal width, const QColor &color);
+    // The parts of such a picture that hold the line, in its pixels.
+    static QList<QRect> pieces(QSize picture, qreal ratio, qreal radius, qreal width);
+
+Q_SIGNALS:
+    void colorChanged();
+    void borderWidthChanged();
+    void radiusChanged();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
+private:
+    void changed();
+
+    QColor m_color = Qt::transparent;
+    qreal m_borderWidth = 0;
+    qreal m_radius = 0;
     bool m_dirty = true;
 };

@@ -83,12 +83,25 @@ Item {
             GradientStop { position: 1; color: Theme.tint(Theme.black, 0.84) }
         }
     }
+    // The frame. The software scene graph draws a Rectangle's border sides
+    // as tall translucent fills, which cost it a hand-off to its threads per
+    // side and card each frame; CardBorder draws the same pixels as blits.
+    readonly property bool softwareGraphics: GraphicsInfo.api === GraphicsInfo.Software
+    readonly property real strokeWidth: isPreviewing || isSelected ? 1.5 : 1
     Rectangle {
         anchors.fill: parent
+        visible: !card.softwareGraphics
         radius: Theme.cardRadius
         color: "transparent"
         border.color: card.strokeColor
-        border.width: card.isPreviewing || card.isSelected ? 1.5 : 1
+        border.width: card.strokeWidth
+    }
+    CardBorder {
+        anchors.fill: parent
+        visible: card.softwareGraphics
+        radius: Theme.cardRadius
+        color: card.strokeColor
+        borderWidth: card.strokeWidth
     }
 
     // The status row.
