@@ -178,6 +178,30 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// Puts a `stored`-sized picture where `source` says ("network": served by
+// `host`, "rotated": served, stored on its side, "file": a local file,
+// "heic": a local HEIC frame) and points `request` at it. Returns the key the
+// cache keeps it under; empty when the HEIC could not be written.
+QString placePicture(const QString &source, QSize stored, TempHome &home, PictureHost &host, ImageRequest &request)
+{
+    request.address = host.url("/p.jpg");
+    if (source == "network") {
+        host.set("/p.jpg", {200, noisyJpeg(stored)});
+    } else if (source == "rotated") {
+        host.set("/p.jpg", {200, rotatedJpeg(stored)});
+    } else if (source == "file") {
+        request.address = home.filePath("p.jpg");
+        writeFile(request.address, noisyJpeg(stored));
+    } else {
+        const QString heic = home.filePath("w.heic");
+        if (!writeTestHeic(heic, 1, stored))
+            return {};
+        request.localHEICURL = QUrl::fromLocalFile(heic);
+        return DiskImageCache::frameKey(heic, 0);
+    }
+    return request.address;
+}
+
 } // namespace
 
 class TestImageCache : public QObject
@@ -461,24 +485,12 @@ private Q_SLOTS:
         TempHome home;
         PictureHost host;
         DiskImageCache cache(AppPaths::imageCacheFolder());
-        ImageRequest request{.address = host.url("/p.jpg"), .decodeSize = shown};
-        QString key = request.address;
+        ImageRequest request{.decodeSize = shown};
+        const QString key = placePicture(source, stored, home, host, request);
+        QVERIFY(!key.isEmpty());
         QSize full = stored;
-        if (source == "network") {
-            host.set("/p.jpg", {200, noisyJpeg(stored)});
-        } else if (source == "rotated") {
-            host.set("/p.jpg", {200, rotatedJpeg(stored)});
+        if (source == "rotated")
             full.transpose();
-        } else if (source == "file") {
-            request.address = home.filePath("p.jpg");
-            key = request.address;
-            writeFile(request.address, noisyJpeg(stored));
-        } else {
-            const QString heic = home.filePath("w.heic");
-            QVERIFY(writeTestHeic(heic, 1, stored));
-            request.localHEICURL = QUrl::fromLocalFile(heic);
-            key = DiskImageCache::frameKey(heic, 0);
-        }
         const QSize bucket = DiskImageCache::sizeBucket(shown);
         QVERIFY(bucket.width() >= shown.width() && bucket.height() >= shown.height());
 
@@ -525,20 +537,9 @@ private Q_SLOTS:
         TempHome home;
         PictureHost host;
         DiskImageCache cache(AppPaths::imageCacheFolder());
-        ImageRequest request{.address = host.url("/p.jpg"), .decodeSize = shown};
-        QString key = request.address;
-        if (source == "network") {
-            host.set("/p.jpg", {200, noisyJpeg(stored)});
-        } else if (source == "file") {
-            request.address = home.filePath("p.jpg");
-            key = request.address;
-            writeFile(request.address, noisyJpeg(stored));
-        } else {
-            const QString heic = home.filePath("w.heic");
-            QVERIFY(writeTestHeic(heic, 1, stored));
-            request.localHEICURL = QUrl::fromLocalFile(heic);
-            key = DiskImageCache::frameKey(heic, 0);
-        }
+        ImageRequest request{.decodeSize = shown};
+        const QString key = placePicture(source, stored, home, host, request);
+        QVERIFY(!key.isEmpty());
         const QSize bucket = DiskImageCache::sizeBucket(shown);
         const QImage whole = load(cache, request);
         request.crop = true;

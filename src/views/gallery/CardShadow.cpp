@@ -107,20 +107,40 @@ QList<QRect> CardShadow::pieces(const Picture &picture, QSize card, int band)
 
 namespace {
 
-// The pictures at rest and hovered, shared by the cards of one size; the
-// steps of a hover's animation are drawn as they come.
-CardShadow::Picture sharedPicture(QSize card, qreal radius, qreal amount)
+// A picture shared by the cards that look alike, drawn by `render` the first
+// time. A window resize walks through many sizes: only the last `keep` stay.
+template <typename Picture, typename Render>
+Picture sharedPicture(QHash<QString, Picture> &pictures, const QString &key, qsizetype keep, Render render)
 {
-    if (amount != 0 && amount != 1)
-        return CardShadow::render(card, radius, amount);
-    static QHash<QString, CardShadow::Picture> pictures;
-    const QString key = QStringLiteral("%1x%2/%3/%4").arg(card.width()).arg(card.height()).arg(radius).arg(amount);
     if (auto found = pictures.constFind(key); found != pictures.constEnd())
         return *found;
-    // A window resize walks through many sizes: keep the last few.
-    if (pictures.size() >= 8)
+    if (pictures.size() >= keep)
         pictures.clear();
-    return pictures.insert(key, CardShadow::render(card, radius, amount)).value();
+    return pictures.insert(key, render()).value();
+}
+
+// The `parts` of `picture` (device pixels), each a texture drawn at its own
+// pixels, with the picture's top left corner `origin` device pixels from the
+// item's: copied as they are, never scaled.
+QSGNode *piecesNode(QQuickWindow *window, const QImage &picture, const QList<QRect> &parts, QPoint origin, qreal ratio)
+{
+    auto *root = new QSGNode;
+    for (const QRect &part : parts) {
+        QImage image = part == picture.rect() ? picture : picture.copy(part);
+        if (image.devicePixelRatio() != 1)
+            image.setDevicePixelRatio(1);
+        QSGTexture *texture = window->createTextureFromImage(image, QQuickWindow::TextureCanUseAtlas);
+        if (!texture)
+            continue;
+        QSGImageNode *node = window->createImageNode();
+        node->setTexture(texture);
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Nearest);
+        node->setRect(QRectF(QPointF(part.translated(origin).topLeft()) / ratio, QSizeF(part.size()) / ratio));
+        node->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
+        root->appendChildNode(node);
+    }
+    return root;
 }
 
 } // namespace
@@ -137,29 +157,23 @@ QSGNode *CardShadow::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         return oldNode;
     delete oldNode;
     m_dirty = false;
-    const Picture picture = sharedPicture(card, m_radius * ratio, m_amount);
+    // The pictures at rest and hovered are shared by the cards of one size;
+    // the steps of a hover's animation are drawn as they come.
+    const qreal radius = m_radius * ratio;
+    static QHash<QString, Picture> pictures;
+    const Picture picture =
+        m_amount != 0 && m_amount != 1
+            ? render(card, radius, m_amount)
+            : sharedPicture(
+                pictures, QStringLiteral("%1x%2/%3/%4").arg(card.width()).arg(card.height()).arg(radius).arg(m_amount),
+                8, [&] { return render(card, radius, m_amount); });
     if (picture.image.isNull())
         return nullptr;
     // The rows of a picture's rounded corners let the shadow through.
     const int band = std::min(int(std::ceil(m_radius * ratio)), card.height() / 2);
     const QList<QRect> parts =
         m_hollow ? pieces(picture, card, band) : QList<QRect>{QRect(QPoint(0, 0), picture.image.size())};
-    auto *root = new QSGNode;
-    for (const QRect &part : parts) {
-        const QImage image = part.size() == picture.image.size() ? picture.image : picture.image.copy(part);
-        QSGTexture *texture = window()->createTextureFromImage(image, QQuickWindow::TextureCanUseAtlas);
-        if (!texture)
-            continue;
-        QSGImageNode *node = window()->createImageNode();
-        node->setTexture(texture);
-        node->setOwnsTexture(true);
-        // Drawn at its own pixels: copied as it is.
-        node->setFiltering(QSGTexture::Nearest);
-        node->setRect(QRectF(QPointF(part.translated(picture.origin).topLeft()) / ratio, QSizeF(part.size()) / ratio));
-        node->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
-        root->appendChildNode(node);
-    }
-    return root;
+    return piecesNode(window(), picture.image, parts, picture.origin, ratio);
 }
 
 CardBorder::CardBorder(QQuickItem *parent) : QQuickItem(parent)
@@ -327,31 +341,9 @@ QSGNode *CardBorder::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
                             .arg(m_radius)
                             .arg(m_borderWidth)
                             .arg(m_color.rgba(), 0, 16);
-    QImage picture;
-    if (auto found = pictures.constFind(key); found != pictures.constEnd()) {
-        picture = *found;
-    } else {
-        picture = render(card, ratio, m_radius, m_borderWidth, m_color);
-        if (pictures.size() >= 16)
-            pictures.clear();
-        pictures.insert(key, picture);
-    }
-    auto *root = new QSGNode;
-    for (const QRect &part : pieces(picture.size(), ratio, m_radius, m_borderWidth)) {
-        QImage image = picture.copy(part);
-        image.setDevicePixelRatio(1);
-        QSGTexture *texture = window()->createTextureFromImage(image, QQuickWindow::TextureCanUseAtlas);
-        if (!texture)
-            continue;
-        QSGImageNode *node = window()->createImageNode();
-        node->setTexture(texture);
-        node->setOwnsTexture(true);
-        node->setFiltering(QSGTexture::Nearest);
-        node->setRect(QRectF(QPointF(part.topLeft()) / ratio, QSizeF(part.size()) / ratio));
-        node->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
-        root->appendChildNode(node);
-    }
-    return root;
+    const QImage picture =
+        sharedPicture(pictures, key, 16, [&] { return render(card, ratio, m_radius, m_borderWidth, m_color); });
+    return piecesNode(window(), picture, pieces(picture.size(), ratio, m_radius, m_borderWidth), QPoint(0, 0), ratio);
 }
 
 #include "moc_CardShadow.cpp"
