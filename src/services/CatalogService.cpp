@@ -7,6 +7,7 @@
 #include "core/AppPaths.h"
 #include "core/AppVersion.h"
 #include "core/Clock.h"
+#include "core/FreedMemory.h"
 #include "core/Logging.h"
 #include "core/RegularFile.h"
 #include "core/Settings.h"
@@ -26,7 +27,6 @@
 #include <qcoro/qcorofuture.h>
 
 #ifdef __GLIBC__
-#include <malloc.h>
 #endif
 
 namespace {
@@ -56,16 +56,6 @@ std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxBytes)
 QString withDescription(const QString &zh, const QString &en, const QiroError &error)
 {
     return localized(zh, en) + error.description;
-}
-
-// Gives the memory that decoding a document used and freed back to the
-// system: parsing a large catalog takes several times its size, which the
-// allocator would otherwise keep for the rest of the run. Worker threads only.
-void releaseFreedMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
 }
 
 // A catalog decoded on a worker, or why it is not one.

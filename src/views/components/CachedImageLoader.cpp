@@ -1,5 +1,6 @@
 #include "views/components/CachedImageLoader.h"
 
+#include "core/FreedMemory.h"
 #include "services/DiskImageCache.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <functional>
 
 #ifdef __GLIBC__
-#include <malloc.h>
 #endif
 
 #include <qcoro/qcorotask.h>
@@ -33,7 +33,6 @@ QCoro::Task<> fetchBundled(QPointer<QObject> asker, QString id, std::function<vo
 // would otherwise hold about 10 MB more than the pictures it shows.
 void trimHeapsSoon()
 {
-#ifdef __GLIBC__
     static QPointer<QTimer> timer;
     if (!timer) {
         if (!QCoreApplication::instance())
@@ -41,10 +40,9 @@ void trimHeapsSoon()
         timer = new QTimer(QCoreApplication::instance());
         timer->setSingleShot(true);
         timer->setInterval(1000);
-        QObject::connect(timer, &QTimer::timeout, [] { malloc_trim(0); });
+        QObject::connect(timer, &QTimer::timeout, &releaseFreedMemorySoon);
     }
     timer->start();
-#endif
 }
 
 } // namespace

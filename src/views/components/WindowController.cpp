@@ -1,5 +1,6 @@
 #include "views/components/WindowController.h"
 
+#include "core/FreedMemory.h"
 #include "core/Logging.h"
 #include "views/components/SymbolImageProvider.h"
 
@@ -9,7 +10,6 @@
 #include <QTimer>
 
 #ifdef __GLIBC__
-#include <malloc.h>
 #endif
 
 QPointer<WindowController> WindowController::s_shared;
@@ -240,9 +240,7 @@ void WindowController::tearDown(const QString &id)
     QTimer::singleShot(500, this, [this] {
         m_engine.trimComponentCache();
         m_engine.collectGarbage();
-#ifdef __GLIBC__
-        malloc_trim(0);
-#endif
+        releaseFreedMemorySoon();
     });
     Q_EMIT closed(id);
 }
