@@ -44,13 +44,14 @@ constexpr int kTimerPeriodSeconds = 3600; // a coarse timer allows 5 %: 180 s
 constexpr int kStartLoadWaitMs = 25;
 
 // A catalog document of ours (the cache file, the built-in catalog): small
-// regular files, read where the caller is.
-std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxBytes)
+// regular files, read where the caller is. Nothing when the file cannot be
+// read; else its catalog, resolved against `address`, or why it is not one.
+std::optional<Result<WallpaperCatalog>> readOwnCatalog(const QString &path, const QString &address, qint64 maxBytes)
 {
     Result<QByteArray> bytes = readRegularFile(path, maxBytes);
     if (!bytes)
         return std::nullopt;
-    return std::move(bytes).value();
+    return CatalogService::decodeAndResolveOnly(bytes.value(), QUrl(address, QUrl::StrictMode));
 }
 
 QString withDescription(const QString &zh, const QString &en, const QiroError &error)
@@ -126,19 +127,15 @@ CatalogService::StartLoad CatalogService::loadStartCatalog(const QString &cacheF
 {
     // The cache file: the bytes of the last accepted reply, resolved against
     // the address in force.
-    if (const auto bytes = readWholeFile(cacheFilePath, maxBytes); bytes && !cacheAddress.isEmpty()) {
-        auto decoded = decodeAndResolveOnly(*bytes, QUrl(cacheAddress, QUrl::StrictMode));
-        if (decoded.ok())
-            return {std::move(decoded).value(), CatalogOrigin::cacheFile};
+    if (!cacheAddress.isEmpty()) {
+        if (auto decoded = readOwnCatalog(cacheFilePath, cacheAddress, maxBytes); decoded && decoded->ok())
+            return {std::move(*decoded).value(), CatalogOrigin::cacheFile};
     }
     // Else the built-in catalog, resolved against the build's default address.
-    const auto bytes = readWholeFile(builtInPath, maxBytes);
-    if (!bytes)
+    auto decoded = readOwnCatalog(builtInPath, defaultAddress, maxBytes);
+    if (!decoded || !decoded->ok())
         return {};
-    auto decoded = decodeAndResolveOnly(*bytes, QUrl(defaultAddress, QUrl::StrictMode));
-    if (!decoded.ok())
-        return {};
-    return {std::move(decoded).value(), CatalogOrigin::builtIn};
+    return {std::move(*decoded).value(), CatalogOrigin::builtIn};
 }
 
 void CatalogService::loadAtCreation(bool wait)
@@ -420,13 +417,12 @@ QCoro::Task<bool> CatalogService::fallBackToBuiltInCatalog()
     QFuture<std::optional<Decoded>> decoding =
         QtConcurrent::run([path = location->toLocalFile(), maxBytes = m_maxCatalogBytes,
                            address = defaultCatalogURL()]() -> std::optional<Decoded> {
-            const auto bytes = readWholeFile(path, maxBytes);
-            if (!bytes)
+            auto resolved = readOwnCatalog(path, address, maxBytes);
+            if (!resolved)
                 return std::nullopt;
-            Result<WallpaperCatalog> resolved = decodeAndResolveOnly(*bytes, QUrl(address, QUrl::StrictMode));
-            if (!resolved.ok())
-                return Decoded{std::nullopt, resolved.error()};
-            return Decoded{std::move(resolved).value(), {}};
+            if (!resolved->ok())
+                return Decoded{std::nullopt, resolved->error()};
+            return Decoded{std::move(*resolved).value(), {}};
         });
     std::optional<Decoded> decoded = co_await decoding;
     if (!self || !decoded)
