@@ -668,10 +668,11 @@ private Q_SLOTS:
 
         QTest::mouseClick(shown.window, Qt::LeftButton, {}, shown.centre(favorites));
         QCOMPARE(shown.gallery->filter(), GalleryTab::Favorites);
-        QTest::qWait(100);
-        // (The tab buttons are made anew with their new labels.)
-        favorites = Window::findItem(grid, "tab2");
-        QVERIFY(favorites);
+        // The same button takes its new label and colours: its fill fades
+        // from where it was (not yet the selected tab's).
+        QCOMPARE(Window::findItem(grid, "tab2"), favorites);
+        QVERIFY(favorites->property("fill").value<QColor>().alphaF() < 0.15);
+        QTRY_VERIFY(favorites->property("fill").value<QColor>().alphaF() > 0.15);
         // (Within the hovered tab's slight growth.)
         QVERIFY(qAbs(favorites->mapToScene(QPointF()).y() - before.y()) < 2);
         QVERIFY(Window::findItem(grid, "keptRoom")->height() > 0);

@@ -66,12 +66,15 @@ Column {
             // The delegates read the section around them (qmllint of Qt 6.4
             // takes that for unqualified access).
             // qmllint disable unqualified
+            // By count, so that a new list of the same tabs (a count or the
+            // selection changed) keeps the buttons and their colours fade.
             Repeater {
-                model: section.model.tabs
+                model: section.model.tabs.length
 
                 CapsuleButton {
                     id: tabButton
-                    required property var modelData
+                    required property int index
+                    readonly property var modelData: section.model.tabs[index]
                     readonly property bool selected: modelData.selected
 
                     objectName: "tab" + modelData.tab
@@ -145,12 +148,14 @@ Column {
             Item { width: 2; height: 1 }
 
             // qmllint disable unqualified
+            // By count, as the tabs are.
             Repeater {
-                model: section.model.chips
+                model: section.model.chips.length
 
                 Rectangle {
                     id: chip
-                    required property var modelData
+                    required property int index
+                    readonly property var modelData: section.model.chips[index]
                     readonly property bool selected: modelData.selected
 
                     objectName: "chip" + modelData.value
