@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
+#include <QPainter>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -348,6 +349,41 @@ private Q_SLOTS:
         QVERIFY(view.shown().pixelColor(80, 45).isValid());
         view.window()->contentItem()->setX(0);
         QVERIFY(QTest::qWaitFor([&] { return view.shown() == aligned; }, 2000));
+    }
+
+    void roundedPictureShowsItsWholeDrawing()
+    {
+        // A filled, rounded view draws an opaque picture as pieces (the
+        // corners' rows and the band between them): the window shows
+        // exactly what one drawing of the whole picture shows, every row in
+        // its place, scaled and cut as the view fills.
+        QImage pattern(240, 120, QImage::Format_RGB32);
+        for (int y = 0; y < pattern.height(); ++y)
+            for (int x = 0; x < pattern.width(); ++x)
+                pattern.setPixel(x, y, qRgb(x, y * 2, (x / 3 + y) % 2 ? 255 : 0));
+        const QString address = m_host->serve("/rounded.png", pattern);
+        ImageWindow view(*m_engine, {{"urlString", address}, {"radius", 12}});
+        QVERIFY(view.ok());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return view.loader()->hasCurrent() && !view.fade()->property("running").toBool(); }, 5000));
+        QTest::qWait(50);
+        QImage expected(160, 90, QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        {
+            QPainter painter(&expected);
+            painter.drawImage(
+                0, 0, PictureLayer::render(view.loader()->currentPicture(), QSize(160, 90), PictureLayer::Fill, 12));
+        }
+        const QImage shown = view.shown().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), expected.size());
+        int worst = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+                worst =
+                    std::max({worst, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
+            }
+        QVERIFY2(worst <= 2, qPrintable(QStringLiteral("a pixel off by %1").arg(worst)));
     }
 
     void picturesDecodeAtTheViewsSize()

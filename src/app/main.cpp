@@ -4,6 +4,7 @@
 #include "app/StartupFeedback.h"
 
 #include "core/AppEnvironment.h"
+#include "core/FreedMemory.h"
 #include "platform/QuitSignals.h"
 #include "views/components/WindowController.h"
 
@@ -126,6 +127,7 @@ private:
 
 int main(int argc, char **argv)
 {
+    mapLargeBlocksApart();
     if (const std::optional<int> answered = answerWithoutDisplay(argc, argv))
         return *answered;
     // The launcher's X11 startup id, which Qt takes out of the environment

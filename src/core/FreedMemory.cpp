@@ -13,6 +13,13 @@ void releaseFreedMemory()
 #endif
 }
 
+void mapLargeBlocksApart()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, kSeparateBlockBytes);
+#endif
+}
+
 void releaseFreedMemorySoon()
 {
     QThreadPool::globalInstance()->start(releaseFreedMemory);

@@ -10,3 +10,13 @@ void releaseFreedMemory();
 
 // The same on a thread of the global pool.
 void releaseFreedMemorySoon();
+
+// Blocks of at least kSeparateBlockBytes (a decoded picture of a hero's
+// size, and what decoding and scaling it passes through) are given mappings
+// of their own, which go back to the system the moment they are freed;
+// smaller ones keep coming from the heaps. Without it the allocator raises
+// that bound by itself after the first large block is freed, and from then
+// on every picture is carved out of the decoding threads' heaps, whose free
+// space stays with the process. Call it once, first thing in main.
+void mapLargeBlocksApart();
+constexpr int kSeparateBlockBytes = 1024 * 1024;

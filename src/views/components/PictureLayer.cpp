@@ -169,6 +169,21 @@ QImage roundedRows(const QImage &scaled, QPoint offset, QSize box, int top, int 
     return drawn;
 }
 
+// Rows [top, top + height) of the box, `width` wide, where the scaled picture
+// drawn at `offset` covers them all. An RGB32 picture lends its own rows (the
+// image holds on to it), so the band needs no memory of its own; any other
+// format is copied and converted.
+QImage opaqueRows(const QImage &scaled, QPoint offset, int width, int top, int height)
+{
+    const QRect rows(-offset.x(), top - offset.y(), width, height);
+    if (scaled.format() != QImage::Format_RGB32 || !scaled.rect().contains(rows))
+        return scaled.copy(rows).convertToFormat(QImage::Format_RGB32);
+    auto *owner = new QImage(scaled);
+    return QImage(
+        owner->constScanLine(rows.y()) + rows.x() * 4, rows.width(), rows.height(), owner->bytesPerLine(),
+        QImage::Format_RGB32, [](void *held) { delete static_cast<QImage *>(held); }, owner);
+}
+
 } // namespace
 
 QImage PictureLayer::render(const QImage &picture, QSize box, ContentMode mode, qreal radius)
@@ -224,12 +239,8 @@ PictureLayer::Drawn PictureLayer::draw(const QImage &picture, QSize pixels, qrea
     const QPoint offset = placement.target.toAlignedRect().topLeft();
     drawn.parts.append({roundedRows(scaled, offset, pixels, 0, band, radius), 0});
     const int middle = pixels.height() - 2 * band;
-    if (middle > 0) {
-        QImage part = scaled.copy(-offset.x(), band - offset.y(), pixels.width(), middle);
-        if (part.format() != QImage::Format_RGB32)
-            part = std::move(part).convertToFormat(QImage::Format_RGB32);
-        drawn.parts.append({part, band});
-    }
+    if (middle > 0)
+        drawn.parts.append({opaqueRows(scaled, offset, pixels.width(), band, middle), band});
     drawn.parts.append(
         {roundedRows(scaled, offset, pixels, pixels.height() - band, band, radius), pixels.height() - band});
     return drawn;
