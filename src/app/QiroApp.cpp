@@ -46,8 +46,16 @@
 // The view modules are linked statically; the engine here loads them.
 QIRO_IMPORT_VIEW_MODULES
 
+namespace {
+const QUrl galleryWindowFile(QStringLiteral("qrc:/Qiro/Gallery/GalleryWindow.qml"));
+} // namespace
+
 QiroApp::QiroApp(Options options, QObject *parent) : QObject(parent), m_options(std::move(options))
 {
+    // The gallery opens at start: its file and modules are read on the
+    // engine's loader thread while the services below are made.
+    m_engine.addImportPath(viewModulesImportPath);
+    m_windows.loadAhead(galleryWindowFile);
     // What start-up stores in the settings (restored values in normal form,
     // first-use ids) goes to the file in one write.
     const Settings::Batch startUp;
@@ -177,15 +185,12 @@ UpdateController &QiroApp::updateController()
 
 void QiroApp::buildWindows()
 {
-    m_engine.addImportPath(viewModulesImportPath);
     AppLocalization &l10n = AppLocalization::shared();
-    m_windows.addWindow(WindowController::galleryID, QUrl(QStringLiteral("qrc:/Qiro/Gallery/GalleryWindow.qml")),
-                        [this, &l10n]() -> QObject * {
-                            return new GalleryViewModel(
-                                {catalogService(), manager(), updateController(), l10n, AnalyticsService::shared(),
-                                 &m_windows, &m_delegate, AppEnvironment::isDev(), &Scheduler::system(),
-                                 &DiskImageCache::shared(), &PreviewOverlayController::shared()});
-                        });
+    m_windows.addWindow(WindowController::galleryID, galleryWindowFile, [this, &l10n]() -> QObject * {
+        return new GalleryViewModel({catalogService(), manager(), updateController(), l10n, AnalyticsService::shared(),
+                                     &m_windows, &m_delegate, AppEnvironment::isDev(), &Scheduler::system(),
+                                     &DiskImageCache::shared(), &PreviewOverlayController::shared()});
+    });
     AppServices::provide(&AnalyticsService::shared(), &m_platform.appearance);
     m_windows.addWindow(WindowController::settingsID, QUrl(QStringLiteral("qrc:/Qiro/Settings/SettingsWindow.qml")),
                         [this, &l10n]() -> QObject * {
