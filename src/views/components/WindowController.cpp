@@ -46,15 +46,6 @@ void WindowController::addWindow(const QString &id, const QUrl &source, ModelFac
     entry.makeModel = std::move(makeModel);
 }
 
-void WindowController::loadAhead(const QUrl &source)
-{
-    if (m_loadingAhead.contains(source))
-        return;
-    // The engine keeps what it has read; a component made later from the
-    // same file takes it from there (and waits for the rest).
-    m_loadingAhead.insert(source, new QQmlComponent(&m_engine, source, QQmlComponent::Asynchronous, this));
-}
-
 QQuickWindow *WindowController::builtWindow(const QString &id) const
 {
     const auto it = m_windows.constFind(id);
@@ -74,7 +65,6 @@ QQuickWindow *WindowController::build(Entry &entry, const QString &id)
     if (model)
         initial.insert(QStringLiteral("model"), QVariant::fromValue(model));
     QQmlComponent component(&m_engine, entry.source);
-    delete m_loadingAhead.take(entry.source);
     QObject *root = component.isReady() ? component.createWithInitialProperties(initial) : nullptr;
     auto *window = qobject_cast<QQuickWindow *>(root);
     if (!window) {

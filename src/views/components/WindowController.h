@@ -53,10 +53,6 @@ public:
     // Declares the window of an id: a QML file whose root object is a
     // Window, and its view model (none: the file has no `model`).
     void addWindow(const QString &id, const QUrl &source, ModelFactory makeModel = {});
-    // Starts reading a window's QML file and the modules it imports on the
-    // engine's loader thread, while the caller goes on with other work: the
-    // first build of a window from that file then waits less, or not at all.
-    void loadAhead(const QUrl &source);
 
     // The window of an id, built hidden when it is not built yet; null for
     // an unknown id or a file that does not build (the errors go to the log).
@@ -131,8 +127,6 @@ private:
 
     QQmlEngine &m_engine;
     QHash<QString, Entry> m_windows;
-    // The files being read ahead, until a window is built from them.
-    QHash<QUrl, QObject *> m_loadingAhead;
     bool m_rulesPending = false;
     QSize m_sheetParentSize;
 
