@@ -46,7 +46,22 @@
 // The view modules are linked statically; the engine here loads them.
 QIRO_IMPORT_VIEW_MODULES
 
-QiroApp::QiroApp(Options options, QObject *parent) : QObject(parent), m_options(std::move(options))
+namespace {
+const QUrl galleryWindowFile(QStringLiteral("qrc:/Qiro/Gallery/GalleryWindow.qml"));
+
+// Starts reading the gallery's file and the modules it imports on the
+// engine's loader thread; a component made later from the same file takes
+// what has been read and waits for the rest.
+std::unique_ptr<QQmlComponent> readGalleryAhead(QQmlEngine &engine)
+{
+    engine.addImportPath(viewModulesImportPath);
+    return std::make_unique<QQmlComponent>(&engine, galleryWindowFile, QQmlComponent::Asynchronous);
+}
+
+} // namespace
+
+QiroApp::QiroApp(Options options, QObject *parent)
+    : QObject(parent), m_options(std::move(options)), m_galleryReadAhead(readGalleryAhead(m_engine))
 {
     // What start-up stores in the settings (restored values in normal form,
     // first-use ids) goes to the file in one write.
@@ -65,10 +80,12 @@ QiroApp::QiroApp(Options options, QObject *parent) : QObject(parent), m_options(
     connect(&catalogService(), &CatalogService::visibleWallpapersChanged, this,
             [this] { handOverCatalog(catalogService(), manager()); });
 
-    // The scenes: the gallery window, then the tray extra. Their contents
-    // create the services in the order catalog, store, update controller.
-    buildWindows();
+    // The scenes: the tray extra, then the gallery window (the tray is made
+    // while the gallery's file is still being read). Their contents create
+    // the services in the order catalog, store, update controller.
     buildTray();
+    buildWindows();
+    m_galleryReadAhead.reset();
     connect(&l10n, &AppLocalization::languageChanged, this, &QiroApp::retitleTrayCommands);
 
     // Without a tray host (a stock GNOME session), or when it goes, the
@@ -177,15 +194,12 @@ UpdateController &QiroApp::updateController()
 
 void QiroApp::buildWindows()
 {
-    m_engine.addImportPath(viewModulesImportPath);
     AppLocalization &l10n = AppLocalization::shared();
-    m_windows.addWindow(WindowController::galleryID, QUrl(QStringLiteral("qrc:/Qiro/Gallery/GalleryWindow.qml")),
-                        [this, &l10n]() -> QObject * {
-                            return new GalleryViewModel(
-                                {catalogService(), manager(), updateController(), l10n, AnalyticsService::shared(),
-                                 &m_windows, &m_delegate, AppEnvironment::isDev(), &Scheduler::system(),
-                                 &DiskImageCache::shared(), &PreviewOverlayController::shared()});
-                        });
+    m_windows.addWindow(WindowController::galleryID, galleryWindowFile, [this, &l10n]() -> QObject * {
+        return new GalleryViewModel({catalogService(), manager(), updateController(), l10n, AnalyticsService::shared(),
+                                     &m_windows, &m_delegate, AppEnvironment::isDev(), &Scheduler::system(),
+                                     &DiskImageCache::shared(), &PreviewOverlayController::shared()});
+    });
     AppServices::provide(&AnalyticsService::shared(), &m_platform.appearance);
     m_windows.addWindow(WindowController::settingsID, QUrl(QStringLiteral("qrc:/Qiro/Settings/SettingsWindow.qml")),
                         [this, &l10n]() -> QObject * {

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSize>
@@ -109,6 +110,11 @@ private:
     bool stageShownState();
 
     Options m_options;
+    // The engine comes first: the gallery, which opens at start, has its
+    // file and modules read on the engine's loader thread while the rest of
+    // the application is made (released once the gallery is built).
+    QQmlEngine m_engine;
+    std::unique_ptr<QQmlComponent> m_galleryReadAhead;
     // Qt's own words (the import panel's) in the interface language.
     QtTranslations m_qtTranslations{AppLocalization::shared()};
     // The desktop session's displays, events and login item, made before
@@ -121,7 +127,6 @@ private:
     std::unique_ptr<CatalogService> m_catalog;
     std::unique_ptr<WallpaperManager> m_manager;
     std::unique_ptr<UpdateController> m_updateController;
-    QQmlEngine m_engine;
     WindowController m_windows{m_engine};
     QSystemTrayIcon *m_tray = nullptr;
     std::unique_ptr<QMenu> m_trayMenu;

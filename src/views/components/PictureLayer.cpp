@@ -129,6 +129,22 @@ PictureLayer::Placement PictureLayer::place(QSizeF picture, QSizeF box, ContentM
 
 namespace {
 
+// The pixels of `rect` within `image` as an image of their own that shares
+// them (the part keeps the whole image alive), where they can be addressed
+// in place; else a copy. A texture made of the part shares them too, so a
+// large picture's rows are not copied (and their fresh pages not touched)
+// once more while the window is drawn.
+QImage sharedPart(const QImage &image, const QRect &rect)
+{
+    if (image.depth() != 32 || !image.rect().contains(rect) || rect.isEmpty())
+        return image.copy(rect);
+    auto *owner = new QImage(image);
+    const uchar *first = owner->constScanLine(rect.y()) + qsizetype(rect.x()) * 4;
+    return QImage(
+        first, rect.width(), rect.height(), owner->bytesPerLine(), owner->format(),
+        [](void *info) { delete static_cast<QImage *>(info); }, owner);
+}
+
 // The part of the picture that shows, smooth-scaled to the pixels it fills.
 // (QPainter's own smooth path samples bilinearly only, which shimmers when
 // shrinking a lot.) The part is read in place, not copied first.
@@ -147,7 +163,7 @@ QImage scaledPart(const QImage &picture, const PictureLayer::Placement &placemen
     else
         part = picture.copy(source);
     if (part.size() == target.size())
-        return part.constBits() == picture.constBits() ? picture : part.copy();
+        return part.constBits() == picture.constBits() ? picture : sharedPart(picture, source);
     return part.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
@@ -167,21 +183,6 @@ QImage roundedRows(const QImage &scaled, QPoint offset, QSize box, int top, int 
     }
     painter.drawImage(offset, scaled);
     return drawn;
-}
-
-// Rows [top, top + height) of the box, `width` wide, where the scaled picture
-// drawn at `offset` covers them all. An RGB32 picture lends its own rows (the
-// image holds on to it), so the band needs no memory of its own; any other
-// format is copied and converted.
-QImage opaqueRows(const QImage &scaled, QPoint offset, int width, int top, int height)
-{
-    const QRect rows(-offset.x(), top - offset.y(), width, height);
-    if (scaled.format() != QImage::Format_RGB32 || !scaled.rect().contains(rows))
-        return scaled.copy(rows).convertToFormat(QImage::Format_RGB32);
-    auto *owner = new QImage(scaled);
-    return QImage(
-        owner->constScanLine(rows.y()) + rows.x() * 4, rows.width(), rows.height(), owner->bytesPerLine(),
-        QImage::Format_RGB32, [](void *held) { delete static_cast<QImage *>(held); }, owner);
 }
 
 } // namespace
@@ -239,8 +240,12 @@ PictureLayer::Drawn PictureLayer::draw(const QImage &picture, QSize pixels, qrea
     const QPoint offset = placement.target.toAlignedRect().topLeft();
     drawn.parts.append({roundedRows(scaled, offset, pixels, 0, band, radius), 0});
     const int middle = pixels.height() - 2 * band;
-    if (middle > 0)
-        drawn.parts.append({opaqueRows(scaled, offset, pixels.width(), band, middle), band});
+    if (middle > 0) {
+        QImage part = sharedPart(scaled, QRect(-offset.x(), band - offset.y(), pixels.width(), middle));
+        if (part.format() != QImage::Format_RGB32)
+            part = std::move(part).convertToFormat(QImage::Format_RGB32);
+        drawn.parts.append({part, band});
+    }
     drawn.parts.append(
         {roundedRows(scaled, offset, pixels, pixels.height() - band, band, radius), pixels.height() - band});
     return drawn;

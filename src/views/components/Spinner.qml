@@ -20,8 +20,11 @@ Item {
         height: 18
         scale: spinner.size / 18
 
+        // The spokes are made when the spinner shows and go when it hides:
+        // a window carries many spinners (one per picture still loading,
+        // one per button that may become busy) and shows few of them.
         Repeater {
-            model: 8
+            model: spinner.visible ? 8 : 0
             Rectangle {
                 id: spoke
                 required property int index
