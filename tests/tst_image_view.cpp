@@ -26,7 +26,10 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 #include <chrono>
 #include <memory>
@@ -140,6 +143,7 @@ public:
             return;
         m_loader = m_image->findChild<CachedImageLoader *>("loader");
         m_top = m_image->findChild<QQuickItem *>("top");
+        m_base = m_image->findChild<QQuickItem *>("base");
         m_fade = m_image->findChild<QObject *>("fade");
         m_spinner = m_image->findChild<QQuickItem *>("spinner");
         if (m_loader && m_top) {
@@ -155,7 +159,14 @@ public:
         m_exposed = QTest::qWaitForWindowExposed(m_window.get());
     }
 
-    bool ok() const { return m_window && m_exposed && m_loader && m_top && m_fade && m_spinner; }
+    bool ok() const { return m_window && m_exposed && m_loader && m_top && m_base && m_fade && m_spinner; }
+    // Both layers show their pictures as they are now (drawn on the
+    // drawing threads).
+    bool drawn() const { return m_top->property("ready").toBool() && m_base->property("ready").toBool(); }
+    bool waitDrawn() const
+    {
+        return QTest::qWaitFor([this] { return drawn(); }, 5000);
+    }
     QQuickItem *image() const { return m_image; }
     CachedImageLoader *loader() const { return m_loader; }
     QQuickItem *top() const { return m_top; }
@@ -178,6 +189,7 @@ private:
     QQuickItem *m_image = nullptr;
     CachedImageLoader *m_loader = nullptr;
     QQuickItem *m_top = nullptr;
+    QQuickItem *m_base = nullptr;
     QObject *m_fade = nullptr;
     QQuickItem *m_spinner = nullptr;
     QList<int> m_fades;
@@ -247,6 +259,7 @@ private Q_SLOTS:
         QCOMPARE(fades.size(), 1);
         QCOMPARE(fades[0], 0);
         QCOMPARE(view.top()->opacity(), 1.0);
+        QVERIFY(view.waitDrawn());
         QVERIFY2(near(view.shownCentre(), first), qPrintable(view.shownCentre().name()));
 
         // The next picture fades in over the duration given, the old one
@@ -260,9 +273,10 @@ private Q_SLOTS:
         fading.start();
         const int milliseconds = qRound(crossfade * 1000);
         QCOMPARE(fades[1], milliseconds);
-        QCOMPARE(view.fade()->property("duration").toInt(), milliseconds);
-        QVERIFY(view.fade()->property("running").toBool());
         QCOMPARE(view.startOpacities()[1], 0.0);
+        // The fade starts once the new picture is drawn.
+        QVERIFY(QTest::qWaitFor([&] { return view.fade()->property("running").toBool(); }, 5000));
+        QCOMPARE(view.fade()->property("duration").toInt(), milliseconds);
         QVERIFY(near(view.currentCentre(), second));
         QVERIFY(near(view.baseCentre(), first));
         QQuickItem *base = view.image()->findChild<QQuickItem *>("base");
@@ -275,7 +289,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return near(view.baseCentre(), second); }, 5000));
         QVERIFY(!base->isVisible());
 
-        // Another view of a picture in memory draws it in its first frame.
+        // Another view of a picture in memory has it at once: no spinner,
+        // no fade once drawn.
         if (!stepsFrames) {
             ImageWindow again(*m_engine, {{"urlString", properties["urlString"]}, {"crossfadeDuration", crossfade}});
             QVERIFY(again.ok());
@@ -283,6 +298,7 @@ private Q_SLOTS:
             QCOMPARE(again.fades(), QList<int>{0});
             QCOMPARE(again.top()->opacity(), 1.0);
             QVERIFY(!again.spinner()->isVisible());
+            QVERIFY(again.waitDrawn());
         }
     }
 
@@ -310,6 +326,7 @@ private Q_SLOTS:
         ImageWindow view(*m_engine, {{"urlString", address}, {"contentMode", mode}, {"radius", radius}});
         QVERIFY(view.ok());
         QVERIFY(QTest::qWaitFor([&] { return view.loader()->hasCurrent(); }, 5000));
+        QVERIFY(view.waitDrawn());
         QVERIFY(near(view.shownCentre(), Qt::red));
         QCOMPARE(near(view.shownAt(QPoint(4, 45)), Qt::red), coversEdges);
         QCOMPARE(near(view.shownAt(QPoint(155, 45)), Qt::red), coversEdges);
@@ -330,6 +347,7 @@ private Q_SLOTS:
         QVERIFY(view.ok());
         QVERIFY(QTest::qWaitFor(
             [&] { return view.loader()->hasCurrent() && !view.fade()->property("running").toBool(); }, 5000));
+        QVERIFY(view.waitDrawn());
         const auto greys = [](const QImage &image) {
             int count = 0;
             for (int x = 10; x < 150; ++x) {
@@ -400,6 +418,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return view.loader()->currentPicture().width() == 512; }, 5000));
         QCOMPARE(view.loader()->currentPicture().height(), 288);
         QCOMPARE(view.fades(), QList<int>{0});
+        QVERIFY(view.waitDrawn());
         QVERIFY(near(view.shownCentre(), Qt::red));
         // A smaller filled view loads the cut of its own bucket (224x128).
         view.image()->window()->resize(200, 100);
@@ -446,6 +465,7 @@ private Q_SLOTS:
         QTest::qWait(900);
         QCOMPARE(shown.size(), 1);
         QVERIFY(near(shown[0], Qt::green));
+        QVERIFY(view.waitDrawn());
         QVERIFY(near(view.shownCentre(), Qt::green));
 
         // A view that goes away while its picture loads: nothing arrives for
@@ -458,6 +478,55 @@ private Q_SLOTS:
         gone.destroy();
         QVERIFY(!loader);
         QTest::qWait(500);
+    }
+
+    void picturesShowOnceDrawnAndStaleDrawingsNeverLand()
+    {
+        const QString red = m_host->serve("/drawn-red.jpg", Qt::red);
+        ImageWindow view(*m_engine, {{"urlString", red}, {"crossfadeDuration", 0.85}});
+        QVERIFY(view.ok());
+        QVERIFY(QTest::qWaitFor([&] { return view.loader()->hasCurrent(); }, 5000));
+        QVERIFY(view.waitDrawn());
+        QVERIFY(near(view.shownCentre(), Qt::red));
+
+        // The drawing threads held busy: a new picture waits to be drawn.
+        QSemaphore started;
+        QSemaphore gate;
+        QThreadPool &threads = PictureLayer::drawingThreads();
+        const int count = threads.maxThreadCount();
+        for (int i = 0; i < count; ++i)
+            threads.start([&] {
+                started.release();
+                gate.acquire();
+            });
+        started.acquire(count);
+        auto release = qScopeGuard([&] { gate.release(count); });
+
+        // The hero's cross-fade waits for its picture, the old one shown.
+        const QList<int> &fades = view.fades();
+        view.image()->setProperty("urlString", m_host->serve("/drawn-green.jpg", Qt::green));
+        QVERIFY(QTest::qWaitFor([&] { return fades.size() == 2; }, 5000));
+        QTest::qWait(100);
+        QVERIFY(!view.top()->property("ready").toBool());
+        QVERIFY(!view.fade()->property("running").toBool());
+        QCOMPARE(view.top()->opacity(), 0.0);
+        QVERIFY2(near(view.shownCentre(), Qt::red), qPrintable(view.shownCentre().name()));
+
+        // Back to the red picture, without a fade, before the green one is
+        // drawn: red shows at once (drawn already), and the green drawing
+        // never lands.
+        view.image()->setProperty("crossfadeDuration", 0);
+        view.image()->setProperty("urlString", red);
+        QVERIFY(QTest::qWaitFor([&] { return fades.size() == 3; }, 5000));
+        QCOMPARE(fades[2], 0);
+        QVERIFY(view.waitDrawn());
+        QVERIFY2(near(view.shownCentre(), Qt::red), qPrintable(view.shownCentre().name()));
+        release.dismiss();
+        gate.release(count);
+        QTest::qWait(300);
+        QVERIFY(view.drawn());
+        QVERIFY2(near(view.shownCentre(), Qt::red), qPrintable(view.shownCentre().name()));
+        QCOMPARE(view.top()->opacity(), 1.0);
     }
 
     void builtInThumbnailStandsIn()
@@ -482,6 +551,7 @@ private Q_SLOTS:
         QVERIFY(!view.loader()->hasCurrent());
         QVERIFY(near(view.baseCentre(), Qt::blue));
         QVERIFY(!view.spinner()->isVisible());
+        QVERIFY(view.waitDrawn());
         QVERIFY2(near(view.shownCentre(), Qt::blue), qPrintable(view.shownCentre().name()));
         QVERIFY(QTest::qWaitFor([&] { return view.loader()->hasCurrent(); }, 5000));
         QCOMPARE(fades.size(), 1);

@@ -9,6 +9,8 @@ import Qiro.Components
 // arrives; the first picture shows at once, every later one cross-fades in
 // over crossfadeDuration seconds (0.85 in the gallery hero, 0.55 elsewhere)
 // above the one before, which is no longer drawn once the fade has ended.
+// A picture is scaled for its layer on a worker thread: the placeholder (or
+// the picture before) stays until it is drawn, and a fade starts only then.
 // `radius` rounds the placeholder and the pictures alike.
 Rectangle {
     id: view
@@ -32,14 +34,26 @@ Rectangle {
     // Whether the view's whole frame but its rounded corners' rows is
     // covered by an opaque picture.
     readonly property bool coversFrame: loader.isOpaque && view.contentMode === PictureLayer.Fill
+                                        && base.showsPicture
 
     // The fade of the top picture: its progress runs evenly from 0 to 1 and
     // the opacity eases in and out along it.
     property real fadeProgress: 1
+    // The milliseconds of a fade that waits for the top picture to be drawn
+    // (0: none waits): it starts once the picture can show, so the fade
+    // never runs over a picture not there yet.
+    property int pendingFade: 0
+    function startFade() {
+        if (view.pendingFade <= 0 || !top.ready)
+            return
+        fade.duration = view.pendingFade
+        view.pendingFade = 0
+        fade.start()
+    }
 
     // The placeholder's fill goes once a picture covers it (a transparent
     // rectangle draws nothing, so a fade repaints one layer less).
-    color: loader.hasPicture && view.contentMode === PictureLayer.Fill ? "transparent"
+    color: base.showsPicture && view.contentMode === PictureLayer.Fill ? "transparent"
                                                                        : Theme.tint(Theme.white, 0.05)
     clip: true
 
@@ -55,13 +69,14 @@ Rectangle {
         decodeHeight: view.decodeHeight
         cropToFill: view.contentMode === PictureLayer.Fill
 
+        // The top picture is taken right after this signal: whether it is
+        // drawn is known on the next turn of the event loop.
         onFadeIn: (milliseconds) => {
             fade.stop()
             view.fadeProgress = milliseconds > 0 ? 0 : 1
-            if (milliseconds > 0) {
-                fade.duration = milliseconds
-                fade.start()
-            }
+            view.pendingFade = milliseconds
+            if (milliseconds > 0)
+                Qt.callLater(view.startFade)
         }
     }
 
@@ -87,6 +102,7 @@ Rectangle {
         which: PictureLayer.Current
         contentMode: view.contentMode
         radius: view.radius
+        onReadyChanged: view.startFade()
     }
 
     NumberAnimation {

@@ -2,10 +2,13 @@
 
 #include "views/components/CachedImageLoader.h"
 
+#include <QFutureWatcher>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <cmath>
 
@@ -41,8 +44,7 @@ void PictureLayer::setContentMode(ContentMode mode)
         return;
     m_contentMode = mode;
     Q_EMIT contentModeChanged();
-    m_dirty = true;
-    QQuickItem::update();
+    redraw();
 }
 
 void PictureLayer::setRadius(qreal radius)
@@ -51,8 +53,7 @@ void PictureLayer::setRadius(qreal radius)
         return;
     m_radius = radius;
     Q_EMIT radiusChanged();
-    m_dirty = true;
-    QQuickItem::update();
+    redraw();
 }
 
 void PictureLayer::takePicture()
@@ -63,8 +64,33 @@ void PictureLayer::takePicture()
     if (picture.cacheKey() == m_picture.cacheKey() && picture.isNull() == m_picture.isNull())
         return;
     m_picture = picture;
-    m_dirty = true;
+    redraw();
+}
+
+void PictureLayer::redraw()
+{
+    // A layer without a picture shows nothing from now on.
+    if (m_picture.isNull())
+        setShowsPicture(false);
+    setReady(m_picture.isNull());
+    polish();
     QQuickItem::update();
+}
+
+void PictureLayer::setReady(bool ready)
+{
+    if (m_ready == ready)
+        return;
+    m_ready = ready;
+    Q_EMIT readyChanged();
+}
+
+void PictureLayer::setShowsPicture(bool shows)
+{
+    if (m_showsPicture == shows)
+        return;
+    m_showsPicture = shows;
+    Q_EMIT showsPictureChanged();
 }
 
 void PictureLayer::itemChange(ItemChange change, const ItemChangeData &value)
@@ -75,8 +101,11 @@ void PictureLayer::itemChange(ItemChange change, const ItemChangeData &value)
     disconnect(m_frameConnection);
     // A move of any ancestor (a scrolled list, an animated position) does not
     // reach this item: the alignment is looked at again before each frame.
-    if (value.window)
+    if (value.window) {
         m_frameConnection = connect(value.window, &QQuickWindow::afterAnimating, this, &PictureLayer::checkAlignment);
+        // The pixels of another window.
+        redraw();
+    }
 }
 
 bool PictureLayer::pixelAligned() const
@@ -101,10 +130,8 @@ void PictureLayer::checkAlignment()
 void PictureLayer::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size()) {
-        m_dirty = true;
-        QQuickItem::update();
-    }
+    if (newGeometry.size() != oldGeometry.size())
+        redraw();
 }
 
 PictureLayer::Placement PictureLayer::place(QSizeF picture, QSizeF box, ContentMode mode)
@@ -216,14 +243,14 @@ QSGImageNode *imageNode(QQuickWindow *window, const QImage &image, const QRectF 
 
 } // namespace
 
-PictureLayer::Drawn PictureLayer::draw(const QImage &picture, QSize pixels, qreal radius) const
+PictureLayer::Drawn PictureLayer::draw(const QImage &picture, QSize pixels, ContentMode mode, qreal radius)
 {
     Drawn drawn;
     const int band = std::min(int(std::ceil(radius)), pixels.height() / 2);
     // A filling picture without transparency of its own covers every pixel.
-    const bool covers = m_contentMode == Fill && !picture.hasAlphaChannel();
+    const bool covers = mode == Fill && !picture.hasAlphaChannel();
     if (band <= 0 || !covers) {
-        const QImage image = render(picture, pixels, m_contentMode, radius);
+        const QImage image = render(picture, pixels, mode, radius);
         if (!image.isNull()) {
             drawn.whole = true;
             drawn.parts.append({image, 0});
@@ -233,7 +260,7 @@ PictureLayer::Drawn PictureLayer::draw(const QImage &picture, QSize pixels, qrea
     // Only the rows of the rounded corners need transparency: the band
     // between them is opaque, so whatever lies beneath it is not drawn. The
     // scaled picture fills the box; only the corner rows are painted again.
-    const Placement placement = place(picture.size(), pixels, m_contentMode);
+    const Placement placement = place(picture.size(), pixels, mode);
     const QImage scaled = scaledPart(picture, placement);
     if (scaled.isNull())
         return drawn;
@@ -264,49 +291,162 @@ const PictureLayer::Drawn *PictureLayer::twinDrawing(const Drawn &wanted) const
     return nullptr;
 }
 
+PictureLayer::Drawn PictureLayer::wanted() const
+{
+    Drawn wanted;
+    const QQuickWindow *shown = window();
+    if (!shown || m_picture.isNull())
+        return wanted;
+    const qreal ratio = shown->effectiveDevicePixelRatio();
+    wanted.pixels = (size() * ratio).toSize();
+    if (wanted.pixels.isEmpty())
+        return wanted;
+    wanted.key = m_picture.cacheKey();
+    wanted.mode = m_contentMode;
+    wanted.radius = m_radius * ratio;
+    return wanted;
+}
+
+// The drawings are made on threads of their own, so a long decode on the
+// global pool never holds one up.
+QThreadPool &PictureLayer::drawingThreads()
+{
+    static QThreadPool *pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(2);
+        threads->setExpiryTimeout(5000);
+        return threads;
+    }();
+    return *pool;
+}
+
+void PictureLayer::updatePolish()
+{
+    const Drawn now = wanted();
+    if (now.key == 0) {
+        // Nothing to draw: no drawing on its way counts any more.
+        ++m_jobNumber;
+        m_pending = {};
+        m_job = {};
+        if (!m_drawn.parts.isEmpty() || m_drawn.key != 0) {
+            m_drawn = {};
+            m_nodesDirty = true;
+            QQuickItem::update();
+        }
+        setShowsPicture(false);
+        setReady(true);
+        return;
+    }
+    if (m_drawn.key != 0 && m_drawn.matches(now)) {
+        ++m_jobNumber;
+        m_pending = {};
+        m_job = {};
+        setReady(true);
+        return;
+    }
+    // The other layer of the same loader has drawn it (the picture beneath
+    // after a fade is the one on top before).
+    if (const Drawn *twin = twinDrawing(now)) {
+        ++m_jobNumber;
+        m_pending = {};
+        m_job = {};
+        m_drawn = *twin;
+        m_nodesDirty = true;
+        setShowsPicture(true);
+        setReady(true);
+        QQuickItem::update();
+        return;
+    }
+    setReady(false);
+    if (m_pending.key != 0 && m_pending.matches(now) && m_job.isValid())
+        return;
+    // One drawing on its way for both layers when they want the same.
+    QFuture<Drawn> job;
+    if (m_loader && parentItem()) {
+        for (QQuickItem *item : parentItem()->childItems()) {
+            const auto *twin = qobject_cast<const PictureLayer *>(item);
+            if (twin && twin != this && twin->m_loader == m_loader && twin->m_job.isValid() && twin->m_pending.key != 0
+                && twin->m_pending.matches(now)) {
+                job = twin->m_job;
+                break;
+            }
+        }
+    }
+    if (!job.isValid()) {
+        job = QtConcurrent::run(&drawingThreads(), [picture = m_picture, now] {
+            Drawn drawn = draw(picture, now.pixels, now.mode, now.radius);
+            drawn.key = now.key;
+            drawn.pixels = now.pixels;
+            drawn.mode = now.mode;
+            drawn.radius = now.radius;
+            return drawn;
+        });
+    }
+    const quint64 number = ++m_jobNumber;
+    m_pending = now;
+    m_job = job;
+    auto *watcher = new QFutureWatcher<Drawn>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, number] {
+        watcher->deleteLater();
+        // A drawing for what the layer no longer shows never lands.
+        if (number != m_jobNumber || watcher->future().resultCount() == 0)
+            return;
+        const Drawn drawn = watcher->result();
+        m_pending = {};
+        m_job = {};
+        if (!drawn.matches(wanted())) {
+            polish();
+            return;
+        }
+        m_drawn = drawn;
+        m_nodesDirty = true;
+        setShowsPicture(!m_drawn.parts.isEmpty());
+        setReady(true);
+        QQuickItem::update();
+    });
+    watcher->setFuture(job);
+}
+
 QSGNode *PictureLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
     const qreal ratio = window()->effectiveDevicePixelRatio();
     const QSize pixels = (size() * ratio).toSize();
-    if (m_picture.isNull() || pixels.isEmpty()) {
+    if (m_picture.isNull() || pixels.isEmpty() || m_drawn.parts.isEmpty()) {
         delete oldNode;
-        m_drawn = {};
         return nullptr;
     }
     const bool aligned = pixelAligned();
     const QSGTexture::Filtering filtering = aligned ? QSGTexture::Nearest : QSGTexture::Linear;
-    if (oldNode && !m_dirty) {
+    if (oldNode && !m_nodesDirty) {
         if (aligned != m_aligned) {
             m_aligned = aligned;
             for (QSGNode *child = oldNode->firstChild(); child; child = child->nextSibling())
                 static_cast<QSGImageNode *>(child)->setFiltering(filtering);
         }
+        // Resized while the drawing for the new size is on its way: the one
+        // shown is stretched to the new size meanwhile.
+        if (size() != m_nodesSize && !m_nodesSize.isEmpty()) {
+            const qreal scaleY = height() / m_nodesSize.height();
+            for (QSGNode *child = oldNode->firstChild(); child; child = child->nextSibling()) {
+                auto *node = static_cast<QSGImageNode *>(child);
+                const QRectF rect = node->rect();
+                node->setRect(QRectF(0, rect.y() * scaleY, width(), rect.height() * scaleY));
+            }
+            m_nodesSize = size();
+        }
         return oldNode;
     }
-    // A new picture, size or radius: new nodes, which own their textures.
+    // A new drawing: new nodes, which own their textures.
     delete oldNode;
-    m_dirty = false;
+    m_nodesDirty = false;
     m_aligned = aligned;
-    Drawn wanted;
-    wanted.key = m_picture.cacheKey();
-    wanted.pixels = pixels;
-    wanted.mode = m_contentMode;
-    wanted.radius = m_radius * ratio;
-    if (const Drawn *twin = twinDrawing(wanted)) {
-        m_drawn = *twin;
-    } else {
-        m_drawn = draw(m_picture, pixels, wanted.radius);
-        m_drawn.key = wanted.key;
-        m_drawn.pixels = wanted.pixels;
-        m_drawn.mode = wanted.mode;
-        m_drawn.radius = wanted.radius;
-    }
-    if (m_drawn.parts.isEmpty())
-        return nullptr;
+    m_nodesSize = size();
+    // The drawing's own pixels, laid out over the item's size.
+    const qreal scaleY = height() / m_drawn.pixels.height();
     auto *root = new QSGNode;
     for (const auto &[image, top] : std::as_const(m_drawn.parts)) {
         const QRectF rect =
-            m_drawn.whole ? QRectF(QPointF(0, 0), size()) : QRectF(0, top / ratio, width(), image.height() / ratio);
+            m_drawn.whole ? QRectF(QPointF(0, 0), size()) : QRectF(0, top * scaleY, width(), image.height() * scaleY);
         if (QSGImageNode *node = imageNode(window(), image, rect, filtering))
             root->appendChildNode(node);
     }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QFuture>
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
 #include <QRectF>
 
 class CachedImageLoader;
+class QThreadPool;
 
 // One of the two pictures of a CachedAsyncImage, drawn from the decoded
 // QImage the loader holds (no file, URL or second decode on the way): when
@@ -17,6 +19,11 @@ class CachedImageLoader;
 // rotated nor scaled, the texture is sampled nearest (the same pixels as
 // linear there, and a fast blit on the software scene graph); elsewhere
 // linear.
+//
+// The scaling and corner cutting run on a worker thread, not while the scene
+// graph waits: until the new drawing is ready the layer keeps showing what it
+// showed (nothing, for a layer that has drawn nothing yet), and a drawing
+// made for a picture, size or radius the layer no longer has is dropped.
 class PictureLayer : public QQuickItem
 {
     Q_OBJECT
@@ -26,6 +33,12 @@ class PictureLayer : public QQuickItem
     Q_PROPERTY(ContentMode contentMode READ contentMode WRITE setContentMode NOTIFY contentModeChanged)
     // The corner radius of the drawn picture, in item units (0: square).
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
+    // Whether what the layer shows is its picture as it is now (true also
+    // when there is nothing to draw); false while a drawing is on its way.
+    Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged)
+    // Whether the layer shows a picture (the one it has, or the one before
+    // while the new one is being drawn).
+    Q_PROPERTY(bool showsPicture READ showsPicture NOTIFY showsPictureChanged)
 
 public:
     // The loader's base picture (drawn beneath) or its current one (on top).
@@ -47,6 +60,9 @@ public:
     qreal radius() const { return m_radius; }
     void setRadius(qreal radius);
 
+    bool isReady() const { return m_ready; }
+    bool showsPicture() const { return m_showsPicture; }
+
     // The picture drawn now.
     QImage picture() const { return m_picture; }
 
@@ -64,19 +80,29 @@ public:
     // reach (Fit) and outside the corners.
     static QImage render(const QImage &picture, QSize box, ContentMode mode, qreal radius);
 
+    // The threads the drawings are made on.
+    static QThreadPool &drawingThreads();
+
 Q_SIGNALS:
     void loaderChanged();
     void whichChanged();
     void contentModeChanged();
     void radiusChanged();
+    void readyChanged();
+    void showsPictureChanged();
 
 protected:
+    void updatePolish() override;
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     void takePicture();
+    // The picture, size, mode or radius changed: a new drawing is wanted.
+    void redraw();
+    void setReady(bool ready);
+    void setShowsPicture(bool shows);
     // Whether the texture lands 1:1 on whole device pixels now.
     bool pixelAligned() const;
     void checkAlignment();
@@ -87,8 +113,8 @@ private:
     ContentMode m_contentMode = Fill;
     qreal m_radius = 0;
     QImage m_picture;
-    // The texture needs remaking (new picture, size, mode or radius).
-    bool m_dirty = false;
+    bool m_ready = true;
+    bool m_showsPicture = false;
     // The filtering the nodes have: nearest while pixel aligned.
     bool m_aligned = false;
     QMetaObject::Connection m_frameConnection;
@@ -110,7 +136,22 @@ private:
                    && qFuzzyCompare(1 + radius, 1 + other.radius);
         }
     };
-    Drawn draw(const QImage &picture, QSize pixels, qreal radius) const;
+    static Drawn draw(const QImage &picture, QSize pixels, ContentMode mode, qreal radius);
+    // What the layer should show now (no parts); key 0: nothing.
+    Drawn wanted() const;
     const Drawn *twinDrawing(const Drawn &wanted) const;
+    // The last drawing made for this layer, which its nodes show (written
+    // on the GUI thread only; the scene graph reads it while that thread
+    // waits for it).
     Drawn m_drawn;
+    // The nodes are to be made again from m_drawn.
+    bool m_nodesDirty = false;
+    // The drawing on its way (its own, or the twin's when both want the
+    // same), and the number of the last one asked for: an answer with an
+    // older number is dropped.
+    Drawn m_pending;
+    QFuture<Drawn> m_job;
+    quint64 m_jobNumber = 0;
+    // The size of the layer, in item units, the nodes were laid out for.
+    QSizeF m_nodesSize;
 };

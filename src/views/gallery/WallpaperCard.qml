@@ -104,192 +104,200 @@ Item {
         borderWidth: card.strokeWidth
     }
 
-    // The status row.
-    Item {
+    // The status row, built only while it shows something: most cards of a
+    // new row show nothing there, and make none of its items.
+    readonly property bool showsStatusRow: isImported || isFavorite || isHovered || status !== StatusElement.None
+                                           || statusFading
+    // Whether the row's download button is still fading out.
+    property bool statusFading: false
+    Loader {
         id: statusRow
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 8 }
         height: 24
+        active: card.showsStatusRow
+        // qmllint disable unqualified
+        sourceComponent: Item {
+            Row {
+                anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+                spacing: 5
 
-        Row {
-            anchors { left: parent.left; verticalCenter: parent.verticalCenter }
-            spacing: 5
-
-            LocalImportBadge {
-                objectName: "importBadge"
-                visible: card.isImported
-            }
-            // The hovered stage (built while it shows).
-            Loader {
-                readonly property int icon: card.isHovered ? card.model.hoverChipIcon : 0
-                active: icon !== 0
-                // qmllint disable unqualified
-                sourceComponent: Rectangle {
-                    id: stageChip
-                    objectName: "stageChip"
+                LocalImportBadge {
+                    objectName: "importBadge"
+                    visible: card.isImported
+                }
+                // The hovered stage (built while it shows).
+                Loader {
                     readonly property int icon: card.isHovered ? card.model.hoverChipIcon : 0
-                    width: chipContent.width + 16
-                    height: chipContent.height + 7
-                    radius: height / 2
-                    color: Theme.tint(Theme.black, 0.55)
-                    opacity: card.hoverAmount
+                    active: icon !== 0
+                    sourceComponent: Rectangle {
+                        id: stageChip
+                        objectName: "stageChip"
+                        readonly property int icon: card.isHovered ? card.model.hoverChipIcon : 0
+                        width: chipContent.width + 16
+                        height: chipContent.height + 7
+                        radius: height / 2
+                        color: Theme.tint(Theme.black, 0.55)
+                        opacity: card.hoverAmount
 
-                    Row {
-                        id: chipContent
-                        anchors.centerIn: parent
-                        spacing: 4
-                        Rectangle {
-                            anchors.verticalCenter: parent.verticalCenter
-                            visible: stageChip.icon === 1
-                            width: 5
-                            height: 5
-                            radius: 2.5
-                            color: Theme.mint
-                        }
-                        Symbol {
-                            anchors.verticalCenter: parent.verticalCenter
-                            visible: stageChip.icon >= 2
-                            name: stageChip.icon === 2 ? "sun.max.fill" : "moon.stars.fill"
-                            size: 10
-                            color: stageChip.icon === 2 ? Theme.yellow : Theme.moonBlue
-                        }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: card.isHovered ? card.model.hoverChipText : ""
-                            textFormat: Text.PlainText
-                            color: Theme.white
-                            font: stageChip.icon === 1 ? Theme.monoFont(10, Font.DemiBold)
-                                                           : Theme.systemFont(10, Font.DemiBold)
+                        Row {
+                            id: chipContent
+                            anchors.centerIn: parent
+                            spacing: 4
+                            Rectangle {
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: stageChip.icon === 1
+                                width: 5
+                                height: 5
+                                radius: 2.5
+                                color: Theme.mint
+                            }
+                            Symbol {
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: stageChip.icon >= 2
+                                name: stageChip.icon === 2 ? "sun.max.fill" : "moon.stars.fill"
+                                size: 10
+                                color: stageChip.icon === 2 ? Theme.yellow : Theme.moonBlue
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: card.isHovered ? card.model.hoverChipText : ""
+                                textFormat: Text.PlainText
+                                color: Theme.white
+                                font: stageChip.icon === 1 ? Theme.monoFont(10, Font.DemiBold)
+                                                               : Theme.systemFont(10, Font.DemiBold)
+                            }
                         }
                     }
                 }
-                // qmllint enable unqualified
             }
-        }
 
-        Row {
-            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-            spacing: 5
+            Row {
+                anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                spacing: 5
 
-            // The favourite's heart while not hovered (the footer has it then).
-            Rectangle {
-                objectName: "statusHeart"
-                anchors.verticalCenter: parent.verticalCenter
-                visible: card.isFavorite && !card.isHovered
-                width: 22
-                height: 22
-                radius: 11
-                color: Theme.tint(Theme.black, 0.45)
-                Symbol {
-                    anchors.centerIn: parent
-                    name: "heart.fill"
-                    size: 11
-                    color: Theme.favoriteRed
-                }
-            }
-            // The states below are built only while they show, so a new row
-            // of cards makes few items.
-            // qmllint disable unqualified
-            Loader {
-                anchors.verticalCenter: parent.verticalCenter
-                active: card.status === StatusElement.Downloading
-                sourceComponent: CircularDownloadRing {
-                    objectName: "downloadRing"
-                    progress: card.progress
-                    size: 24
-                }
-            }
-            // Applying.
-            Loader {
-                anchors.verticalCenter: parent.verticalCenter
-                active: card.status === StatusElement.Applying
-                sourceComponent: Rectangle {
-                    width: applyingRow.width + 14
-                    height: applyingRow.height + 6
-                    radius: height / 2
-                    color: Theme.tint(Theme.black, 0.68)
-                    border.color: Theme.tint(Theme.mint, 0.55)
-                    border.width: 0.8
-                    Row {
-                        id: applyingRow
+                // The favourite's heart while not hovered (the footer has it then).
+                Rectangle {
+                    objectName: "statusHeart"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: card.isFavorite && !card.isHovered
+                    width: 22
+                    height: 22
+                    radius: 11
+                    color: Theme.tint(Theme.black, 0.45)
+                    Symbol {
                         anchors.centerIn: parent
-                        spacing: 4
-                        Spinner {
-                            anchors.verticalCenter: parent.verticalCenter
-                            size: 10
-                            color: Theme.mint
+                        name: "heart.fill"
+                        size: 11
+                        color: Theme.favoriteRed
+                    }
+                }
+                // The states below are built only while they show, so a new row
+                // of cards makes few items.
+                Loader {
+                    anchors.verticalCenter: parent.verticalCenter
+                    active: card.status === StatusElement.Downloading
+                    sourceComponent: CircularDownloadRing {
+                        objectName: "downloadRing"
+                        progress: card.progress
+                        size: 24
+                    }
+                }
+                // Applying.
+                Loader {
+                    anchors.verticalCenter: parent.verticalCenter
+                    active: card.status === StatusElement.Applying
+                    sourceComponent: Rectangle {
+                        width: applyingRow.width + 14
+                        height: applyingRow.height + 6
+                        radius: height / 2
+                        color: Theme.tint(Theme.black, 0.68)
+                        border.color: Theme.tint(Theme.mint, 0.55)
+                        border.width: 0.8
+                        Row {
+                            id: applyingRow
+                            anchors.centerIn: parent
+                            spacing: 4
+                            Spinner {
+                                anchors.verticalCenter: parent.verticalCenter
+                                size: 10
+                                color: Theme.mint
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: L10n.localized("切换中", "Applying")
+                                textFormat: Text.PlainText
+                                color: Theme.white
+                                font: Theme.systemFont(10, Font.Bold)
+                            }
                         }
+                    }
+                }
+                // Previewing, or the applied wallpaper.
+                Loader {
+                    anchors.verticalCenter: parent.verticalCenter
+                    active: card.status === StatusElement.Previewing || card.status === StatusElement.Current
+                    sourceComponent: Rectangle {
+                        objectName: "statusPill"
+                        width: pillText.width + 14
+                        height: pillText.height + 6
+                        radius: height / 2
+                        color: card.status === StatusElement.Previewing ? Theme.orange : Theme.mint
                         Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: L10n.localized("切换中", "Applying")
+                            id: pillText
+                            anchors.centerIn: parent
+                            text: card.status === StatusElement.Previewing ? L10n.localized("预览中", "Preview")
+                                                                        : L10n.localized("使用中", "Active")
                             textFormat: Text.PlainText
-                            color: Theme.white
+                            color: Theme.black
                             font: Theme.systemFont(10, Font.Bold)
                         }
                     }
                 }
-            }
-            // Previewing, or the applied wallpaper.
-            Loader {
-                anchors.verticalCenter: parent.verticalCenter
-                active: card.status === StatusElement.Previewing || card.status === StatusElement.Current
-                sourceComponent: Rectangle {
-                    objectName: "statusPill"
-                    width: pillText.width + 14
-                    height: pillText.height + 6
-                    radius: height / 2
-                    color: card.status === StatusElement.Previewing ? Theme.orange : Theme.mint
-                    Text {
-                        id: pillText
-                        anchors.centerIn: parent
-                        text: card.status === StatusElement.Previewing ? L10n.localized("预览中", "Preview")
-                                                                    : L10n.localized("使用中", "Active")
-                        textFormat: Text.PlainText
-                        color: Theme.black
-                        font: Theme.systemFont(10, Font.Bold)
-                    }
-                }
-            }
-            // The download, while hovered and not in the cache; it fades in
-            // and out, and goes once faded out.
-            Loader {
-                id: download
-                anchors.verticalCenter: parent.verticalCenter
-                readonly property bool shown: card.status === StatusElement.DownloadButton
-                // Whether the button is still fading out.
-                property bool fading: false
-                active: shown || fading
-                sourceComponent: RoundIconButton {
-                    objectName: "downloadButton"
-                    visible: opacity > 0
-                    // From 0, so the first showing fades in too.
-                    opacity: 0
-                    Component.onCompleted: opacity = Qt.binding(() => download.shown ? 1 : 0)
-                    onOpacityChanged: download.fading = opacity > 0
-                    // One download at a time: the store keeps one download id.
-                    enabled: !card.model.isBusy
-                    hoverScale: Theme.iconHoverScale
-                    pressScale: Theme.pressScale
-                    hoverBrightness: Theme.hoverBrightness
-                    padding: 4
-                    symbol: "arrow.down.circle"
-                    symbolSize: 16
-                    symbolColor: Theme.tint(Theme.white, 0.92)
-                    fill: Theme.tint(Theme.black, 0.52)
-                    stroke: Theme.tint(Theme.white, 0.28)
-                    help: card.isHovered ? card.model.hoverDownloadHelp : ""
-                    onClicked: card.model.download(card.wallpaperID)
-                    Behavior on opacity {
-                        NumberAnimation {
-                            duration: 200
-                            // qmllint disable
-                            easing.type: Easing.OutQuad
-                            // qmllint enable
+                // The download, while hovered and not in the cache; it fades in
+                // and out, and goes once faded out.
+                Loader {
+                    id: download
+                    anchors.verticalCenter: parent.verticalCenter
+                    readonly property bool shown: card.status === StatusElement.DownloadButton
+                    // Whether the button is still fading out.
+                    property bool fading: false
+                    active: shown || fading
+                    sourceComponent: RoundIconButton {
+                        objectName: "downloadButton"
+                        visible: opacity > 0
+                        // From 0, so the first showing fades in too.
+                        opacity: 0
+                        Component.onCompleted: opacity = Qt.binding(() => download.shown ? 1 : 0)
+                        onOpacityChanged: {
+                            download.fading = opacity > 0
+                            card.statusFading = download.fading
+                        }
+                        // One download at a time: the store keeps one download id.
+                        enabled: !card.model.isBusy
+                        hoverScale: Theme.iconHoverScale
+                        pressScale: Theme.pressScale
+                        hoverBrightness: Theme.hoverBrightness
+                        padding: 4
+                        symbol: "arrow.down.circle"
+                        symbolSize: 16
+                        symbolColor: Theme.tint(Theme.white, 0.92)
+                        fill: Theme.tint(Theme.black, 0.52)
+                        stroke: Theme.tint(Theme.white, 0.28)
+                        help: card.isHovered ? card.model.hoverDownloadHelp : ""
+                        onClicked: card.model.download(card.wallpaperID)
+                        Behavior on opacity {
+                            NumberAnimation {
+                                duration: 200
+                                // qmllint disable
+                                easing.type: Easing.OutQuad
+                                // qmllint enable
+                            }
                         }
                     }
                 }
             }
-            // qmllint enable unqualified
         }
+        // qmllint enable unqualified
     }
 
     // The footer, built while hovered; it slides up from the bottom edge.
