@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QImageReader>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -122,6 +123,23 @@ private:
     std::thread m_thread;
 };
 
+// The first picture read through Qt's image plugins (the hero's shadow, the
+// brand logos) has every plugin of the image formats loaded to list what
+// they read (tens of libraries, with their own dependencies). Listed on a
+// thread of its own once the application exists, they are loaded by the time
+// the gallery is made; the plugins serve any thread.
+class ImageFormatsWarmUp
+{
+public:
+    ImageFormatsWarmUp() : m_thread([] { QImageReader::supportedImageFormats(); }) {}
+    ~ImageFormatsWarmUp() { m_thread.join(); }
+    ImageFormatsWarmUp(const ImageFormatsWarmUp &) = delete;
+    ImageFormatsWarmUp &operator=(const ImageFormatsWarmUp &) = delete;
+
+private:
+    std::thread m_thread;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -134,6 +152,7 @@ int main(int argc, char **argv)
     const FontconfigWarmUp fontconfig;
 
     QApplication app(argc, argv);
+    const ImageFormatsWarmUp imageFormats;
     setApplicationNames();
     QApplication::setDesktopFileName(AppEnvironment::applicationId());
     // The program lives in the tray: closing the gallery does not end it.
