@@ -757,17 +757,36 @@ private Q_SLOTS:
 
         QQuickItem *field = find("searchField");
         QQuickItem *clear = find("clearSearch");
-        QVERIFY(field && clear);
+        QQuickItem *placeholder = find("searchPlaceholder");
+        QVERIFY(field && clear && placeholder);
         QVERIFY(!clear->isVisible());
+        QVERIFY(placeholder->isVisible());
+        QCOMPARE(placeholder->property("text"), field->property("placeholderText"));
         field->forceActiveFocus();
         for (const char key : {'l', 'a'})
             QTest::keyClick(window, key);
         QCOMPARE(gallery->searchText(), QString("la"));
         QVERIFY(clear->isVisible());
+        QVERIFY(!placeholder->isVisible());
         click(clear);
         QCOMPARE(gallery->searchText(), QString());
         QCOMPARE(field->property("text").toString(), QString());
         QVERIFY(!clear->isVisible());
+        QVERIFY(placeholder->isVisible());
+
+        // Made after the window, when first needed: the grid's scroll bar,
+        // attached to the grid, and a button's tool tip, while the pointer
+        // rests on the button.
+        QTRY_VERIFY(find("gridScrollBar"));
+        QCOMPARE(find("gridScrollBar")->parentItem(), find("grid"));
+        QVERIFY(!window->findChild<QObject *>("toolTip"));
+        QTest::mouseMove(window,
+                         settings->mapToScene(QPointF(settings->width() / 2, settings->height() / 2)).toPoint());
+        QTRY_VERIFY(window->findChild<QObject *>("toolTip")
+                    && window->findChild<QObject *>("toolTip")->property("visible").toBool());
+        QCOMPARE(window->findChild<QObject *>("toolTip")->property("text"), settings->property("help"));
+        QTest::mouseMove(window, QPoint(2, window->height() - 2));
+        QTRY_VERIFY(!window->findChild<QObject *>("toolTip"));
 
         // Tab goes on through the toolbar.
         field->forceActiveFocus();

@@ -138,7 +138,8 @@ QVariantMap requiredProperties(const QString &type, Services &services, std::vec
     if (type == QLatin1String("StatusToast"))
         return {{"text", "Apply failed: no"}, {"isError", true}};
     if (type == QLatin1String("GalleryWindow") || type == QLatin1String("GalleryToolbar")
-        || type == QLatin1String("EmptyState") || type == QLatin1String("GallerySection"))
+        || type == QLatin1String("EmptyState") || type == QLatin1String("GallerySection")
+        || type == QLatin1String("CardMenu"))
         return model(gallery());
     if (type == QLatin1String("Hero"))
         return model(gallery());

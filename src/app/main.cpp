@@ -10,6 +10,10 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QImageReader>
+#include <QLibraryInfo>
+#include <QPluginLoader>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -123,6 +127,38 @@ private:
     std::thread m_thread;
 };
 
+// Libraries the gallery's start loads one after the other, loaded ahead on
+// a thread of their own once the application exists, while it makes its
+// services:
+// - the first picture read through Qt's image plugins (the hero's shadow,
+//   the brand logos) has every image format plugin loaded to list what they
+//   read (tens of libraries, with their own dependencies); the plugins serve
+//   any thread;
+// - the QML plugins of the modules the gallery imports, which the engine's
+//   loader thread would otherwise link while the window waits for its file.
+//   (Loading a library twice only counts it; a missing one is skipped.)
+class PluginWarmUp
+{
+public:
+    PluginWarmUp()
+        : m_thread([] {
+              QImageReader::supportedImageFormats();
+              const QDir imports(QLibraryInfo::path(QLibraryInfo::QmlImportsPath));
+              for (const char *module : {"QtQml/WorkerScript", "QtQuick/Window", "QtQuick/Templates"}) {
+                  const QDir folder(imports.filePath(QString::fromLatin1(module)));
+                  for (const QString &plugin : folder.entryList({QStringLiteral("*.so")}, QDir::Files))
+                      QPluginLoader(folder.filePath(plugin)).load();
+              }
+          })
+    {}
+    ~PluginWarmUp() { m_thread.join(); }
+    PluginWarmUp(const PluginWarmUp &) = delete;
+    PluginWarmUp &operator=(const PluginWarmUp &) = delete;
+
+private:
+    std::thread m_thread;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -136,6 +172,7 @@ int main(int argc, char **argv)
     const FontconfigWarmUp fontconfig;
 
     QApplication app(argc, argv);
+    const PluginWarmUp plugins;
     setApplicationNames();
     QApplication::setDesktopFileName(AppEnvironment::applicationId());
     // The program lives in the tray: closing the gallery does not end it.

@@ -33,14 +33,8 @@ Item {
 
     HoverHandler { id: hover }
     // The tool tip is made while the pointer rests on the badge.
-    // qmllint disable unqualified
-    Loader {
-        active: hover.hovered
-        sourceComponent: ThemedToolTip {
-            parent: badge
-            text: L10n.localized("AI 原创 4K 渲染壁纸", "Original AI-rendered 4K wallpaper")
-            Component.onCompleted: visible = true
-        }
+    TipLoader {
+        text: L10n.localized("AI 原创 4K 渲染壁纸", "Original AI-rendered 4K wallpaper")
+        shown: hover.hovered
     }
-    // qmllint enable unqualified
 }

@@ -42,20 +42,11 @@ T.AbstractButton {
     }
 
     // The tool tip is made while the pointer rests on a button with help,
-    // so a grid of cards does not carry one per button. Shown once made,
-    // so its delay runs.
-    // (qmllint of Qt 6.4 takes the button's id in the inline component for
-    // unqualified access.)
-    // qmllint disable unqualified
-    Loader {
-        active: control.help.length > 0 && control.isHovered
-        sourceComponent: ThemedToolTip {
-            parent: control
-            text: control.help
-            Component.onCompleted: visible = true
-        }
+    // so a grid of cards does not carry one per button.
+    TipLoader {
+        text: control.help
+        shown: control.help.length > 0 && control.isHovered
     }
-    // qmllint enable unqualified
 
     // The brightness needs a shader, which the software renderer lacks.
     layer.enabled: brightness > 0.001 && GraphicsInfo.api !== GraphicsInfo.Software

@@ -8,6 +8,7 @@ import Qiro.Components
 ToolTip {
     id: tip
 
+    objectName: "toolTip"
     delay: 600
     width: Math.min(implicitWidth, 380)
     leftPadding: 9

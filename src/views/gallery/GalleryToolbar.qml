@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Qiro.Components
 import Qiro.Gallery
 
@@ -63,17 +63,11 @@ Rectangle {
                 }
                 HoverHandler { id: devHover }
                 // Made while the pointer rests on the badge.
-                // qmllint disable unqualified
-                Loader {
-                    active: devHover.hovered
-                    sourceComponent: ThemedToolTip {
-                        parent: devBadge
-                        text: L10n.localized("Qiro Dev 隔离环境 · 使用 /qiro/dev/ 测试目录，不影响正式版",
-                                             "Qiro Dev Staging · Isolated storage & /qiro/dev/ catalog")
-                        Component.onCompleted: visible = true
-                    }
+                TipLoader {
+                    text: L10n.localized("Qiro Dev 隔离环境 · 使用 /qiro/dev/ 测试目录，不影响正式版",
+                                         "Qiro Dev Staging · Isolated storage & /qiro/dev/ catalog")
+                    shown: devHover.hovered
                 }
-                // qmllint enable unqualified
             }
         }
 
@@ -163,14 +157,21 @@ Rectangle {
                     size: 12.5
                     color: Theme.tint(Theme.white, 0.48)
                 }
-                TextField {
+                // A plain text field (the controls' own look would be read
+                // with its module while the window is made): the text 4
+                // points in, centred in height, the placeholder in its place
+                // while the field is empty.
+                T.TextField {
                     id: input
                     objectName: "searchField"
                     anchors.verticalCenter: parent.verticalCenter
                     // 165, or as wide as the placeholder when the font needs more.
                     width: Math.max(165, Math.ceil(placeholderWidth.advanceWidth) + 8)
+                    implicitHeight: Math.max(contentHeight + topPadding + bottomPadding,
+                                             placeholder.implicitHeight + topPadding + bottomPadding)
                     padding: 0
-                    background: null
+                    leftPadding: 4
+                    verticalAlignment: TextInput.AlignVCenter
                     color: Theme.white
                     selectionColor: Theme.tint(Theme.mint, 0.45)
                     selectedTextColor: Theme.white
@@ -181,6 +182,22 @@ Rectangle {
                     text: toolbar.model.searchText
                     onTextEdited: toolbar.model.searchText = text
 
+                    Text {
+                        id: placeholder
+                        objectName: "searchPlaceholder"
+                        x: input.leftPadding
+                        y: input.topPadding
+                        width: input.width - (input.leftPadding + input.rightPadding)
+                        height: input.height - (input.topPadding + input.bottomPadding)
+                        text: input.placeholderText
+                        textFormat: Text.PlainText
+                        font: input.font
+                        color: input.placeholderTextColor
+                        verticalAlignment: input.verticalAlignment
+                        visible: !input.length && !input.preeditText
+                        elide: Text.ElideRight
+                        renderType: input.renderType
+                    }
                     TextMetrics {
                         id: placeholderWidth
                         font: input.font

@@ -1,6 +1,5 @@
 import QtQml
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Window
 import Qiro.Components
 import Qiro.Gallery
@@ -32,12 +31,31 @@ Window {
 
     onVisibleChanged: if (visible) window.model.viewShown()
 
-    // The cards' context menu, made on its first use.
+    // The cards' one context menu (CardMenu.qml), made on its first use.
     property var cardMenu: null
     function openCardMenu(id: string) {
         if (!window.cardMenu)
-            window.cardMenu = cardMenuComponent.createObject(body)
+            window.cardMenu = Qt.createComponent("CardMenu.qml").createObject(body, {model: window.model})
         window.cardMenu.openFor(id)
+    }
+
+    // What the window uses later is read on the engine's loader thread once
+    // the window is made, not with it: the grid's scroll bar, which shows
+    // only while the grid scrolls and is made as soon as its file is read,
+    // and the card menu (with the controls module both need).
+    // (Kept by the window, and gone with it.)
+    readonly property Component scrollBarFile: Qt.createComponent("GridScrollBar.qml", Component.Asynchronous, window)
+    readonly property Component cardMenuFile: Qt.createComponent("CardMenu.qml", Component.Asynchronous, window)
+    property bool scrollBarMade: false
+    function makeScrollBar() {
+        if (!window.scrollBarMade && window.scrollBarFile.status === Component.Ready) {
+            window.scrollBarMade = true
+            window.scrollBarFile.createObject(grid)
+        }
+    }
+    Component.onCompleted: {
+        window.scrollBarFile.statusChanged.connect(window.makeScrollBar)
+        window.makeScrollBar()
     }
 
     Rectangle {
@@ -119,7 +137,6 @@ Window {
             cellHeight: Math.round(cardWidth / 1.6) + gap
             model: window.model.cells
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { objectName: "gridScrollBar" }
 
             // When the list under the section gets shorter (another tab, a
             // search) the view keeps its scroll position, counted from the
@@ -241,68 +258,6 @@ Window {
             }
             // qmllint enable unqualified
         }
-
-        // The cards' one context menu, opened for the card clicked: the
-        // favourite, the displays (with two or more; not during an apply),
-        // the removal of an import. Made on its first use (openCardMenu), so
-        // the gallery's first frame does not wait for it. (It reads the
-        // window around it, which qmllint of Qt 6.4 takes for unqualified
-        // access inside a component.)
-        // qmllint disable
-        Component {
-            id: cardMenuComponent
-
-            ThemedMenu {
-                id: cardMenu
-                objectName: "cardMenu"
-                property string wallpaperID
-                property var entries: ({})
-                readonly property bool showsDisplays: entries.showsDisplays === true
-                readonly property bool showsRemove: entries.showsRemove === true
-
-                function openFor(id: string) {
-                    wallpaperID = id
-                    entries = window.model.menuEntries(id)
-                    popup()
-                }
-
-                ThemedMenuItem {
-                    objectName: "favoriteEntry"
-                    text: cardMenu.entries.favoriteText ?? ""
-                    symbol: cardMenu.entries.favoriteSymbol ?? "heart"
-                    onTriggered: window.model.toggleFavorite(cardMenu.wallpaperID)
-                }
-                ThemedMenuSeparator {
-                    visible: cardMenu.showsDisplays
-                }
-                // (Instantiator's module is unknown to the linter of Qt 6.4.)
-                Instantiator {
-                    model: cardMenu.showsDisplays ? window.model.displayEntries : []
-                    delegate: ThemedMenuItem {
-                        required property var modelData
-                        objectName: "displayEntry"
-                        text: modelData.text
-                        symbol: "display"
-                        enabled: !window.model.isBusy
-                        onTriggered: window.model.applyToDisplay(cardMenu.wallpaperID, modelData.id)
-                    }
-                    onObjectAdded: (index, object) => cardMenu.insertItem(index + 2, object)
-                    onObjectRemoved: (index, object) => cardMenu.removeItem(object)
-                }
-                ThemedMenuSeparator {
-                    visible: cardMenu.showsRemove
-                }
-                ThemedMenuItem {
-                    objectName: "removeEntry"
-                    visible: cardMenu.showsRemove
-                    text: L10n.localized("移除本地壁纸", "Remove Local Wallpaper")
-                    symbol: "trash"
-                    tint: "#ff453a"
-                    onTriggered: window.model.removeImport(cardMenu.wallpaperID)
-                }
-            }
-        }
-        // qmllint enable
 
         // The preview bar's place at the bottom while a desktop preview runs.
         Item {

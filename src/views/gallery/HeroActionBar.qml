@@ -181,16 +181,20 @@ Rectangle {
                 displayMenu.item.popup(displayButton, 0, displayButton.height + 4)
             }
 
-            // The menu is made on the first click, and kept.
+            // The menu is made on the first click, and kept. (By its file's
+            // address: it and the controls module it needs are read then,
+            // not with the gallery.)
             Loader {
                 id: displayMenu
                 active: false
-                sourceComponent: DisplayMenu {
-                    parent: displayButton
-                    objectName: "heroDisplayMenu"
-                    entries: bar.heroModel.displayEntries
-                    onAllDisplaysChosen: bar.heroModel.applyToAllDisplays()
-                    onDisplayChosen: (target) => bar.heroModel.applyToDisplay(target)
+                source: "DisplayMenu.qml"
+                onLoaded: {
+                    const menu = displayMenu.item
+                    menu.parent = displayButton
+                    menu.objectName = "heroDisplayMenu"
+                    menu.entries = Qt.binding(() => bar.heroModel.displayEntries)
+                    menu.allDisplaysChosen.connect(() => bar.heroModel.applyToAllDisplays())
+                    menu.displayChosen.connect((target) => bar.heroModel.applyToDisplay(target))
                 }
             }
             // qmllint enable
