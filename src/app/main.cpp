@@ -115,17 +115,10 @@ void passOnActivationToken(const QString &token)
 // gallery's first frame is made. Read on a thread of its own from the start,
 // it is ready by then; fontconfig takes whichever configuration is loaded
 // first, so the GUI thread asking meanwhile loses nothing.
-class FontconfigWarmUp
+void readFontconfig()
 {
-public:
-    FontconfigWarmUp() : m_thread([] { FcInit(); }) {}
-    ~FontconfigWarmUp() { m_thread.join(); }
-    FontconfigWarmUp(const FontconfigWarmUp &) = delete;
-    FontconfigWarmUp &operator=(const FontconfigWarmUp &) = delete;
-
-private:
-    std::thread m_thread;
-};
+    FcInit();
+}
 
 // Libraries the gallery's start loads one after the other, loaded ahead on
 // a thread of their own once the application exists, while it makes its
@@ -137,27 +130,16 @@ private:
 // - the QML plugins of the modules the gallery imports, which the engine's
 //   loader thread would otherwise link while the window waits for its file.
 //   (Loading a library twice only counts it; a missing one is skipped.)
-class PluginWarmUp
+void loadPluginsAhead()
 {
-public:
-    PluginWarmUp()
-        : m_thread([] {
-              QImageReader::supportedImageFormats();
-              const QDir imports(QLibraryInfo::path(QLibraryInfo::QmlImportsPath));
-              for (const char *module : {"QtQml/WorkerScript", "QtQuick/Window", "QtQuick/Templates"}) {
-                  const QDir folder(imports.filePath(QString::fromLatin1(module)));
-                  for (const QString &plugin : folder.entryList({QStringLiteral("*.so")}, QDir::Files))
-                      QPluginLoader(folder.filePath(plugin)).load();
-              }
-          })
-    {}
-    ~PluginWarmUp() { m_thread.join(); }
-    PluginWarmUp(const PluginWarmUp &) = delete;
-    PluginWarmUp &operator=(const PluginWarmUp &) = delete;
-
-private:
-    std::thread m_thread;
-};
+    QImageReader::supportedImageFormats();
+    const QDir imports(QLibraryInfo::path(QLibraryInfo::QmlImportsPath));
+    for (const char *module : {"QtQml/WorkerScript", "QtQuick/Window", "QtQuick/Templates"}) {
+        const QDir folder(imports.filePath(QString::fromLatin1(module)));
+        for (const QString &plugin : folder.entryList({QStringLiteral("*.so")}, QDir::Files))
+            QPluginLoader(folder.filePath(plugin)).load();
+    }
+}
 
 } // namespace
 
@@ -169,10 +151,11 @@ int main(int argc, char **argv)
     // The launcher's X11 startup id, which Qt takes out of the environment
     // when it connects to the display.
     const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
-    const FontconfigWarmUp fontconfig;
+    // Each warm-up thread is joined when main returns.
+    const std::jthread fontconfig(readFontconfig);
 
     QApplication app(argc, argv);
-    const PluginWarmUp plugins;
+    const std::jthread plugins(loadPluginsAhead);
     setApplicationNames();
     QApplication::setDesktopFileName(AppEnvironment::applicationId());
     // The program lives in the tray: closing the gallery does not end it.
