@@ -278,15 +278,14 @@ PictureLayer::Drawn PictureLayer::draw(const QImage &picture, QSize pixels, Cont
     return drawn;
 }
 
-const PictureLayer::Drawn *PictureLayer::twinDrawing(const Drawn &wanted) const
+const PictureLayer *PictureLayer::twin() const
 {
     if (!m_loader || !parentItem())
         return nullptr;
     for (QQuickItem *item : parentItem()->childItems()) {
-        const auto *twin = qobject_cast<const PictureLayer *>(item);
-        if (twin && twin != this && twin->m_loader == m_loader && !twin->m_drawn.parts.isEmpty()
-            && twin->m_drawn.matches(wanted))
-            return &twin->m_drawn;
+        const auto *other = qobject_cast<const PictureLayer *>(item);
+        if (other && other != this && other->m_loader == m_loader)
+            return other;
     }
     return nullptr;
 }
@@ -320,14 +319,19 @@ QThreadPool &PictureLayer::drawingThreads()
     return *pool;
 }
 
+void PictureLayer::dropPending()
+{
+    ++m_jobNumber;
+    m_pending = {};
+    m_job = {};
+}
+
 void PictureLayer::updatePolish()
 {
     const Drawn now = wanted();
     if (now.key == 0) {
         // Nothing to draw: no drawing on its way counts any more.
-        ++m_jobNumber;
-        m_pending = {};
-        m_job = {};
+        dropPending();
         if (!m_drawn.parts.isEmpty() || m_drawn.key != 0) {
             m_drawn = {};
             m_nodesDirty = true;
@@ -338,19 +342,16 @@ void PictureLayer::updatePolish()
         return;
     }
     if (m_drawn.key != 0 && m_drawn.matches(now)) {
-        ++m_jobNumber;
-        m_pending = {};
-        m_job = {};
+        dropPending();
         setReady(true);
         return;
     }
     // The other layer of the same loader has drawn it (the picture beneath
     // after a fade is the one on top before).
-    if (const Drawn *twin = twinDrawing(now)) {
-        ++m_jobNumber;
-        m_pending = {};
-        m_job = {};
-        m_drawn = *twin;
+    const PictureLayer *other = twin();
+    if (other && !other->m_drawn.parts.isEmpty() && other->m_drawn.matches(now)) {
+        dropPending();
+        m_drawn = other->m_drawn;
         m_nodesDirty = true;
         setShowsPicture(true);
         setReady(true);
@@ -362,16 +363,8 @@ void PictureLayer::updatePolish()
         return;
     // One drawing on its way for both layers when they want the same.
     QFuture<Drawn> job;
-    if (m_loader && parentItem()) {
-        for (QQuickItem *item : parentItem()->childItems()) {
-            const auto *twin = qobject_cast<const PictureLayer *>(item);
-            if (twin && twin != this && twin->m_loader == m_loader && twin->m_job.isValid() && twin->m_pending.key != 0
-                && twin->m_pending.matches(now)) {
-                job = twin->m_job;
-                break;
-            }
-        }
-    }
+    if (other && other->m_job.isValid() && other->m_pending.key != 0 && other->m_pending.matches(now))
+        job = other->m_job;
     if (!job.isValid()) {
         job = QtConcurrent::run(&drawingThreads(), [picture = m_picture, now] {
             Drawn drawn = draw(picture, now.pixels, now.mode, now.radius);

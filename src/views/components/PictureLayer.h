@@ -139,7 +139,10 @@ private:
     static Drawn draw(const QImage &picture, QSize pixels, ContentMode mode, qreal radius);
     // What the layer should show now (no parts); key 0: nothing.
     Drawn wanted() const;
-    const Drawn *twinDrawing(const Drawn &wanted) const;
+    // The other layer of the same loader (the two share their drawings).
+    const PictureLayer *twin() const;
+    // No drawing on its way counts any more.
+    void dropPending();
     // The last drawing made for this layer, which its nodes show (written
     // on the GUI thread only; the scene graph reads it while that thread
     // waits for it).
