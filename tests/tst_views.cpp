@@ -541,20 +541,39 @@ private Q_SLOTS:
         };
 
         QCOMPARE(button->scale(), 1.0);
+        QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+        // The springs are made on the first hover, and the first hover
+        // already moves through them: the scale passes between rest and
+        // hover rather than jumping there.
         const QPoint centre(100, 60);
         QTest::mouseMove(window.get(), centre);
-        QVERIFY2(settlesAt(1.1), qPrintable(QString::number(button->scale())));
+        QVERIFY(button->property("isHovered").toBool());
+        QCOMPARE(window->cursor().shape(), Qt::PointingHandCursor);
+        bool between = false;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+            between = between || (button->scale() > 1.002 && button->scale() < 1.098);
+            return qAbs(button->scale() - 1.1) < 0.002;
+            },
+            3000));
+        QVERIFY2(between, "the first hover jumped to its scale");
         QTest::mousePress(window.get(), Qt::LeftButton, {}, centre);
         QVERIFY2(settlesAt(0.9), qPrintable(QString::number(button->scale())));
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, centre);
         QVERIFY2(settlesAt(1.1), qPrintable(QString::number(button->scale())));
 
-        // A disabled button neither grows nor shrinks.
+        // A disabled button neither grows nor shrinks, stays hovered and
+        // shows the ordinary pointer.
         button->setEnabled(false);
         QVERIFY2(settlesAt(1.0), qPrintable(QString::number(button->scale())));
+        QVERIFY(button->property("isHovered").toBool());
+        QCOMPARE(button->cursor().shape(), Qt::ArrowCursor);
         QTest::mousePress(window.get(), Qt::LeftButton, {}, centre);
         QVERIFY2(settlesAt(1.0), qPrintable(QString::number(button->scale())));
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, centre);
+        // Hovered while disabled, it follows the pointer out.
+        QTest::mouseMove(window.get(), QPoint(10, 10));
+        QVERIFY(!button->property("isHovered").toBool());
     }
 };
 

@@ -19,33 +19,48 @@ T.AbstractButton {
 
     readonly property bool isHovered: pointer.hovered
 
+    hoverEnabled: true
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding)
 
-    // The hover part of the scale and the share of the press in it, each
-    // following its own spring.
-    property real hoverFactor: enabled && isHovered ? hoverScale : 1
-    property real pressShare: enabled && pressed ? 1 : 0
-    property real brightness: enabled && isHovered ? hoverBrightness : 0
-    Behavior on hoverFactor { SpringAnimation { spring: Theme.hoverSpring; damping: Theme.hoverDamping } }
-    Behavior on brightness { SpringAnimation { spring: Theme.hoverSpring; damping: Theme.hoverDamping } }
-    Behavior on pressShare { SpringAnimation { spring: Theme.pressSpring; damping: Theme.pressDamping } }
+    // The hover part of the scale and the share of the press in it, and
+    // the brightness: at rest until the first hover or press makes the
+    // springs (ButtonFeedback) and the tool tip, then following them.
+    property real hoverFactor: 1
+    property real pressShare: 0
+    property real brightness: 0
+    property Item feedback: null
 
     scale: hoverFactor + (pressScale - hoverFactor) * pressShare
 
-    // Also while disabled, so isHovered is always current.
-    PointingHand {
-        id: pointer
-        pointing: control.enabled
+    function makeFeedback() {
+        if (control.feedback !== null)
+            return
+        const made = Qt.createComponent("ButtonFeedback.qml").createObject(control) as ButtonFeedback
+        if (made === null)
+            return
+        // Bound once made, so the springs move from rest to the targets.
+        made.hoverFactor = Qt.binding(() => control.enabled && control.isHovered ? control.hoverScale : 1)
+        made.brightness = Qt.binding(() => control.enabled && control.isHovered ? control.hoverBrightness : 0)
+        made.pressShare = Qt.binding(() => control.enabled && control.pressed ? 1 : 0)
+        control.hoverFactor = Qt.binding(() => made.hoverFactor)
+        control.brightness = Qt.binding(() => made.brightness)
+        control.pressShare = Qt.binding(() => made.pressShare)
+        // The tool tip is made while the pointer rests on a button with help,
+        // so a grid of cards does not carry one per button.
+        made.help = Qt.binding(() => control.help)
+        made.helpShown = Qt.binding(() => control.help.length > 0 && control.isHovered)
+        control.feedback = made
     }
+    onIsHoveredChanged: if (isHovered) makeFeedback()
+    onPressedChanged: if (pressed) makeFeedback()
 
-    // The tool tip is made while the pointer rests on a button with help,
-    // so a grid of cards does not carry one per button.
-    TipLoader {
-        text: control.help
-        shown: control.help.length > 0 && control.isHovered
+    // The hover state and the pointing hand, also while disabled, so
+    // isHovered is always current.
+    ButtonPointer {
+        id: pointer
     }
 
     // The brightness needs a shader, which the software renderer lacks.
