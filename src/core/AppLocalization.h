@@ -27,8 +27,8 @@ struct EnumTable<AppLanguage>
 class AppLocalization : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString language READ languageRawValue WRITE setLanguageRawValue NOTIFY languageChanged)
-    Q_PROPERTY(bool isEnglish READ isEnglish NOTIFY languageChanged)
+    Q_PROPERTY(QString language READ languageRawValue WRITE setLanguageRawValue NOTIFY languageChanged FINAL)
+    Q_PROPERTY(bool isEnglish READ isEnglish NOTIFY languageChanged FINAL)
 
 public:
     static AppLocalization &shared();

@@ -21,9 +21,9 @@ class AppServices : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(AppLocalization *l10n READ l10n CONSTANT)
-    Q_PROPERTY(AnalyticsService *analytics READ analytics NOTIFY provided)
-    Q_PROPERTY(Appearance *appearance READ appearance NOTIFY provided)
+    Q_PROPERTY(AppLocalization *l10n READ l10n CONSTANT FINAL)
+    Q_PROPERTY(AnalyticsService *analytics READ analytics NOTIFY provided FINAL)
+    Q_PROPERTY(Appearance *appearance READ appearance NOTIFY provided FINAL)
 
 public:
     static AppServices *create(QQmlEngine *, QJSEngine *);

@@ -85,75 +85,75 @@ class GalleryViewModel : public QObject
     QML_UNCREATABLE("made by the window controller")
 
     // The known wallpapers, and the grid's filtered view of them.
-    Q_PROPERTY(WallpaperListModel *wallpapers READ wallpapers CONSTANT)
-    Q_PROPERTY(WallpaperFilterModel *grid READ grid CONSTANT)
-    Q_PROPERTY(GridCellsModel *cells READ cells CONSTANT)
-    Q_PROPERTY(CardHoverController *hover READ hover CONSTANT)
+    Q_PROPERTY(WallpaperListModel *wallpapers READ wallpapers CONSTANT FINAL)
+    Q_PROPERTY(WallpaperFilterModel *grid READ grid CONSTANT FINAL)
+    Q_PROPERTY(GridCellsModel *cells READ cells CONSTANT FINAL)
+    Q_PROPERTY(CardHoverController *hover READ hover CONSTANT FINAL)
 
     // The gallery's own state.
-    Q_PROPERTY(GalleryTab::Value filter READ filter WRITE setFilter NOTIFY stateChanged)
-    Q_PROPERTY(Region::Value regionFilter READ regionFilter WRITE setRegionFilter NOTIFY stateChanged)
-    Q_PROPERTY(
-        Series::Value classicSeriesFilter READ classicSeriesFilter WRITE setClassicSeriesFilter NOTIFY stateChanged)
-    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY stateChanged)
-    Q_PROPERTY(QString selectedWallpaperID READ selectedWallpaperID NOTIFY stateChanged)
-    Q_PROPERTY(bool isFeaturedCarouselActive READ isFeaturedCarouselActive NOTIFY stateChanged)
-    Q_PROPERTY(int featuredIndex READ featuredIndex NOTIFY stateChanged)
-    Q_PROPERTY(int previewStageIndex READ previewStageIndex NOTIFY previewStageIndexChanged)
-    Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY stateChanged)
-    Q_PROPERTY(bool showAutoRotateSheet READ showAutoRotateSheet WRITE setShowAutoRotateSheet NOTIFY stateChanged)
-    Q_PROPERTY(bool showSocialSheet READ showSocialSheet WRITE setShowSocialSheet NOTIFY stateChanged)
-    Q_PROPERTY(QSizeF windowSize READ windowSize WRITE setWindowSize NOTIFY stateChanged)
-    Q_PROPERTY(bool isDropTargeted READ isDropTargeted WRITE setIsDropTargeted NOTIFY stateChanged)
+    Q_PROPERTY(GalleryTab::Value filter READ filter WRITE setFilter NOTIFY stateChanged FINAL)
+    Q_PROPERTY(Region::Value regionFilter READ regionFilter WRITE setRegionFilter NOTIFY stateChanged FINAL)
+    Q_PROPERTY(Series::Value classicSeriesFilter READ classicSeriesFilter WRITE setClassicSeriesFilter NOTIFY
+                   stateChanged FINAL)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY stateChanged FINAL)
+    Q_PROPERTY(QString selectedWallpaperID READ selectedWallpaperID NOTIFY stateChanged FINAL)
+    Q_PROPERTY(bool isFeaturedCarouselActive READ isFeaturedCarouselActive NOTIFY stateChanged FINAL)
+    Q_PROPERTY(int featuredIndex READ featuredIndex NOTIFY stateChanged FINAL)
+    Q_PROPERTY(int previewStageIndex READ previewStageIndex NOTIFY previewStageIndexChanged FINAL)
+    Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY stateChanged FINAL)
+    Q_PROPERTY(bool showAutoRotateSheet READ showAutoRotateSheet WRITE setShowAutoRotateSheet NOTIFY stateChanged FINAL)
+    Q_PROPERTY(bool showSocialSheet READ showSocialSheet WRITE setShowSocialSheet NOTIFY stateChanged FINAL)
+    Q_PROPERTY(QSizeF windowSize READ windowSize WRITE setWindowSize NOTIFY stateChanged FINAL)
+    Q_PROPERTY(bool isDropTargeted READ isDropTargeted WRITE setIsDropTargeted NOTIFY stateChanged FINAL)
 
     // The lists and what the window shows of them.
-    Q_PROPERTY(GalleryContent::Value content READ content NOTIFY listsChanged)
-    Q_PROPERTY(bool hasActiveItem READ hasActiveItem NOTIFY listsChanged)
-    Q_PROPERTY(WallpaperItem activeItem READ activeItemValue NOTIFY listsChanged)
-    Q_PROPERTY(QString activeTitle READ activeTitle NOTIFY listsChanged)
-    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY listsChanged)
-    Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY listsChanged)
-    Q_PROPERTY(int featuredCount READ featuredCount NOTIFY listsChanged)
-    Q_PROPERTY(int columns READ columns NOTIFY stateChanged)
-    Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY listsChanged)
+    Q_PROPERTY(GalleryContent::Value content READ content NOTIFY listsChanged FINAL)
+    Q_PROPERTY(bool hasActiveItem READ hasActiveItem NOTIFY listsChanged FINAL)
+    Q_PROPERTY(WallpaperItem activeItem READ activeItemValue NOTIFY listsChanged FINAL)
+    Q_PROPERTY(QString activeTitle READ activeTitle NOTIFY listsChanged FINAL)
+    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY listsChanged FINAL)
+    Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY listsChanged FINAL)
+    Q_PROPERTY(int featuredCount READ featuredCount NOTIFY listsChanged FINAL)
+    Q_PROPERTY(int columns READ columns NOTIFY stateChanged FINAL)
+    Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY listsChanged FINAL)
 
     // The gallery section: the hint, the chip row's symbol ("" without a
     // row) and chips ({value, label, count, showsCount, selected}), the
     // panel shown instead of the grid.
-    Q_PROPERTY(QString hint READ hint NOTIFY listsChanged)
-    Q_PROPERTY(QString chipSymbol READ chipSymbol NOTIFY listsChanged)
-    Q_PROPERTY(QVariantList chips READ chips NOTIFY listsChanged)
-    Q_PROPERTY(SectionPanel::Value panel READ panel NOTIFY listsChanged)
+    Q_PROPERTY(QString hint READ hint NOTIFY listsChanged FINAL)
+    Q_PROPERTY(QString chipSymbol READ chipSymbol NOTIFY listsChanged FINAL)
+    Q_PROPERTY(QVariantList chips READ chips NOTIFY listsChanged FINAL)
+    Q_PROPERTY(SectionPanel::Value panel READ panel NOTIFY listsChanged FINAL)
     // The store is applying or downloading: Apply, downloads and the
     // per-display entries wait.
-    Q_PROPERTY(bool isBusy READ isBusy NOTIFY busyChanged)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY busyChanged FINAL)
     // The displays of the context menu's entries ({id, text}), only with
     // two displays or more.
-    Q_PROPERTY(QVariantList displayEntries READ displayEntries NOTIFY displaysChanged)
+    Q_PROPERTY(QVariantList displayEntries READ displayEntries NOTIFY displaysChanged FINAL)
     // The hovered card's picture, stage chip and summary.
-    Q_PROPERTY(QString hoverPictureURL READ hoverPictureURL NOTIFY hoverChanged)
-    Q_PROPERTY(QString hoverChipText READ hoverChipText NOTIFY hoverChanged)
-    Q_PROPERTY(int hoverChipIcon READ hoverChipIcon NOTIFY hoverChanged)
-    Q_PROPERTY(QString hoverSummary READ hoverSummary NOTIFY hoverChanged)
-    Q_PROPERTY(QString hoverDownloadHelp READ hoverDownloadHelp NOTIFY hoverChanged)
+    Q_PROPERTY(QString hoverPictureURL READ hoverPictureURL NOTIFY hoverChanged FINAL)
+    Q_PROPERTY(QString hoverChipText READ hoverChipText NOTIFY hoverChanged FINAL)
+    Q_PROPERTY(int hoverChipIcon READ hoverChipIcon NOTIFY hoverChanged FINAL)
+    Q_PROPERTY(QString hoverSummary READ hoverSummary NOTIFY hoverChanged FINAL)
+    Q_PROPERTY(QString hoverDownloadHelp READ hoverDownloadHelp NOTIFY hoverChanged FINAL)
 
     // The toolbar.
-    Q_PROPERTY(bool isDev READ isDev CONSTANT)
-    Q_PROPERTY(bool hasUpdate READ hasUpdate NOTIFY toolbarChanged)
-    Q_PROPERTY(QString updateHelp READ updateHelp NOTIFY toolbarChanged)
-    Q_PROPERTY(bool isRotationOn READ isRotationOn NOTIFY toolbarChanged)
-    Q_PROPERTY(QString rotationText READ rotationText NOTIFY toolbarChanged)
-    Q_PROPERTY(QString socialText READ socialText NOTIFY toolbarChanged)
-    Q_PROPERTY(QString socialHelp READ socialHelp NOTIFY toolbarChanged)
+    Q_PROPERTY(bool isDev READ isDev CONSTANT FINAL)
+    Q_PROPERTY(bool hasUpdate READ hasUpdate NOTIFY toolbarChanged FINAL)
+    Q_PROPERTY(QString updateHelp READ updateHelp NOTIFY toolbarChanged FINAL)
+    Q_PROPERTY(bool isRotationOn READ isRotationOn NOTIFY toolbarChanged FINAL)
+    Q_PROPERTY(QString rotationText READ rotationText NOTIFY toolbarChanged FINAL)
+    Q_PROPERTY(QString socialText READ socialText NOTIFY toolbarChanged FINAL)
+    Q_PROPERTY(QString socialHelp READ socialHelp NOTIFY toolbarChanged FINAL)
 
     // The store's status message and preview.
-    Q_PROPERTY(QString statusToast READ statusToast NOTIFY toastChanged)
-    Q_PROPERTY(bool statusToastIsError READ statusToastIsError NOTIFY toastChanged)
-    Q_PROPERTY(bool isPreviewing READ isPreviewing NOTIFY previewChanged)
+    Q_PROPERTY(QString statusToast READ statusToast NOTIFY toastChanged FINAL)
+    Q_PROPERTY(bool statusToastIsError READ statusToastIsError NOTIFY toastChanged FINAL)
+    Q_PROPERTY(bool isPreviewing READ isPreviewing NOTIFY previewChanged FINAL)
 
     // The hero with its action bar and carousel, and the preview bar.
-    Q_PROPERTY(HeroModel *hero READ hero CONSTANT)
-    Q_PROPERTY(PreviewBarModel *previewBar READ previewBar CONSTANT)
+    Q_PROPERTY(HeroModel *hero READ hero CONSTANT FINAL)
+    Q_PROPERTY(PreviewBarModel *previewBar READ previewBar CONSTANT FINAL)
 
 public:
     // What the gallery is made with; nothing else is read.

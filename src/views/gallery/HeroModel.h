@@ -45,59 +45,59 @@ class HeroModel : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("made by the gallery's view model")
 
-    Q_PROPERTY(bool hasItem READ hasItem NOTIFY changed)
-    Q_PROPERTY(WallpaperItem item READ item NOTIFY changed)
+    Q_PROPERTY(bool hasItem READ hasItem NOTIFY changed FINAL)
+    Q_PROPERTY(WallpaperItem item READ item NOTIFY changed FINAL)
     // The pointer over the card (the arrows show) and over the action bar;
     // either holds the slide show, so the wallpaper aimed at is the one a
     // click on Set Wallpaper or Live Preview takes.
-    Q_PROPERTY(bool isHovered READ isHovered WRITE setIsHovered NOTIFY changed)
-    Q_PROPERTY(bool isActionBarHovered READ isActionBarHovered WRITE setIsActionBarHovered NOTIFY changed)
+    Q_PROPERTY(bool isHovered READ isHovered WRITE setIsHovered NOTIFY changed FINAL)
+    Q_PROPERTY(bool isActionBarHovered READ isActionBarHovered WRITE setIsActionBarHovered NOTIFY changed FINAL)
 
     // The stage picture.
-    Q_PROPERTY(QString pictureAddress READ pictureAddress NOTIFY changed)
-    Q_PROPERTY(QUrl localHEICURL READ localHEICURL NOTIFY changed)
-    Q_PROPERTY(int stagePosition READ stagePosition NOTIFY changed)
+    Q_PROPERTY(QString pictureAddress READ pictureAddress NOTIFY changed FINAL)
+    Q_PROPERTY(QUrl localHEICURL READ localHEICURL NOTIFY changed FINAL)
+    Q_PROPERTY(int stagePosition READ stagePosition NOTIFY changed FINAL)
 
     // The top row.
-    Q_PROPERTY(bool isLocalImport READ isLocalImport NOTIFY changed)
-    Q_PROPERTY(bool isCarouselActive READ isCarouselActive NOTIFY changed)
-    Q_PROPERTY(bool showsFeaturedBadge READ showsFeaturedBadge NOTIFY changed)
-    Q_PROPERTY(QString volText READ volText NOTIFY changed)
-    Q_PROPERTY(QString kindSizeText READ kindSizeText NOTIFY changed)
-    Q_PROPERTY(bool showsResume READ showsResume NOTIFY changed)
-    Q_PROPERTY(HeroPill::Value pill READ pill NOTIFY changed)
-    Q_PROPERTY(QString pillText READ pillText NOTIFY changed)
-    Q_PROPERTY(bool pillShowsSpinner READ pillShowsSpinner NOTIFY changed)
-    Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY changed)
-    Q_PROPERTY(bool isFavorite READ isFavorite NOTIFY changed)
+    Q_PROPERTY(bool isLocalImport READ isLocalImport NOTIFY changed FINAL)
+    Q_PROPERTY(bool isCarouselActive READ isCarouselActive NOTIFY changed FINAL)
+    Q_PROPERTY(bool showsFeaturedBadge READ showsFeaturedBadge NOTIFY changed FINAL)
+    Q_PROPERTY(QString volText READ volText NOTIFY changed FINAL)
+    Q_PROPERTY(QString kindSizeText READ kindSizeText NOTIFY changed FINAL)
+    Q_PROPERTY(bool showsResume READ showsResume NOTIFY changed FINAL)
+    Q_PROPERTY(HeroPill::Value pill READ pill NOTIFY changed FINAL)
+    Q_PROPERTY(QString pillText READ pillText NOTIFY changed FINAL)
+    Q_PROPERTY(bool pillShowsSpinner READ pillShowsSpinner NOTIFY changed FINAL)
+    Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY changed FINAL)
+    Q_PROPERTY(bool isFavorite READ isFavorite NOTIFY changed FINAL)
 
     // The caption.
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(bool hasStage READ hasStage NOTIFY changed)
-    Q_PROPERTY(QString stageLabel READ stageLabel NOTIFY changed)
-    Q_PROPERTY(QString stageDescription READ stageDescription NOTIFY changed)
-    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
-    Q_PROPERTY(QString wishCredit READ wishCredit NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed FINAL)
+    Q_PROPERTY(bool hasStage READ hasStage NOTIFY changed FINAL)
+    Q_PROPERTY(QString stageLabel READ stageLabel NOTIFY changed FINAL)
+    Q_PROPERTY(QString stageDescription READ stageDescription NOTIFY changed FINAL)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed FINAL)
+    Q_PROPERTY(QString wishCredit READ wishCredit NOTIFY changed FINAL)
     // Each chip: {label, isDark, selected}, in stage order.
-    Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
-    Q_PROPERTY(HeroDots::Value dots READ dots NOTIFY changed)
-    Q_PROPERTY(int dotCount READ dotCount NOTIFY changed)
-    Q_PROPERTY(int currentDot READ currentDot NOTIFY changed)
-    Q_PROPERTY(bool showsArrows READ showsArrows NOTIFY changed)
+    Q_PROPERTY(QVariantList chips READ chips NOTIFY changed FINAL)
+    Q_PROPERTY(HeroDots::Value dots READ dots NOTIFY changed FINAL)
+    Q_PROPERTY(int dotCount READ dotCount NOTIFY changed FINAL)
+    Q_PROPERTY(int currentDot READ currentDot NOTIFY changed FINAL)
+    Q_PROPERTY(bool showsArrows READ showsArrows NOTIFY changed FINAL)
 
     // The action bar.
-    Q_PROPERTY(QString infoSymbol READ infoSymbol NOTIFY changed)
-    Q_PROPERTY(QString infoText READ infoText NOTIFY changed)
-    Q_PROPERTY(bool isPreviewingThis READ isPreviewingThis NOTIFY changed)
+    Q_PROPERTY(QString infoSymbol READ infoSymbol NOTIFY changed FINAL)
+    Q_PROPERTY(QString infoText READ infoText NOTIFY changed FINAL)
+    Q_PROPERTY(bool isPreviewingThis READ isPreviewingThis NOTIFY changed FINAL)
     // {spinner, symbol, text, enabled}
-    Q_PROPERTY(QVariantMap previewButton READ previewButton NOTIFY changed)
-    Q_PROPERTY(QVariantMap applyButton READ applyButton NOTIFY changed)
-    Q_PROPERTY(bool showsDisplayMenu READ showsDisplayMenu NOTIFY changed)
-    Q_PROPERTY(bool isDisplayMenuEnabled READ isDisplayMenuEnabled NOTIFY changed)
+    Q_PROPERTY(QVariantMap previewButton READ previewButton NOTIFY changed FINAL)
+    Q_PROPERTY(QVariantMap applyButton READ applyButton NOTIFY changed FINAL)
+    Q_PROPERTY(bool showsDisplayMenu READ showsDisplayMenu NOTIFY changed FINAL)
+    Q_PROPERTY(bool isDisplayMenuEnabled READ isDisplayMenuEnabled NOTIFY changed FINAL)
     // Each display entry: {text, target (a displayTarget)}; they change only
     // with the displays and the language, so an open menu keeps its entries
     // while the hero moves on.
-    Q_PROPERTY(QVariantList displayEntries READ displayEntries NOTIFY displaysChanged)
+    Q_PROPERTY(QVariantList displayEntries READ displayEntries NOTIFY displaysChanged FINAL)
 
 public:
     HeroModel(GalleryViewModel &gallery, QObject *parent = nullptr);
