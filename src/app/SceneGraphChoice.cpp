@@ -11,6 +11,7 @@
 #include <QOpenGLFunctions>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QTimer>
 
 #include "app/GlxRendererProbe.h"
 
@@ -66,16 +67,34 @@ QString probeRenderer()
     return renderer;
 }
 
+namespace {
+
+// The probe costs a context; a forced choice needs none.
+bool needsProbe(const QString &environment, const QString &setting)
+{
+    const QString forced = setting.trimmed().toLower();
+    return environment.trimmed().isEmpty() && forced != QLatin1String("opengl") && forced != QLatin1String("software");
+}
+
+// Reaps a child that was sent SIGKILL once it has gone, without waiting for
+// it (a process dies only once its current system call returns, and a
+// large one takes a while to tear down). Once the program ends, init reaps it.
+void reapLater(pid_t child)
+{
+    if (waitpid(child, nullptr, WNOHANG) != 0 || !qApp)
+        return;
+    QTimer::singleShot(100, qApp, [child] { reapLater(child); });
+}
+
+} // namespace
+
 Backend apply(EarlyProbe *early)
 {
     const QString environment = qEnvironmentVariable("QT_QUICK_BACKEND");
     const QString setting = Settings().string(settingKey);
-    // The probe costs a context; a forced choice needs none.
-    const bool needsProbe = environment.trimmed().isEmpty() && setting.trimmed().toLower() != QLatin1String("opengl")
-                            && setting.trimmed().toLower() != QLatin1String("software");
     QString renderer;
     const char *probed = "not probed";
-    if (needsProbe) {
+    if (needsProbe(environment, setting)) {
         const std::optional<QString> answered = early ? early->take() : std::nullopt;
         renderer = answered ? *answered : probeRenderer();
         probed = answered ? "probed in a child process" : "probed in this process";
@@ -106,7 +125,10 @@ bool hasOneThread()
 
 EarlyProbe::EarlyProbe() : m_display(qgetenv("DISPLAY"))
 {
-    if (m_display.isEmpty() || qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION") || !hasOneThread())
+    // None for a choice that needs no probe (the settings file is read
+    // again when the choice is made).
+    if (m_display.isEmpty() || qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")
+        || !needsProbe(qEnvironmentVariable("QT_QUICK_BACKEND"), Settings().string(settingKey)) || !hasOneThread())
         return;
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0)
@@ -134,8 +156,7 @@ void EarlyProbe::discard()
 {
     if (m_child > 0) {
         ::kill(m_child, SIGKILL);
-        while (waitpid(m_child, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        reapLater(m_child);
         m_child = -1;
     }
     if (m_output >= 0) {

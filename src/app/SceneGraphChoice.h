@@ -43,8 +43,10 @@ QString probeRenderer();
 class EarlyProbe
 {
 public:
-    // Forks the child when DISPLAY is set, the program has one thread and
-    // QT_XCB_GL_INTEGRATION leaves Qt's default; else there is none.
+    // Forks the child when the choice needs a probe (neither
+    // QT_QUICK_BACKEND nor the setting forces one), DISPLAY is set, the
+    // program has one thread and QT_XCB_GL_INTEGRATION leaves Qt's default;
+    // else there is none.
     EarlyProbe();
     ~EarlyProbe(); // ends and reaps a child still running
     EarlyProbe(const EarlyProbe &) = delete;
@@ -58,7 +60,8 @@ public:
     // to use (none started, another display or platform, or GLX could not
     // make a context): the probe is made in this process.
     std::optional<QString> take();
-    // Ends the child without its answer (a forced choice, a second launch).
+    // Ends the child without its answer (a second launch); it is reaped
+    // once gone, without waiting for it.
     void discard();
 
 private:
