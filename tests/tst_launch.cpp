@@ -3,6 +3,7 @@
 // no tray host shows the tray icon (offscreen).
 #include "app/QiroApp.h"
 #include "app/QuitShortcut.h"
+#include "app/SceneGraphChoice.h"
 #include "app/StartupFeedback.h"
 #include "app/TrayPresence.h"
 #include "core/AppLocalization.h"
@@ -16,9 +17,12 @@
 #include "views/gallery/GalleryViewModel.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -272,6 +276,75 @@ private Q_SLOTS:
         }
         QCOMPARE(heard, StartupFeedback::removeMessage(id) + '\0');
         QVERIFY(!StartupFeedback::end(launcher.get(), QByteArray()));
+    }
+
+    // The scene graph's OpenGL probe runs in a child forked at start; its
+    // answer stands only for the display the application drew on, else the
+    // probe is made in the program; a forced choice probes nothing.
+    void sceneGraphProbeAnswersForTheDisplayDrawnOn_data()
+    {
+        QTest::addColumn<bool>("otherDisplayInEnvironment"); // -display names the screen
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("probed");
+        QTest::newRow("DISPLAY") << false << ""
+                                 << "probed in a child process";
+        QTest::newRow("-display elsewhere") << true << ""
+                                            << "probed in this process";
+        QTest::newRow("forced software") << false << "software"
+                                         << "not probed";
+    }
+
+    void sceneGraphProbeAnswersForTheDisplayDrawnOn()
+    {
+        QFETCH(bool, otherDisplayInEnvironment);
+        QFETCH(QString, setting);
+        QFETCH(QString, probed);
+        VirtualScreen screen;
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || !screen.start())
+            QSKIP("no Xvfb");
+        TempHome home;
+        QDir(home.path()).mkpath(".config/qiro");
+        QDir(home.path()).mkpath("runtime");
+        QFile::setPermissions(home.filePath("runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString settings =
+            setting.isEmpty()
+                ? QStringLiteral(R"({"config.desktopBackend": "recording"})")
+                : QStringLiteral(R"({"config.desktopBackend": "recording", "config.sceneGraph": "%1"})").arg(setting);
+        for (const char *id : {"com.qiro.wallpaper", "com.qiro.wallpaper.dev"}) {
+            QFile file(home.filePath(".config/qiro/" + QString::fromLatin1(id) + ".json"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(settings.toUtf8());
+        }
+        QStringList args{"--quit-after", "1500"};
+        if (otherDisplayInEnvironment)
+            args << "-display" << screen.display();
+        // The child asks the display DISPLAY names: another server's.
+        VirtualScreen other;
+        if (otherDisplayInEnvironment)
+            QVERIFY(other.start());
+        const QHash<QString, QString> env{{"DISPLAY", otherDisplayInEnvironment ? other.display() : screen.display()},
+                                          {"QT_QPA_PLATFORM", "xcb"},
+                                          {"QT_QUICK_BACKEND", ""},
+                                          {"WAYLAND_DISPLAY", ""},
+                                          {"XDG_RUNTIME_DIR", home.filePath("runtime")},
+                                          {"QT_LOGGING_RULES", "qiro.app.info=true"}};
+        const ToolRun run = runToolAt(QStringLiteral(QIRO_APP_PATH), args, env);
+        QCOMPARE(run.status, 0);
+        static const QRegularExpression line(QStringLiteral("scene graph: (\\S+) - OpenGL renderer \"([^\"]*)\" (.*)"));
+        const QRegularExpressionMatch chosen = line.match(run.err);
+        QVERIFY2(chosen.hasMatch(), qPrintable(run.err));
+        QCOMPARE(chosen.captured(3).trimmed(), probed);
+        if (setting.isEmpty()) {
+            // Xvfb's OpenGL is Mesa's software rasteriser, where there is one.
+            const QString renderer = chosen.captured(2);
+            QCOMPARE(chosen.captured(1), renderer.isEmpty() || SceneGraphChoice::isSoftwareRasteriser(renderer)
+                                             ? QStringLiteral("software")
+                                             : QStringLiteral("opengl"));
+        } else {
+            QCOMPARE(chosen.captured(2), QString());
+            QCOMPARE(chosen.captured(1), setting);
+        }
     }
 
     // A host that goes away is told each time; one that stays is not.

@@ -84,6 +84,13 @@ QiroApp::QiroApp(Options options, QObject *parent)
     // while the gallery's file is still being read). Their contents create
     // the services in the order catalog, store, update controller.
     buildTray();
+    // The gallery's file and modules, read on the loader thread, waited for
+    // now: each module's engine set-up runs on this thread, so the loader
+    // stalls while this thread waits for anything else (the scene graph
+    // choice's probe, next). Waiting here answers it.
+    m_galleryReadAhead = std::make_unique<QQmlComponent>(&m_engine, galleryWindowFile);
+    if (m_options.beforeFirstWindow)
+        m_options.beforeFirstWindow();
     buildWindows();
     m_galleryReadAhead.reset();
     connect(&l10n, &AppLocalization::languageChanged, this, &QiroApp::retitleTrayCommands);

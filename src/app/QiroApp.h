@@ -15,6 +15,7 @@
 #include <QQuickWindow>
 #include <QSize>
 
+#include <functional>
 #include <memory>
 
 class CatalogService;
@@ -50,6 +51,9 @@ public:
         // "settings", "social" or "rules" (the sheet, opened over the gallery at
         // start), or a state of the gallery (showStates).
         QString show = QStringLiteral("gallery");
+        // Runs once, after the services and the tray are made and before the
+        // first window (the program chooses its scene graph there).
+        std::function<void()> beforeFirstWindow;
     };
 
     explicit QiroApp(Options options, QObject *parent = nullptr);

@@ -151,6 +151,9 @@ int main(int argc, char **argv)
     // The launcher's X11 startup id, which Qt takes out of the environment
     // when it connects to the display.
     const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
+    // The OpenGL probe of the scene graph choice, forked while the program
+    // still has one thread; it runs while the application is made.
+    SceneGraphChoice::EarlyProbe earlyProbe;
     // Each warm-up thread is joined when main returns.
     const std::jthread fontconfig(readFontconfig);
 
@@ -204,6 +207,7 @@ int main(int argc, char **argv)
     const SingleInstance::Location location = SingleInstance::defaultLocation();
     SingleInstance instance(location.socketPath, location.lockPath);
     if (!instance.claimOrHandOver()) {
+        earlyProbe.discard();
         // This launch shows no window: the launcher's busy feedback ends here.
         StartupFeedback::endForThisLaunch(startupId);
         return 0;
@@ -212,8 +216,9 @@ int main(int argc, char **argv)
     // A logout, kill or Ctrl-C quits as the tray's Quit does (a running
     // preview puts the pictures from before it back).
     QuitSignals quitSignals;
-    // The scene graph that suits this machine, before the first window.
-    SceneGraphChoice::apply();
+    // The scene graph that suits this machine, chosen before the first
+    // window, once the application has made its services.
+    options.beforeFirstWindow = [&earlyProbe] { SceneGraphChoice::apply(&earlyProbe); };
     QiroApp qiro(options);
     QObject::connect(&instance, &SingleInstance::reopenRequested, &qiro, [&qiro](const QString &token) {
         passOnActivationToken(token);
