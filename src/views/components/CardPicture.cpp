@@ -62,11 +62,24 @@ public:
 protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *) override
     {
-        if (oldNode)
-            return oldNode;
+        // Drawn again for another pixel density only.
         const int pixels = qRound(spinnerSize * window()->effectiveDevicePixelRatio());
+        if (oldNode && pixels == m_pixels)
+            return oldNode;
+        delete oldNode;
+        m_pixels = pixels;
         return pictureNode(window(), spinnerPicture(pixels), boundingRect(), QSGTexture::Linear);
     }
+
+    void itemChange(ItemChange change, const ItemChangeData &value) override
+    {
+        QQuickItem::itemChange(change, value);
+        if (change == ItemDevicePixelRatioHasChanged)
+            update();
+    }
+
+private:
+    int m_pixels = 0;
 };
 
 qreal devicePixelRatio(const QQuickItem *item)
