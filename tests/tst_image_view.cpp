@@ -1,4 +1,6 @@
-// The cached image view (CachedAsyncImage) in an offscreen window, loading
+// The cached image view (CachedAsyncImage) and the grid card's picture
+// (CardPicture, the same behaviour for a filling picture) in an offscreen
+// window, loading
 // through the program's image cache from a real HTTP server on 127.0.0.1 and
 // from HEIC files made here: the first picture at once, later ones
 // cross-faded over the duration given, superseded loads dropped, the
@@ -13,6 +15,7 @@
 #include "views/components/CachedImageLoader.h"
 #include "views/components/PictureLayer.h"
 
+#include <QAbstractAnimation>
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -104,13 +107,15 @@ private:
     QHash<QString, std::pair<QByteArray, int>> m_routes;
 };
 
-// A window holding one CachedAsyncImage, and what its parts show.
+// A window holding one CachedAsyncImage (or another view of the same
+// parts, `type`) on black, and what its parts show.
 class ImageWindow
 {
 public:
     // The view's properties are written into its QML, so they are set while
     // it is built, as a caller's bindings are.
-    ImageWindow(QQmlEngine &engine, const QVariantMap &properties)
+    ImageWindow(QQmlEngine &engine, const QVariantMap &properties,
+                const QString &type = QStringLiteral("CachedAsyncImage"))
     {
         QString bindings;
         for (auto it = properties.begin(); it != properties.end(); ++it) {
@@ -125,10 +130,10 @@ public:
         }
         QQmlComponent component(&engine);
         component.setData(QStringLiteral("import QtQuick\nimport Qiro.Components\n"
-                                         "Window { width: 160; height: 90\n"
+                                         "Window { width: 160; height: 90; color: \"black\"\n"
                                          "  property alias image: image\n"
-                                         "  CachedAsyncImage { id: image; anchors.fill: parent%1 } }")
-                              .arg(bindings)
+                                         "  %2 { id: image; anchors.fill: parent%1 } }")
+                              .arg(bindings, type)
                               .toUtf8(),
                           QUrl());
         // Built in two steps, so every fade is seen, also one made while the
@@ -171,6 +176,15 @@ public:
     CachedImageLoader *loader() const { return m_loader; }
     QQuickItem *top() const { return m_top; }
     QObject *fade() const { return m_fade; }
+    // Whether the cross-fade runs (a QML animation or a C++ one), and its
+    // milliseconds.
+    bool fadeRunning() const
+    {
+        const QVariant running = m_fade->property("running");
+        return running.isValid() ? running.toBool()
+                                 : m_fade->property("state").toInt() == int(QAbstractAnimation::Running);
+    }
+    int fadeDuration() const { return m_fade->property("duration").toInt(); }
     // The durations of the fades so far (0: shown at once).
     const QList<int> &fades() const { return m_fades; }
     const QList<double> &startOpacities() const { return m_startOpacities; }
@@ -228,8 +242,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("stepsFrames");
         QTest::addColumn<double>("crossfade");
-        QTest::newRow("new address, a card's fade") << "address" << false << 0.55;
-        QTest::newRow("next frame of a local HEIC file, the hero's fade") << "frames" << true << 0.85;
+        QTest::addColumn<QString>("type");
+        QTest::newRow("new address, a card's fade") << "address" << false << 0.55 << "CachedAsyncImage";
+        QTest::newRow("next frame of a local HEIC file, the hero's fade")
+            << "frames" << true << 0.85 << "CachedAsyncImage";
+        QTest::newRow("a grid card's picture") << "card" << false << 0.55 << "CardPicture";
     }
 
     void firstPictureAtOnceLaterOnesCrossFade()
@@ -237,6 +254,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, stepsFrames);
         QFETCH(double, crossfade);
+        QFETCH(QString, type);
         QVariantMap properties{{"crossfadeDuration", crossfade}};
         QColor first = Qt::red;
         QColor second = Qt::green;
@@ -251,7 +269,7 @@ private Q_SLOTS:
             properties.insert("urlString", m_host->serve("/" + name + "-red.jpg", Qt::red));
         }
 
-        ImageWindow view(*m_engine, properties);
+        ImageWindow view(*m_engine, properties, type);
         QVERIFY(view.ok());
         const QList<int> &fades = view.fades();
         QVERIFY(QTest::qWaitFor([&] { return view.loader()->hasCurrent(); }, 5000));
@@ -275,8 +293,8 @@ private Q_SLOTS:
         QCOMPARE(fades[1], milliseconds);
         QCOMPARE(view.startOpacities()[1], 0.0);
         // The fade starts once the new picture is drawn.
-        QVERIFY(QTest::qWaitFor([&] { return view.fade()->property("running").toBool(); }, 5000));
-        QCOMPARE(view.fade()->property("duration").toInt(), milliseconds);
+        QVERIFY(QTest::qWaitFor([&] { return view.fadeRunning(); }, 5000));
+        QCOMPARE(view.fadeDuration(), milliseconds);
         QVERIFY(near(view.currentCentre(), second));
         QVERIFY(near(view.baseCentre(), first));
         QQuickItem *base = view.image()->findChild<QQuickItem *>("base");
@@ -292,7 +310,8 @@ private Q_SLOTS:
         // Another view of a picture in memory has it at once: no spinner,
         // no fade once drawn.
         if (!stepsFrames) {
-            ImageWindow again(*m_engine, {{"urlString", properties["urlString"]}, {"crossfadeDuration", crossfade}});
+            ImageWindow again(*m_engine, {{"urlString", properties["urlString"]}, {"crossfadeDuration", crossfade}},
+                              type);
             QVERIFY(again.ok());
             QVERIFY(again.loader()->hasCurrent());
             QCOMPARE(again.fades(), QList<int>{0});
@@ -345,8 +364,7 @@ private Q_SLOTS:
         const QString address = m_host->serve("/stripes.png", stripes);
         ImageWindow view(*m_engine, {{"urlString", address}, {"contentMode", int(PictureLayer::Fill)}});
         QVERIFY(view.ok());
-        QVERIFY(QTest::qWaitFor(
-            [&] { return view.loader()->hasCurrent() && !view.fade()->property("running").toBool(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return view.loader()->hasCurrent() && !view.fadeRunning(); }, 5000));
         QVERIFY(view.waitDrawn());
         const auto greys = [](const QImage &image) {
             int count = 0;
@@ -382,11 +400,10 @@ private Q_SLOTS:
         const QString address = m_host->serve("/rounded.png", pattern);
         ImageWindow view(*m_engine, {{"urlString", address}, {"radius", 12}});
         QVERIFY(view.ok());
-        QVERIFY(QTest::qWaitFor(
-            [&] { return view.loader()->hasCurrent() && !view.fade()->property("running").toBool(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return view.loader()->hasCurrent() && !view.fadeRunning(); }, 5000));
         QTest::qWait(50);
         QImage expected(160, 90, QImage::Format_RGB32);
-        expected.fill(Qt::white);
+        expected.fill(Qt::black);
         {
             QPainter painter(&expected);
             painter.drawImage(
@@ -480,10 +497,18 @@ private Q_SLOTS:
         QTest::qWait(500);
     }
 
+    void picturesShowOnceDrawnAndStaleDrawingsNeverLand_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("image view") << "CachedAsyncImage";
+        QTest::newRow("card picture") << "CardPicture";
+    }
+
     void picturesShowOnceDrawnAndStaleDrawingsNeverLand()
     {
-        const QString red = m_host->serve("/drawn-red.jpg", Qt::red);
-        ImageWindow view(*m_engine, {{"urlString", red}, {"crossfadeDuration", 0.85}});
+        QFETCH(QString, type);
+        const QString red = m_host->serve("/drawn-red-" + type + ".jpg", Qt::red);
+        ImageWindow view(*m_engine, {{"urlString", red}, {"crossfadeDuration", 0.85}}, type);
         QVERIFY(view.ok());
         QVERIFY(QTest::qWaitFor([&] { return view.loader()->hasCurrent(); }, 5000));
         QVERIFY(view.waitDrawn());
@@ -504,11 +529,11 @@ private Q_SLOTS:
 
         // The hero's cross-fade waits for its picture, the old one shown.
         const QList<int> &fades = view.fades();
-        view.image()->setProperty("urlString", m_host->serve("/drawn-green.jpg", Qt::green));
+        view.image()->setProperty("urlString", m_host->serve("/drawn-green-" + type + ".jpg", Qt::green));
         QVERIFY(QTest::qWaitFor([&] { return fades.size() == 2; }, 5000));
         QTest::qWait(100);
         QVERIFY(!view.top()->property("ready").toBool());
-        QVERIFY(!view.fade()->property("running").toBool());
+        QVERIFY(!view.fadeRunning());
         QCOMPARE(view.top()->opacity(), 0.0);
         QVERIFY2(near(view.shownCentre(), Qt::red), qPrintable(view.shownCentre().name()));
 
@@ -529,8 +554,17 @@ private Q_SLOTS:
         QCOMPARE(view.top()->opacity(), 1.0);
     }
 
+    void builtInThumbnailStandsIn_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("image view") << "CachedAsyncImage";
+        QTest::newRow("card picture") << "CardPicture";
+    }
+
     void builtInThumbnailStandsIn()
     {
+        QFETCH(QString, type);
+        const QString prefix = "/" + type;
         // Built-in thumbnails: blue for wp-a, yellow for wp-b.
         const QString resources = m_home->filePath("resources");
         QVERIFY(QDir().mkpath(resources + "/thumbs"));
@@ -543,8 +577,9 @@ private Q_SLOTS:
 
         // While the picture loads the thumbnail is the base picture, drawn
         // without a fade; the picture then shows at once.
-        ImageWindow view(*m_engine,
-                         {{"urlString", m_host->serve("/thumb-red.jpg", Qt::red, 800)}, {"bundledThumbID", "wp-a"}});
+        ImageWindow view(
+            *m_engine,
+            {{"urlString", m_host->serve(prefix + "/thumb-red.jpg", Qt::red, 800)}, {"bundledThumbID", "wp-a"}}, type);
         QVERIFY(view.ok());
         const QList<int> &fades = view.fades();
         QVERIFY(QTest::qWaitFor([&] { return view.loader()->hasPicture(); }, 5000));
@@ -561,7 +596,7 @@ private Q_SLOTS:
         // Another wallpaper: its thumbnail fades in over 0.32 s, then its
         // picture cross-fades in.
         view.image()->setProperty("bundledThumbID", "wp-b");
-        view.image()->setProperty("urlString", m_host->serve("/thumb-green.jpg", Qt::green, 800));
+        view.image()->setProperty("urlString", m_host->serve(prefix + "/thumb-green.jpg", Qt::green, 800));
         QVERIFY(QTest::qWaitFor([&] { return fades.size() == 2; }, 5000));
         QCOMPARE(fades[1], CachedImageLoader::bundledSwapMilliseconds);
         QVERIFY(near(view.currentCentre(), Qt::yellow));
@@ -572,18 +607,29 @@ private Q_SLOTS:
         QVERIFY(near(view.baseCentre(), Qt::yellow));
 
         // No picture at the address: the cache answers with the thumbnail.
-        ImageWindow fallback(*m_engine,
-                             {{"urlString", m_host->missing("/thumb-none.jpg")}, {"bundledThumbID", "wp-a"}});
+        ImageWindow fallback(
+            *m_engine, {{"urlString", m_host->missing(prefix + "/thumb-none.jpg")}, {"bundledThumbID", "wp-a"}}, type);
         QVERIFY(fallback.ok());
         QVERIFY(QTest::qWaitFor([&] { return fallback.loader()->hasCurrent(); }, 5000));
         QVERIFY(near(fallback.currentCentre(), Qt::blue));
 
         // Nothing anywhere: the spinner stays.
-        ImageWindow nothing(*m_engine, {{"urlString", m_host->missing("/thumb-nothing.jpg")}, {"bundledThumbID", "x"}});
+        ImageWindow nothing(
+            *m_engine, {{"urlString", m_host->missing(prefix + "/thumb-nothing.jpg")}, {"bundledThumbID", "x"}}, type);
         QVERIFY(nothing.ok());
         QTest::qWait(500);
         QVERIFY(!nothing.loader()->hasPicture());
         QVERIFY(nothing.spinner()->isVisible());
+        // The faint placeholder (white at 5 %) beside it, turning.
+        const QColor placeholder = nothing.shownAt(QPoint(20, 45));
+        QVERIFY2(qAbs(placeholder.red() - 13) <= 2 && placeholder.red() == placeholder.blue(),
+                 qPrintable(placeholder.name()));
+        // The card's spinner turns its item (an animator turns only what is
+        // drawn of it).
+        if (type == "CardPicture") {
+            const qreal turned = nothing.spinner()->rotation();
+            QVERIFY(QTest::qWaitFor([&] { return nothing.spinner()->rotation() != turned; }, 2000));
+        }
     }
 };
 

@@ -94,6 +94,10 @@ QtObject {
     readonly property real cardRadius: 14
     readonly property real overlayRadius: 20
 
+    // The dark shade of a hovered card, top and bottom (made once, not per card).
+    readonly property color cardShadeTop: tint(black, 0.22)
+    readonly property color cardShadeBottom: tint(black, 0.84)
+
     // --- Fonts -----------------------------------------------------------
     // The system font (the application's) and a monospaced one; sizes are
     // in points (a point is a logical pixel), rounded to whole pixels.

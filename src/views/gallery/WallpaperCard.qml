@@ -60,8 +60,10 @@ Item {
         hollow: picture.coversFrame
     }
 
-    // The picture and the hover shade round their own corners.
-    CachedAsyncImage {
+    // The picture and the hover shade round their own corners. The picture
+    // (placeholder, spinner, fade) is one C++ item: a new row of cards makes
+    // no bindings for it.
+    CardPicture {
         id: picture
         objectName: "cardPicture"
         anchors.fill: parent
@@ -69,7 +71,6 @@ Item {
         urlString: card.isHovered && card.model.hoverPictureURL.length > 0 ? card.model.hoverPictureURL
                                                                          : card.thumbURL
         bundledThumbID: card.wallpaperID
-        contentMode: PictureLayer.Fill
         crossfadeDuration: 0.55
     }
     Rectangle {
@@ -78,9 +79,9 @@ Item {
         visible: card.hoverAmount > 0
         opacity: card.hoverAmount
         gradient: Gradient {
-            GradientStop { position: 0; color: Theme.tint(Theme.black, 0.22) }
+            GradientStop { position: 0; color: Theme.cardShadeTop }
             GradientStop { position: 0.45; color: "transparent" }
-            GradientStop { position: 1; color: Theme.tint(Theme.black, 0.84) }
+            GradientStop { position: 1; color: Theme.cardShadeBottom }
         }
     }
     // The frame. The software scene graph draws a Rectangle's border sides
