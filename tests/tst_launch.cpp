@@ -286,12 +286,30 @@ private Q_SLOTS:
         QTest::addColumn<bool>("otherDisplayInEnvironment"); // -display names the screen
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("probed");
+        QTest::addColumn<QString>("platform");       // QT_QPA_PLATFORM
+        QTest::addColumn<QString>("waylandDisplay"); // WAYLAND_DISPLAY
         QTest::newRow("DISPLAY") << false << ""
-                                 << "probed in a child process";
+                                 << "probed in a child process"
+                                 << "xcb"
+                                 << "";
         QTest::newRow("-display elsewhere") << true << ""
-                                            << "probed in this process";
+                                            << "probed in this process"
+                                            << "xcb"
+                                            << "";
         QTest::newRow("forced software") << false << "software"
-                                         << "not probed";
+                                         << "not probed"
+                                         << "xcb"
+                                         << "";
+        // DISPLAY beside a Wayland display names Xwayland, which Qt may not
+        // draw on: no child goes to wake it.
+        QTest::newRow("Wayland beside") << false << ""
+                                        << "probed in this process"
+                                        << ""
+                                        << "wayland-qiro-absent";
+        QTest::newRow("xcb forced beside Wayland") << false << ""
+                                                   << "probed in a child process"
+                                                   << "xcb"
+                                                   << "wayland-qiro-absent";
     }
 
     void sceneGraphProbeAnswersForTheDisplayDrawnOn()
@@ -299,6 +317,8 @@ private Q_SLOTS:
         QFETCH(bool, otherDisplayInEnvironment);
         QFETCH(QString, setting);
         QFETCH(QString, probed);
+        QFETCH(QString, platform);
+        QFETCH(QString, waylandDisplay);
         VirtualScreen screen;
         if (QStandardPaths::findExecutable("Xvfb").isEmpty() || !screen.start())
             QSKIP("no Xvfb");
@@ -324,9 +344,10 @@ private Q_SLOTS:
         if (otherDisplayInEnvironment)
             QVERIFY(other.start());
         const QHash<QString, QString> env{{"DISPLAY", otherDisplayInEnvironment ? other.display() : screen.display()},
-                                          {"QT_QPA_PLATFORM", "xcb"},
+                                          {"QT_QPA_PLATFORM", platform},
                                           {"QT_QUICK_BACKEND", ""},
-                                          {"WAYLAND_DISPLAY", ""},
+                                          {"WAYLAND_DISPLAY", waylandDisplay},
+                                          {"XDG_SESSION_TYPE", ""},
                                           {"XDG_RUNTIME_DIR", home.filePath("runtime")},
                                           {"QT_LOGGING_RULES", "qiro.app.info=true"}};
         const ToolRun run = runToolAt(QStringLiteral(QIRO_APP_PATH), args, env);

@@ -7,12 +7,34 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace GlxRendererProbe {
 
+namespace {
+
+// Xlib's own handlers call exit(), which would run the parent's atexit
+// handlers and flush its stdio buffers a second time.
+int leaveOnError(Display *, XErrorEvent *)
+{
+    _exit(1);
+}
+
+int leaveOnLostDisplay(Display *)
+{
+    _exit(1);
+}
+
+} // namespace
+
 void answer(int output)
 {
+    // A driver that crashes here means "no usable context", not a crash
+    // report for the application.
+    prctl(PR_SET_DUMPABLE, 0);
+    XSetErrorHandler(leaveOnError);
+    XSetIOErrorHandler(leaveOnLostDisplay);
     Display *display = XOpenDisplay(nullptr);
     int errorBase = 0;
     int eventBase = 0;

@@ -6,8 +6,8 @@ namespace GlxRendererProbe {
 
 // The child's work after the fork: GL_RENDERER of a GLX context on a 1x1
 // pbuffer of the display DISPLAY names, written to `output`; exits 0 with
-// it, else 1. Only Xlib and GLX calls and _exit: nothing of the parent's
-// state runs in the child.
+// it, else 1 (also on an X error or a lost display). Only Xlib and GLX calls
+// and _exit: nothing of the parent's state runs in the child.
 [[noreturn]] void answer(int output);
 
 // The name an Xlib Display was opened with (DisplayString).

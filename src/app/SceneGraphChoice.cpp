@@ -121,14 +121,37 @@ bool hasOneThread()
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1;
 }
 
+// Whether Qt will draw on the X server DISPLAY names. In a Wayland session
+// DISPLAY names Xwayland, which Qt does not use by default: asking it would
+// load a driver for nothing and may start Xwayland.
+bool drawsOnX11()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM").trimmed();
+    if (!platform.isEmpty())
+        return platform.startsWith(QLatin1String("xcb"));
+    return qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty()
+           && qEnvironmentVariable("XDG_SESSION_TYPE").compare(QLatin1String("wayland"), Qt::CaseInsensitive) != 0;
+}
+
+// A launcher may hand on SIGCHLD ignored, and then the kernel reaps the
+// child by itself and its pid may be reused before we signal it.
+bool childrenAreReaped()
+{
+    struct sigaction current
+    {};
+    return sigaction(SIGCHLD, nullptr, &current) == 0 && current.sa_handler != SIG_IGN
+           && !(current.sa_flags & SA_NOCLDWAIT);
+}
+
 } // namespace
 
 EarlyProbe::EarlyProbe() : m_display(qgetenv("DISPLAY"))
 {
     // None for a choice that needs no probe (the settings file is read
     // again when the choice is made).
-    if (m_display.isEmpty() || qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")
-        || !needsProbe(qEnvironmentVariable("QT_QUICK_BACKEND"), Settings().string(settingKey)) || !hasOneThread())
+    if (m_display.isEmpty() || !drawsOnX11() || qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")
+        || !childrenAreReaped() || !needsProbe(qEnvironmentVariable("QT_QUICK_BACKEND"), Settings().string(settingKey))
+        || !hasOneThread())
         return;
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0)
@@ -182,9 +205,13 @@ std::optional<QString> EarlyProbe::take()
     bool ended = false;
     QElapsedTimer waited;
     waited.start();
-    while (!ended && waited.elapsed() < kPatienceMs) {
+    while (!ended) {
+        // One reading of the clock: a negative timeout would wait forever.
+        const qint64 left = kPatienceMs - waited.elapsed();
+        if (left <= 0)
+            break;
         pollfd readable{m_output, POLLIN, 0};
-        const int ready = poll(&readable, 1, int(kPatienceMs - waited.elapsed()));
+        const int ready = poll(&readable, 1, int(left));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
