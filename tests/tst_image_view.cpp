@@ -307,6 +307,18 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return near(view.baseCentre(), second); }, 5000));
         QVERIFY(!base->isVisible());
 
+        // A fade that ends while the view is hidden leaves the same: shown
+        // again, the picture beneath is not drawn.
+        if (!stepsFrames) {
+            view.image()->setProperty("urlString", m_host->serve("/" + name + "-blue.jpg", Qt::blue));
+            QVERIFY(QTest::qWaitFor([&] { return view.fadeRunning(); }, 5000));
+            view.image()->setVisible(false);
+            QVERIFY(QTest::qWaitFor([&] { return near(view.baseCentre(), Qt::blue); }, 5000));
+            QVERIFY(!view.fadeRunning());
+            view.image()->setVisible(true);
+            QVERIFY(!base->isVisible());
+        }
+
         // Another view of a picture in memory has it at once: no spinner,
         // no fade once drawn.
         if (!stepsFrames) {

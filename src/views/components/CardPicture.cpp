@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QQuickWindow>
@@ -24,28 +25,16 @@ constexpr qreal spinnerOpacity = 0.45;
 // size and shared by every card.
 QImage spinnerPicture(int pixels)
 {
+    // Drawn from render threads, one per window.
+    static QMutex lock;
     static QHash<int, QImage> pictures;
+    const QMutexLocker locked(&lock);
     if (auto found = pictures.constFind(pixels); found != pictures.constEnd())
         return *found;
     SymbolImageProvider provider;
     return pictures
         .insert(pixels, provider.requestImage(QStringLiteral("spinner/ffffff"), nullptr, QSize(pixels, pixels)))
         .value();
-}
-
-QSGImageNode *pictureNode(QQuickWindow *window, const QImage &image, const QRectF &rect,
-                          QSGTexture::Filtering filtering)
-{
-    QSGTexture *texture = window->createTextureFromImage(image, QQuickWindow::TextureCanUseAtlas);
-    if (!texture)
-        return nullptr;
-    QSGImageNode *node = window->createImageNode();
-    node->setTexture(texture);
-    node->setOwnsTexture(true);
-    node->setFiltering(filtering);
-    node->setRect(rect);
-    node->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
-    return node;
 }
 
 // The spinner's picture, smoothly sampled; the card turns it.
@@ -68,7 +57,8 @@ protected:
             return oldNode;
         delete oldNode;
         m_pixels = pixels;
-        return pictureNode(window(), spinnerPicture(pixels), boundingRect(), QSGTexture::Linear);
+        return PictureLayer::imageNode(window(), spinnerPicture(pixels), boundingRect(), QSGTexture::Linear,
+                                       QQuickWindow::TextureCanUseAtlas);
     }
 
     void itemChange(ItemChange change, const ItemChangeData &value) override
@@ -227,14 +217,21 @@ void CardPicture::setFadeProgress(qreal progress)
     m_fadeProgress = progress;
     // Eased in and out along the even progress.
     m_top->setOpacity(progress * progress * (3 - 2 * progress));
-    // Hidden beneath an opaque top picture.
-    m_base->setVisible(!m_top->isVisible() || m_fadeProgress < 1);
+    updateBase();
+}
+
+void CardPicture::updateBase()
+{
+    // Hidden beneath a top picture that has faded in. The loader says
+    // whether there is one: the layer's isVisible() is also false while
+    // the card itself is hidden.
+    m_base->setVisible(!m_loader->hasCurrent() || m_fadeProgress < 1);
 }
 
 void CardPicture::picturesChanged()
 {
     m_top->setVisible(m_loader->hasCurrent());
-    m_base->setVisible(!m_top->isVisible() || m_fadeProgress < 1);
+    updateBase();
     m_spinner->setVisible(!m_loader->hasPicture());
     updateSpinner();
     // The placeholder goes once a picture covers it.
@@ -290,6 +287,7 @@ void CardPicture::itemChange(ItemChange change, const ItemChangeData &value)
     if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) {
         m_placeholderDirty = true;
         updateDecodeSize();
+        update();
     }
     if (change == ItemSceneChange || change == ItemVisibleHasChanged)
         updateSpinner();
@@ -297,7 +295,10 @@ void CardPicture::itemChange(ItemChange change, const ItemChangeData &value)
 
 QImage CardPicture::placeholder(QSize pixels, qreal radius)
 {
+    // Drawn from render threads, one per window.
+    static QMutex lock;
     static QHash<QString, QImage> pictures;
+    const QMutexLocker locked(&lock);
     const QString key = QStringLiteral("%1x%2/%3").arg(pixels.width()).arg(pixels.height()).arg(radius);
     if (auto found = pictures.constFind(key); found != pictures.constEnd())
         return *found;
@@ -326,7 +327,8 @@ QSGNode *CardPicture::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         return oldNode;
     delete oldNode;
     m_placeholderDirty = false;
-    return pictureNode(window(), placeholder(pixels, m_radius * ratio), boundingRect(), QSGTexture::Nearest);
+    return PictureLayer::imageNode(window(), placeholder(pixels, m_radius * ratio), boundingRect(), QSGTexture::Nearest,
+                                   QQuickWindow::TextureCanUseAtlas);
 }
 
 #include "moc_CardPicture.cpp"

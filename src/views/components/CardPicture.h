@@ -73,6 +73,7 @@ private:
     void picturesChanged();
     void updateDecodeSize();
     void updateSpinner();
+    void updateBase();
 
     CachedImageLoader *m_loader;
     PictureLayer *m_base;

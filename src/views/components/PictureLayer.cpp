@@ -225,11 +225,10 @@ QImage PictureLayer::render(const QImage &picture, QSize box, ContentMode mode, 
     return roundedRows(scaled, placement.target.toAlignedRect().topLeft(), box, 0, box.height(), radius);
 }
 
-namespace {
-
-QSGImageNode *imageNode(QQuickWindow *window, const QImage &image, const QRectF &rect, QSGTexture::Filtering filtering)
+QSGImageNode *PictureLayer::imageNode(QQuickWindow *window, const QImage &image, const QRectF &rect,
+                                      QSGTexture::Filtering filtering, QQuickWindow::CreateTextureOptions options)
 {
-    QSGTexture *texture = window->createTextureFromImage(image);
+    QSGTexture *texture = window->createTextureFromImage(image, options);
     if (!texture)
         return nullptr;
     QSGImageNode *node = window->createImageNode();
@@ -240,8 +239,6 @@ QSGImageNode *imageNode(QQuickWindow *window, const QImage &image, const QRectF 
     node->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
     return node;
 }
-
-} // namespace
 
 PictureLayer::Drawn PictureLayer::draw(const QImage &picture, QSize pixels, ContentMode mode, qreal radius)
 {

@@ -4,9 +4,12 @@
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QRectF>
+#include <QSGTexture>
 
 class CachedImageLoader;
+class QSGImageNode;
 class QThreadPool;
 
 // One of the two pictures of a CachedAsyncImage, drawn from the decoded
@@ -82,6 +85,11 @@ public:
 
     // The threads the drawings are made on.
     static QThreadPool &drawingThreads();
+
+    // A node showing `image` over `rect` (item units) through a texture of
+    // its own.
+    static QSGImageNode *imageNode(QQuickWindow *window, const QImage &image, const QRectF &rect,
+                                   QSGTexture::Filtering filtering, QQuickWindow::CreateTextureOptions options = {});
 
 Q_SIGNALS:
     void loaderChanged();
