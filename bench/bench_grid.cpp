@@ -11,8 +11,9 @@
 // rasteriser), or the one named.
 //
 // It prints the most cell delegates alive at once against the visible rows
-// plus the cache buffer, and the slowest and median frame intervals of the
-// grid's scroll against the empty scroll's.
+// plus the cache buffer, the slowest and median frame intervals of the
+// grid's scroll against the empty scroll's, and where a frame's time goes:
+// the GUI thread's processor time from frame to frame and the drawing's.
 #include "app/SceneGraphChoice.h"
 #include "core/AppLocalization.h"
 #include "core/Settings.h"
@@ -29,10 +30,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -42,11 +45,14 @@
 #include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <memory>
 
 QIRO_IMPORT_VIEW_MODULES
 
@@ -55,13 +61,34 @@ namespace {
 struct ScrollFigures
 {
     QList<double> intervalsMs;
+    // The GUI thread's processor time from one frame to the next, and the
+    // time each frame took to draw, whichever thread drew it.
+    QList<double> guiCpuMs;
+    QList<double> renderMs;
     int mostCells = 0;
 };
 
-// Scrolls the flickable to its end, one step per frame of its window. The
-// threaded render loop signals frameSwapped from its render thread, so each
-// call comes queued to `receiver`; its end takes the calls still queued with
-// it, before they could reach this function's finished frame.
+qint64 &renderStart()
+{
+    thread_local qint64 start = 0;
+    return start;
+}
+
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Scrolls the flickable to its end, one step per frame of its window, in an
+// event loop of its own, as the application's: the time between frames is
+// the window's and the application's, never the bench's (QTest::qWaitFor
+// sleeps 10 ms at a time, blind to events, so every frame would wait for it
+// and the work queued meanwhile would run in one go). The threaded render
+// loop signals frameSwapped from its render thread, so each call comes
+// queued to `receiver`; its end takes the calls still queued with it, before
+// they could reach this function's finished frame.
 ScrollFigures scrollThrough(QQuickWindow *window, QQuickItem *flickable, double step, bool countCells)
 {
     QObject receiver;
@@ -69,12 +96,34 @@ ScrollFigures scrollThrough(QQuickWindow *window, QQuickItem *flickable, double 
     QElapsedTimer clock;
     clock.start();
     qint64 last = -1;
-    bool done = false;
+    qint64 lastCpu = 0;
+    QEventLoop loop;
+    // Drawing starts and ends on the thread that draws, which may still be
+    // in a call when this function returns: the list is shared with it.
+    struct Drawn
+    {
+        QMutex lock;
+        QList<double> ms;
+    };
+    const auto drawn = std::make_shared<Drawn>();
+    QObject::connect(
+        window, &QQuickWindow::beforeRendering, &receiver, [] { renderStart() = threadCpuNs(); }, Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::afterRendering, &receiver,
+        [drawn] {
+        const QMutexLocker locker(&drawn->lock);
+        drawn->ms.append((threadCpuNs() - renderStart()) / 1e6);
+        },
+        Qt::DirectConnection);
     QObject::connect(window, &QQuickWindow::frameSwapped, &receiver, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (last >= 0)
+        const qint64 cpu = threadCpuNs();
+        if (last >= 0) {
             figures.intervalsMs.append((now - last) / 1e6);
+            figures.guiCpuMs.append((cpu - lastCpu) / 1e6);
+        }
         last = now;
+        lastCpu = cpu;
         if (countCells) {
             int cells = 0;
             const QQuickItem *content = flickable->property("contentItem").value<QQuickItem *>();
@@ -83,16 +132,20 @@ ScrollFigures scrollThrough(QQuickWindow *window, QQuickItem *flickable, double 
             figures.mostCells = std::max(figures.mostCells, cells);
         }
         if (flickable->property("atYEnd").toBool()) {
-            done = true;
+            loop.exit(0);
             return;
         }
         flickable->setProperty("contentY", flickable->property("contentY").toDouble() + step);
         window->update();
     });
+    QTimer::singleShot(300000, &loop, [&] { loop.exit(1); });
     window->update();
-    if (!QTest::qWaitFor([&] { return done; }, 300000))
+    lastCpu = threadCpuNs();
+    if (loop.exec() != 0)
         std::fprintf(stderr, "bench_grid: the scroll did not reach the end\n");
-    QObject::disconnect(window, &QQuickWindow::frameSwapped, &receiver, nullptr);
+    QObject::disconnect(window, nullptr, &receiver, nullptr);
+    const QMutexLocker locker(&drawn->lock);
+    figures.renderMs = drawn->ms;
     return figures;
 }
 
@@ -231,5 +284,13 @@ int main(int argc, char **argv)
                 slowest(ours.intervalsMs), qint64(ours.intervalsMs.size()));
     std::printf("frame interval, empty: median %.1f ms, slowest %.1f ms (%lld frames)\n", median(reference.intervalsMs),
                 slowest(reference.intervalsMs), qint64(reference.intervalsMs.size()));
+    // Where a frame's time goes: the GUI thread's work between frames (with
+    // the software scene graph's own loop, the drawing too) and the drawing.
+    std::printf("GUI thread's processor time per frame, grid: median %.1f ms, most %.1f ms; empty: median %.1f ms, "
+                "most %.1f ms\n",
+                median(ours.guiCpuMs), slowest(ours.guiCpuMs), median(reference.guiCpuMs), slowest(reference.guiCpuMs));
+    std::printf(
+        "drawing's processor time per frame, grid: median %.1f ms, most %.1f ms; empty: median %.1f ms, most %.1f ms\n",
+        median(ours.renderMs), slowest(ours.renderMs), median(reference.renderMs), slowest(reference.renderMs));
     return 0;
 }
