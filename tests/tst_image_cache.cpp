@@ -546,14 +546,15 @@ private Q_SLOTS:
         QVERIFY(cache.memoryContains(DiskImageCache::sizedKey(key, bucket, true)));
         QVERIFY(!cache.memoryContains(DiskImageCache::sizedKey(key, bucket, false)));
 
-        // The kept part is the middle of the picture decoded to cover the
-        // view, pixel for pixel.
+        // The kept part is the middle of the stored picture, of the view's
+        // shape, scaled to the view, pixel for pixel.
         if (source != "heic") {
             QImageReader reader(source == "file" ? request.address : cache.diskFilePath(request.address));
-            reader.setScaledSize(DiskImageCache::coverSize(reader.size(), shown));
+            const QRect middle = DiskImageCache::fillPart(reader.size(), shown);
             const QImage whole = reader.read();
-            const QImage expected =
-                whole.copy(DiskImageCache::fillPart(whole.size(), shown)).convertToFormat(QImage::Format_RGB32);
+            const QImage expected = whole.copy(middle)
+                                        .scaled(kept, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                        .convertToFormat(QImage::Format_RGB32);
             QCOMPARE(expected.size(), kept);
             const QImage got = part.convertToFormat(QImage::Format_RGB32);
             qint64 difference = 0;

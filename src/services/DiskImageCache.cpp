@@ -162,10 +162,17 @@ QImage readWithQt(QImageReader &reader, ReadyPictures ready, QSize target, bool 
         if (!picture.isNull())
             return picture;
     }
-    if (decoded != stored)
+    if (cut) {
+        // Only the part of the stored picture that the view shows is read
+        // and scaled to the cut's size (the JPEG reader converts only its
+        // rows), rather than the whole picture scaled and then cut.
+        const QRect source = DiskImageCache::fillPart(stored, part.size());
+        reader.setClipRect(source);
+        if (source.size() != part.size())
+            reader.setScaledSize(part.size());
+    } else if (decoded != stored) {
         reader.setScaledSize(decoded);
-    if (cut)
-        reader.setScaledClipRect(part);
+    }
     QImage picture;
     if (decoded == stored && !cut && jpeg)
         picture = ready.pages.take(stored, reader.imageFormat());
