@@ -775,10 +775,14 @@ private Q_SLOTS:
         QVERIFY(placeholder->isVisible());
 
         // Made after the window, when first needed: the grid's scroll bar,
-        // attached to the grid, and a button's tool tip, while the pointer
-        // rests on the button.
+        // attached to the grid, once the pointer has come over the content,
+        // and a button's tool tip, while the pointer rests on the button.
+        QTest::qWait(100);
+        QVERIFY(!find("gridScrollBar"));
+        QQuickItem *grid = find("grid");
+        QTest::mouseMove(window, grid->mapToScene(QPointF(grid->width() / 2, grid->height() / 2)).toPoint());
         QTRY_VERIFY(find("gridScrollBar"));
-        QCOMPARE(find("gridScrollBar")->parentItem(), find("grid"));
+        QCOMPARE(find("gridScrollBar")->parentItem(), grid);
         QVERIFY(!window->findChild<QObject *>("toolTip"));
         QTest::mouseMove(window,
                          settings->mapToScene(QPointF(settings->width() / 2, settings->height() / 2)).toPoint());

@@ -520,13 +520,13 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("stored");
         QTest::addColumn<QSize>("shown");
         QTest::addColumn<QSize>("kept");
-        // The hero: 1120x630 covers its 1120x416 bucket; a view of 1089x416
-        // shows 428 of its rows (an even margin of 101 above and below).
-        QTest::newRow("file, hero") << "file" << QSize(1280, 720) << QSize(1100, 410) << QSize(1120, 428);
-        QTest::newRow("portrait view") << "network" << QSize(1280, 720) << QSize(100, 400) << QSize(140, 416);
-        // Views of a card's bucket show anything from 1.5:1 to 2:1 of it.
-        QTest::newRow("card, nothing cut") << "network" << QSize(1280, 720) << QSize(275, 150) << QSize(288, 162);
-        QTest::newRow("local HEIC frame") << "heic" << QSize(640, 360) << QSize(300, 60) << QSize(320, 72);
+        // Cut to the view's own size, so that it is drawn as it is.
+        QTest::newRow("file, hero") << "file" << QSize(1280, 720) << QSize(1100, 410) << QSize(1100, 410);
+        QTest::newRow("portrait view") << "network" << QSize(1280, 720) << QSize(100, 400) << QSize(100, 400);
+        QTest::newRow("card") << "network" << QSize(1280, 720) << QSize(275, 150) << QSize(275, 150);
+        QTest::newRow("local HEIC frame") << "heic" << QSize(640, 360) << QSize(300, 60) << QSize(300, 60);
+        // Never enlarged: the middle of the view's shape.
+        QTest::newRow("smaller than the view") << "file" << QSize(640, 360) << QSize(1100, 410) << QSize(640, 239);
     }
     void filledViewsKeepOnlyTheMiddleTheyShow()
     {
@@ -537,40 +537,76 @@ private Q_SLOTS:
         TempHome home;
         PictureHost host;
         DiskImageCache cache(AppPaths::imageCacheFolder());
-        ImageRequest request{.decodeSize = shown};
+        ImageRequest request{.decodeSize = shown, .crop = true};
         const QString key = placePicture(source, stored, home, host, request);
         QVERIFY(!key.isEmpty());
         const QSize bucket = DiskImageCache::sizeBucket(shown);
-        const QImage whole = load(cache, request);
-        request.crop = true;
         const QImage part = load(cache, request);
         QCOMPARE(part.size(), kept);
         QVERIFY(cache.memoryContains(DiskImageCache::sizedKey(key, bucket, true)));
-        QVERIFY(cache.memoryContains(DiskImageCache::sizedKey(key, bucket, false)));
+        QVERIFY(!cache.memoryContains(DiskImageCache::sizedKey(key, bucket, false)));
 
-        // The kept part is the middle of the uncut picture, pixel for pixel
-        // but for the decoder's rounding at its edges...
-        const QRect middle = DiskImageCache::fillCrop(whole.size(), bucket);
-        QCOMPARE(middle.size(), kept);
-        const QImage expected = whole.copy(middle).convertToFormat(QImage::Format_RGB32);
-        const QImage got = part.convertToFormat(QImage::Format_RGB32);
-        qint64 difference = 0;
-        for (int y = 0; y < got.height(); ++y) {
-            for (int x = 0; x < got.width(); ++x) {
-                const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
-                difference += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+        // The kept part is the middle of the stored picture, of the view's
+        // shape, scaled to the view, pixel for pixel.
+        if (source != "heic") {
+            QImageReader reader(source == "file" ? request.address : cache.diskFilePath(request.address));
+            const QRect middle = DiskImageCache::fillPart(reader.size(), shown);
+            const QImage whole = reader.read();
+            const QImage expected = whole.copy(middle)
+                                        .scaled(kept, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                        .convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(expected.size(), kept);
+            const QImage got = part.convertToFormat(QImage::Format_RGB32);
+            qint64 difference = 0;
+            for (int y = 0; y < got.height(); ++y) {
+                for (int x = 0; x < got.width(); ++x) {
+                    const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
+                    difference += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+                }
             }
+            QVERIFY2(difference <= 3 * got.width() * got.height() / 100, qPrintable(QString::number(difference)));
         }
-        QVERIFY2(difference <= 3 * got.width() * got.height() / 100, qPrintable(QString::number(difference)));
-        // ...and holds all that a filled view of any size in the bucket shows.
-        for (const QSize box : {QSize(bucket.width() - DiskImageCache::kSizeStep + 1, bucket.height()),
-                                QSize(bucket.width(), bucket.height() - DiskImageCache::kSizeStep + 1), bucket}) {
-            const double scale = qMax(double(box.width()) / whole.width(), double(box.height()) / whole.height());
-            const QSizeF seen(box.width() / scale, box.height() / scale);
-            const QRectF shownPart(QPointF((whole.width() - seen.width()) / 2, (whole.height() - seen.height()) / 2),
-                                   seen);
-            QVERIFY(QRectF(middle).adjusted(-0.01, -0.01, 0.01, 0.01).contains(shownPart));
-        }
+
+        // A smaller view of the bucket is served the same picture from
+        // memory; a larger one that it does not cover gets one cut for its
+        // own size, which then takes its place.
+        if (kept != shown)
+            return;
+        const QSize smaller = shown - QSize(1, 1);
+        QCOMPARE(DiskImageCache::sizeBucket(smaller), bucket);
+        request.decodeSize = smaller;
+        QCOMPARE(load(cache, request).cacheKey(), part.cacheKey());
+        const QSize larger(bucket.width(), shown.height());
+        if (larger == shown)
+            return;
+        request.decodeSize = larger;
+        const QImage wider = load(cache, request);
+        QCOMPARE(wider.size(), larger);
+        request.decodeSize = shown;
+        QCOMPARE(load(cache, request).cacheKey(), wider.cacheKey());
+        QCOMPARE(cache.memoryCount(), 1);
+    }
+
+    void fillPartIsTheViewsShape_data()
+    {
+        QTest::addColumn<QSize>("decoded");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QRect>("part");
+        QTest::newRow("covering, cut above and below")
+            << QSize(1100, 619) << QSize(1100, 410) << QRect(0, 104, 1100, 410);
+        QTest::newRow("covering, cut at the sides") << QSize(712, 400) << QSize(100, 400) << QRect(306, 0, 100, 400);
+        // A side a pixel over from rounding the cover size up.
+        QTest::newRow("a pixel over") << QSize(1101, 620) << QSize(1100, 410) << QRect(0, 105, 1100, 410);
+        QTest::newRow("the same shape") << QSize(640, 360) << QSize(320, 180) << QRect(0, 0, 640, 360);
+        QTest::newRow("smaller than the box") << QSize(640, 360) << QSize(1100, 410) << QRect(0, 60, 640, 239);
+        QTest::newRow("no box") << QSize(640, 360) << QSize() << QRect(0, 0, 640, 360);
+    }
+    void fillPartIsTheViewsShape()
+    {
+        QFETCH(QSize, decoded);
+        QFETCH(QSize, box);
+        QFETCH(QRect, part);
+        QCOMPARE(DiskImageCache::fillPart(decoded, box), part);
     }
 
     void memoryIsBoundedByCountAndBytes()
@@ -600,6 +636,26 @@ private Q_SLOTS:
             memory.insert("huge", QImage(200, 200, QImage::Format_ARGB32));
             QVERIFY(!memory.contains("huge"));
             QCOMPARE(memory.count(), 2);
+        }
+        {
+            // Of the large pictures quick to decode again, the last two;
+            // smaller ones and those slow to decode again are not counted.
+            ImageMemoryCache memory(200, 1 << 30, 2, 40000);
+            const QImage small(10, 10, QImage::Format_ARGB32);
+            memory.insert("s1", small);
+            memory.insert("a", picture);
+            memory.insert("heic", picture, false);
+            memory.insert("b", picture);
+            memory.insert("s2", small);
+            QVERIFY(memory.object("a"));
+            memory.insert("c", picture);
+            QVERIFY(!memory.contains("b"));
+            for (const char *key : {"s1", "a", "heic", "s2", "c"})
+                QVERIFY2(memory.contains(key), key);
+            // Put again, a large picture is counted once.
+            memory.insert("c", picture);
+            QVERIFY(memory.contains("a"));
+            QCOMPARE(memory.count(), 5);
         }
 
         // The cache keeps its pictures under the ceiling and reads an evicted

@@ -435,28 +435,32 @@ private Q_SLOTS:
 
     void picturesDecodeAtTheViewsSize()
     {
-        // A 640x360 picture in the 160x90 view is decoded to cover its
-        // 160x96 bucket; a larger view loads it again at its size, without a
-        // fade.
+        // A 640x360 picture in the filled 160x90 view is decoded and cut for
+        // that size, so it is drawn as it is; a view grown past it (in its
+        // bucket or beyond) loads it again at its size, without a fade.
         const QString address = m_host->serve("/sized.jpg", Qt::red, 0, QSize(640, 360));
         ImageWindow view(*m_engine, {{"urlString", address}});
         QVERIFY(view.ok());
         QVERIFY(QTest::qWaitFor([&] { return view.loader()->hasCurrent(); }, 5000));
-        QCOMPARE(view.loader()->currentPicture().size(), QSize(171, 96));
+        QCOMPARE(view.loader()->currentPicture().size(), QSize(160, 90));
+        view.image()->window()->resize(160, 96);
+        QVERIFY(QTest::qWaitFor([&] { return view.loader()->currentPicture().height() == 96; }, 5000));
+        QCOMPARE(view.loader()->currentPicture().width(), 160);
         view.image()->window()->resize(480, 270);
-        QVERIFY(QTest::qWaitFor([&] { return view.loader()->currentPicture().width() == 512; }, 5000));
-        QCOMPARE(view.loader()->currentPicture().height(), 288);
+        QVERIFY(QTest::qWaitFor([&] { return view.loader()->currentPicture().width() == 480; }, 5000));
+        QCOMPARE(view.loader()->currentPicture().height(), 270);
         QCOMPARE(view.fades(), QList<int>{0});
         QVERIFY(view.waitDrawn());
         QVERIFY(near(view.shownCentre(), Qt::red));
-        // A smaller filled view loads the cut of its own bucket (224x128).
+        // A smaller view in another bucket loads the cut of its own size.
         view.image()->window()->resize(200, 100);
-        QVERIFY(QTest::qWaitFor([&] { return view.loader()->currentPicture().width() == 228; }, 5000));
-        QCOMPARE(view.loader()->currentPicture().height(), 128);
+        QVERIFY(QTest::qWaitFor([&] { return view.loader()->currentPicture().width() == 200; }, 5000));
+        QCOMPARE(view.loader()->currentPicture().height(), 100);
         QCOMPARE(view.fades(), QList<int>{0});
-        // A fitted view keeps what it has.
+        // Fitted, it loads the whole picture for its bucket (228x128), and
+        // keeps it when smaller.
         view.image()->setProperty("contentMode", int(PictureLayer::Fit));
-        QVERIFY(QTest::qWaitFor([&] { return !view.loader()->cropToFill(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return view.loader()->currentPicture().width() == 228; }, 5000));
         view.image()->window()->resize(160, 90);
         QTest::qWait(100);
         QCOMPARE(view.loader()->currentPicture().width(), 228);
@@ -475,8 +479,8 @@ private Q_SLOTS:
         QVERIFY(!DiskImageCache::shared().memoryContains(address));
         view.image()->window()->resize(400, 90);
         QVERIFY(QTest::qWaitFor([&] { return view.loader()->hasCurrent(); }, 5000));
-        // The 224x96 bucket's cut of a 224x126 picture.
-        QCOMPARE(view.loader()->currentPicture().size(), QSize(224, 112));
+        // Cut for the view's size.
+        QCOMPARE(view.loader()->currentPicture().size(), QSize(200, 90));
     }
 
     void supersededLoadsAreDropped()

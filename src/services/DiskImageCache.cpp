@@ -119,13 +119,13 @@ QImage readJpegAtStep(QImageReader &reader, ReadyPictures ready, QSize stored, Q
     return kept;
 }
 
-// A decoded picture cut down to what a filled view of `target`'s bucket shows
-// (no crop, or an empty target: as it is).
+// A decoded picture cut down to what a filled view of `target` shows (no
+// crop, or an empty target: as it is).
 QImage cropped(const QImage &picture, QSize target, bool crop)
 {
     if (!crop || target.isEmpty() || picture.isNull())
         return picture;
-    const QRect part = DiskImageCache::fillCrop(picture.size(), target);
+    const QRect part = DiskImageCache::fillPart(picture.size(), target);
     return part == picture.rect() ? picture : picture.copy(part);
 }
 
@@ -151,7 +151,7 @@ QImage readWithQt(QImageReader &reader, ReadyPictures ready, QSize target, bool 
     }
     QRect part;
     if (crop && !target.isEmpty() && stored.isValid())
-        part = DiskImageCache::fillCrop(decoded, target);
+        part = DiskImageCache::fillPart(decoded, target);
     const bool cut = part.isValid() && part != QRect(QPoint(0, 0), decoded);
     const bool jpeg = reader.format() == "jpeg";
     if (jpeg && decoded != stored && !cut) {
@@ -162,10 +162,17 @@ QImage readWithQt(QImageReader &reader, ReadyPictures ready, QSize target, bool 
         if (!picture.isNull())
             return picture;
     }
-    if (decoded != stored)
+    if (cut) {
+        // Only the part of the stored picture that the view shows is read
+        // and scaled to the cut's size (the JPEG reader converts only its
+        // rows), rather than the whole picture scaled and then cut.
+        const QRect source = DiskImageCache::fillPart(stored, part.size());
+        reader.setClipRect(source);
+        if (source.size() != part.size())
+            reader.setScaledSize(part.size());
+    } else if (decoded != stored) {
         reader.setScaledSize(decoded);
-    if (cut)
-        reader.setScaledClipRect(part);
+    }
     QImage picture;
     if (decoded == stored && !cut && jpeg)
         picture = ready.pages.take(stored, reader.imageFormat());
@@ -271,13 +278,14 @@ void DiskImageCacheWorker::stop()
 QCoro::Task<> DiskImageCacheWorker::finishFromNetwork(ImageRequest request, std::shared_ptr<QPromise<QImage>> promise)
 {
     QImage picture;
-    const QSize target = DiskImageCache::sizeBucket(request.decodeSize);
+    const QSize bucket = DiskImageCache::sizeBucket(request.decodeSize);
+    const bool crop = request.crop && !bucket.isEmpty();
     if (!promise->isCanceled()) {
-        auto fetching = fetch(request.address, target, request.crop);
+        auto fetching = fetch(request.address, crop ? request.decodeSize : bucket, crop);
         picture = co_await fetching;
     }
     if (!picture.isNull())
-        m_cache.m_memory->insert(DiskImageCache::sizedKey(request.address, target, request.crop), picture);
+        m_cache.m_memory->insert(DiskImageCache::sizedKey(request.address, bucket, crop), picture);
     else if (request.fallbackBundledID && !promise->isCanceled() && !m_stopping)
         picture = m_cache.bundledNow(*request.fallbackBundledID);
     promise->addResult(picture);
@@ -439,7 +447,8 @@ DiskImageCache &DiskImageCache::shared()
 
 DiskImageCache::DiskImageCache(const QString &cacheDir, Limits limits)
     : m_cacheDir(cacheDir), m_limits(limits),
-      m_memory(std::make_shared<ImageMemoryCache>(limits.countLimit, limits.costLimitBytes))
+      m_memory(std::make_shared<ImageMemoryCache>(limits.countLimit, limits.costLimitBytes, limits.largeCountLimit,
+                                                  limits.largeBytes))
 {
     AppPaths::ensureFolder(m_cacheDir);
     // Leaves a core to the interface.
@@ -520,29 +529,35 @@ QImage DiskImageCache::readFile(const QString &path, QSize target, bool crop) co
 QImage DiskImageCache::lookUpLocally(const ImageRequest &request, const Cancelled &cancelled, bool *needsNetwork) const
 {
     *needsNetwork = false;
-    const QSize target = sizeBucket(request.decodeSize);
-    const bool crop = request.crop && !target.isEmpty();
+    const QSize bucket = sizeBucket(request.decodeSize);
+    const bool crop = request.crop && !bucket.isEmpty();
+    // A filled view's picture is decoded and cut for the view's own size, so
+    // that it is drawn as it is (a picture for another view of the bucket
+    // would be scaled once more); the others cover the bucket.
+    const QSize target = crop ? request.decodeSize : bucket;
 
     // 1. A frame of a local HEIC file.
     if (request.localHEICURL && request.localHEICURL->isLocalFile()) {
         const QString path = request.localHEICURL->toLocalFile();
         if (isRegularFile(path)) {
-            const QString key = sizedKey(frameKey(path, request.localStageIndex), target, crop);
-            if (auto hit = m_memory->object(key))
+            const QString key = sizedKey(frameKey(path, request.localStageIndex), bucket, crop);
+            if (auto hit = m_memory->object(key); hit && (!crop || fillServes(hit->size(), target)))
                 return *hit;
             if (cancelled())
                 return {};
             const QImage frame = readFrame(path, request.localStageIndex, kLocalFrameMaxSide, target, crop);
             if (!frame.isNull()) {
-                m_memory->insert(key, frame);
+                // A HEIC frame takes long to decode again: it is kept as long
+                // as memory allows.
+                m_memory->insert(key, frame, false);
                 return frame;
             }
         }
     }
 
     // 2. Memory.
-    const QString key = sizedKey(request.address, target, crop);
-    if (auto hit = memoryHit(key, request.address))
+    const QString key = sizedKey(request.address, bucket, crop);
+    if (auto hit = memoryHit(key, request.address, crop ? target : QSize()))
         return *hit;
     if (cancelled())
         return {};
@@ -596,8 +611,10 @@ QFuture<QImage> DiskImageCache::requestImage(const ImageRequest &request)
     // Without a local frame to look at first, a memory hit needs no other
     // thread.
     if (!request.localHEICURL) {
-        const QSize target = sizeBucket(request.decodeSize);
-        if (auto hit = memoryHit(sizedKey(request.address, target, request.crop), request.address))
+        const QSize bucket = sizeBucket(request.decodeSize);
+        const bool crop = request.crop && !bucket.isEmpty();
+        if (auto hit = memoryHit(sizedKey(request.address, bucket, crop), request.address,
+                                 crop ? request.decodeSize : QSize()))
             return QtFuture::makeReadyFuture(*hit);
     }
 
@@ -723,31 +740,34 @@ QSize DiskImageCache::coverSize(QSize stored, QSize target)
             qBound(1, int(std::ceil(stored.height() * scale)), stored.height())};
 }
 
-QRect DiskImageCache::fillCrop(QSize decoded, QSize bucket)
+QRect DiskImageCache::fillPart(QSize decoded, QSize box)
 {
     const QRect whole(QPoint(0, 0), decoded);
-    if (decoded.isEmpty() || bucket.isEmpty())
+    if (decoded.isEmpty() || box.isEmpty())
         return whole;
-    // The views of this bucket are up to a step narrower or lower than it:
-    // the lowest (narrowest) of them shows the most of a picture's height
-    // (width) when the picture is filled into it.
-    const double lowest = qMax(1, bucket.height() - kSizeStep + 1);
-    const double narrowest = qMax(1, bucket.width() - kSizeStep + 1);
-    // An even margin on each side keeps the pixels where they were.
-    const auto keep = [](int side, double wanted) {
-        int kept = qMin(side, int(std::ceil(wanted - 1e-9)));
-        if ((side - kept) % 2 != 0)
-            ++kept;
-        return kept;
-    };
-    const int height = keep(decoded.height(), decoded.width() * bucket.height() / narrowest);
-    const int width = keep(decoded.width(), decoded.height() * bucket.width() / lowest);
-    return QRect((decoded.width() - width) / 2, (decoded.height() - height) / 2, width, height);
+    const double scale = qMin(double(decoded.width()) / box.width(), double(decoded.height()) / box.height());
+    QSize part(qMin(decoded.width(), qRound(box.width() * scale)),
+               qMin(decoded.height(), qRound(box.height() * scale)));
+    if (part.width() >= box.width() && part.height() >= box.height() && part.width() <= box.width() + 1
+        && part.height() <= box.height() + 1)
+        part = box;
+    return QRect((decoded.width() - part.width()) / 2, (decoded.height() - part.height()) / 2, part.width(),
+                 part.height());
 }
 
-std::optional<QImage> DiskImageCache::memoryHit(const QString &key, const QString &address) const
+bool DiskImageCache::fillServes(QSize kept, QSize box)
 {
-    if (auto hit = m_memory->object(key))
+    if (box.isEmpty())
+        return true;
+    if (kept.width() >= box.width() && kept.height() >= box.height())
+        return true;
+    const QSize bucket = sizeBucket(box);
+    return kept.width() <= bucket.width() - kSizeStep || kept.height() <= bucket.height() - kSizeStep;
+}
+
+std::optional<QImage> DiskImageCache::memoryHit(const QString &key, const QString &address, QSize filled) const
+{
+    if (auto hit = m_memory->object(key); hit && (filled.isEmpty() || fillServes(hit->size(), filled)))
         return hit;
     // The picture at its stored size serves any smaller view.
     if (key != address)

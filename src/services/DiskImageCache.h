@@ -36,8 +36,9 @@ struct ImageRequest
     // large enough to cover it (never larger than stored). Empty: as stored.
     QSize decodeSize = QSize();
     // The view fills its size with the picture's middle (what sticks out is
-    // cut off): only the middle part that a view of the decode size's bucket
-    // can show is kept. Needs a decode size.
+    // cut off): the picture is decoded to cover the decode size itself and
+    // only the middle part of that size is kept, so the view draws it as it
+    // is. Needs a decode size.
     bool crop = false;
 };
 
@@ -46,9 +47,16 @@ struct ImageCacheLimits
 {
     // The memory cache: pictures and bytes of pixels. The bytes are the
     // bound that counts: pictures are decoded at the size shown, so 64 MB
-    // holds a hero's slides and a few screens of cards.
+    // holds a few screens of cards.
     int countLimit = 1000;
     qint64 costLimitBytes = 64LL * 1024 * 1024;
+    // Of the large pictures (a hero's slides: 2 MB in a window of 1280x800),
+    // quick to decode again from their files, the last two: the one shown and
+    // the one it fades from, which their view holds anyway. The others would
+    // cost a resident 2 MB each for a decode of some 15 ms on a worker when
+    // they come round again. (Frames of local HEIC files are not counted.)
+    int largeCountLimit = 2;
+    qint64 largeBytes = 1024 * 1024;
     // A longer download body is refused.
     qint64 maxDownloadBytes = 30LL * 1024 * 1024;
     // A download that transfers nothing for this long fails.
@@ -72,9 +80,13 @@ struct ImageCacheLimits
 // rounded up to whole steps of kSizeStep pixels): "sized_" + WxH + "_" + the
 // key; the picture is decoded to cover the bucket. A sized request is also
 // answered by the picture at its stored size when memory holds that one. The
-// A cropping request has keys of its own: "filled_" + WxH + "_" + the key.
-// The memory cache holds at most 64 MB of pixels (and 1000 pictures), the least
-// recently used going first.
+// A cropping request has keys of its own: "filled_" + WxH + "_" + the key
+// (WxH its bucket); the picture under it, cut for the size of the request
+// that decoded it, answers a later request of the bucket only when it covers
+// that one's size (or is as large as the stored picture lets it be).
+// The memory cache holds at most 64 MB of pixels (and 1000 pictures), and of
+// the large pictures (1 MB and more) but local HEIC frames the last two, the
+// least recently used going first.
 //
 // Disk files: one per downloaded address, <cacheDir>/<lower-case hex SHA-256
 // of the address's UTF-8 bytes>.jpg, holding the response body exactly as
@@ -170,12 +182,15 @@ public:
     // keeping its aspect: `stored` itself when the target is empty or not
     // smaller.
     static QSize coverSize(QSize stored, QSize target);
-    // The part of a picture decoded at `decoded` to cover `bucket` that a
-    // view filled with it can show: the middle, cut only where the picture
-    // sticks out beyond what any view size of that bucket shows, with the
-    // same margin on either side (so it is the whole picture when nothing
-    // is cut).
-    static QRect fillCrop(QSize decoded, QSize bucket);
+    // The part of a picture decoded at `decoded` that a view of `box` pixels
+    // filled with it shows: the middle, of the box's shape, as large as the
+    // picture allows; exactly the box for a picture decoded to cover it (its
+    // longer side a pixel over at most, from rounding).
+    static QRect fillPart(QSize decoded, QSize box);
+    // Whether a cut picture `kept` in memory serves a filled view of `box`
+    // pixels: it covers the box, or could never have covered any view of
+    // the box's bucket (the stored picture is smaller).
+    static bool fillServes(QSize kept, QSize box);
     bool memoryContains(const QString &key) const;
     int memoryCount() const;
     qint64 memoryCost() const;
@@ -191,9 +206,9 @@ private:
     // address names, or its disk-cache file.
     std::optional<QString> existingFile(const QString &address) const;
     QImage readFile(const QString &path, QSize target = QSize(), bool crop = false) const;
-    // The picture under `key`, else the one at its stored size under
-    // `address`.
-    std::optional<QImage> memoryHit(const QString &key, const QString &address) const;
+    // The picture under `key` (for a filled view of `filled` pixels, one
+    // that serves it), else the one at its stored size under `address`.
+    std::optional<QImage> memoryHit(const QString &key, const QString &address, QSize filled = QSize()) const;
     // The built-in thumbnail through the memory cache. Any thread.
     QImage bundledNow(const QString &id) const;
 

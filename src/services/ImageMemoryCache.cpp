@@ -1,7 +1,8 @@
 #include "services/ImageMemoryCache.h"
 
-ImageMemoryCache::ImageMemoryCache(int countLimit, qint64 costLimitBytes)
-    : m_countLimit(qMax(countLimit, 1)), m_costLimit(qMax<qint64>(costLimitBytes, 1))
+ImageMemoryCache::ImageMemoryCache(int countLimit, qint64 costLimitBytes, int largeCountLimit, qint64 largeBytes)
+    : m_countLimit(qMax(countLimit, 1)), m_costLimit(qMax<qint64>(costLimitBytes, 1)),
+      m_largeCountLimit(qMax(largeCountLimit, 1)), m_largeBytes(qMax<qint64>(largeBytes, 1))
 {}
 
 std::optional<QImage> ImageMemoryCache::object(const QString &key)
@@ -21,7 +22,7 @@ bool ImageMemoryCache::contains(const QString &key) const
     return m_index.contains(key);
 }
 
-void ImageMemoryCache::insert(const QString &key, const QImage &image)
+void ImageMemoryCache::insert(const QString &key, const QImage &image, bool quickToRedo)
 {
     if (image.isNull())
         return;
@@ -31,9 +32,12 @@ void ImageMemoryCache::insert(const QString &key, const QImage &image)
         removeLocked(*found);
     if (cost > m_costLimit)
         return;
-    m_order.push_front(Entry{key, image, cost});
+    const bool large = quickToRedo && cost >= m_largeBytes;
+    m_order.push_front(Entry{key, image, cost, large});
     m_index.insert(key, m_order.begin());
     m_totalCost += cost;
+    if (large)
+        ++m_largeCount;
     trimLocked();
 }
 
@@ -43,6 +47,7 @@ void ImageMemoryCache::clear()
     m_order.clear();
     m_index.clear();
     m_totalCost = 0;
+    m_largeCount = 0;
 }
 
 int ImageMemoryCache::count() const
@@ -60,6 +65,8 @@ qint64 ImageMemoryCache::totalCost() const
 void ImageMemoryCache::removeLocked(Order::iterator it)
 {
     m_totalCost -= it->cost;
+    if (it->large)
+        --m_largeCount;
     m_index.remove(it->key);
     m_order.erase(it);
 }
@@ -68,4 +75,12 @@ void ImageMemoryCache::trimLocked()
 {
     while (!m_order.empty() && (int(m_order.size()) > m_countLimit || m_totalCost > m_costLimit))
         removeLocked(std::prev(m_order.end()));
+    // The least recently used large pictures beyond their bound.
+    for (auto it = m_order.end(); m_largeCount > m_largeCountLimit && it != m_order.begin();) {
+        const auto entry = std::prev(it);
+        if (entry->large)
+            removeLocked(entry);
+        else
+            it = entry;
+    }
 }

@@ -215,12 +215,14 @@ void CachedImageLoader::update()
         return;
     }
     // A view grown past its picture's bucket loads it again at its size; so
-    // does a cropped picture's view in another bucket (its crop is cut for
-    // the view sizes of its own bucket).
+    // does a cropped picture's view in another bucket or grown past the size
+    // its picture was cut for.
     const QSize bucket = DiskImageCache::sizeBucket(size);
     if (!m_loadBucket.isEmpty()
         && (bucket.isEmpty() || bucket.width() > m_loadBucket.width() || bucket.height() > m_loadBucket.height()
-            || (m_cropToFill && bucket != m_loadBucket)))
+            || (m_cropToFill
+                && (bucket != m_loadBucket || size.width() > m_loadSize.width()
+                    || size.height() > m_loadSize.height()))))
         load(true);
 }
 
@@ -236,7 +238,8 @@ void CachedImageLoader::load(bool resizeOnly)
     m_resizeLoad = resizeOnly && !replacesPendingLoad;
     if (!replacesPendingLoad)
         m_swapID.clear();
-    m_loadBucket = DiskImageCache::sizeBucket(pixelDecodeSize());
+    m_loadSize = pixelDecodeSize();
+    m_loadBucket = DiskImageCache::sizeBucket(m_loadSize);
     if (m_watcher) {
         m_watcher->future().cancel();
         // Its answer, even one already on its way, is not delivered.
@@ -261,7 +264,9 @@ void CachedImageLoader::load(bool resizeOnly)
     if (!m_localHEICURL.isEmpty())
         request.localHEICURL = m_localHEICURL;
     request.localStageIndex = m_localStageIndex;
-    request.decodeSize = m_loadBucket;
+    // A filled view's picture is cut for its own size, the others' decoded
+    // for their bucket.
+    request.decodeSize = m_cropToFill && !m_loadBucket.isEmpty() ? m_loadSize : m_loadBucket;
     request.crop = m_cropToFill;
     const QFuture<QImage> future = DiskImageCache::shared().requestImage(request);
 

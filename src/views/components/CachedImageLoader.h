@@ -32,8 +32,10 @@
 //
 // Pictures are decoded at decodeSize, the size the view shows them at: while
 // that size is set but empty (a view not laid out yet) nothing loads; when it
-// grows past the bucket of the picture shown, the same picture loads again at
-// the new size and replaces it without a fade; a smaller size keeps it. Once
+// grows past the bucket of the picture shown (a filled view's: past the size
+// its picture was cut for, or into another bucket), the same picture loads
+// again at the new size and replaces it without a fade; a smaller size keeps
+// it. Once
 // the view's fade has ended (fadeFinished()), the picture beneath is let go.
 class CachedImageLoader : public QObject, public QQmlParserStatus
 {
@@ -163,8 +165,9 @@ private:
     // thumbnail to fade in meanwhile, and the cache's answer.
     quint64 m_load = 0;
     bool m_answered = false;
-    // The size bucket the running or last load asked for, and whether it only
-    // reloads the picture shown at a larger size.
+    // The view's size and its bucket when the running or last load asked,
+    // and whether it only reloads the picture shown at a larger size.
+    QSize m_loadSize;
     QSize m_loadBucket;
     bool m_resizeLoad = false;
     // Whether the view is fading the current picture in.

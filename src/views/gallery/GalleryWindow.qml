@@ -39,21 +39,26 @@ Window {
         window.cardMenu.openFor(id)
     }
 
-    // What the window uses later is read on the engine's loader thread once
-    // the window is made, not with it: the grid's scroll bar, which shows
-    // only while the grid scrolls and is made as soon as its file is read,
-    // and the card menu (with the controls module both need).
-    // (Kept by the window, and gone with it.)
-    readonly property Component scrollBarFile: Qt.createComponent("GridScrollBar.qml", Component.Asynchronous, window)
-    readonly property Component cardMenuFile: Qt.createComponent("CardMenu.qml", Component.Asynchronous, window)
+    // What the window uses later is read on the engine's loader thread when
+    // the pointer first comes over the grid or the grid is first scrolled,
+    // not with the window: the grid's scroll bar, which shows only while the
+    // grid scrolls and is made as soon as its file is read, and the card
+    // menu (with the controls module both need, some 2 MB that a window
+    // only looked at never loads). (Kept by the window, and gone with it.)
+    property Component scrollBarFile: null
+    property Component cardMenuFile: null
     property bool scrollBarMade: false
     function makeScrollBar() {
-        if (!window.scrollBarMade && window.scrollBarFile.status === Component.Ready) {
+        if (!window.scrollBarMade && window.scrollBarFile?.status === Component.Ready) {
             window.scrollBarMade = true
             window.scrollBarFile.createObject(grid)
         }
     }
-    Component.onCompleted: {
+    function readAhead() {
+        if (window.scrollBarFile)
+            return
+        window.scrollBarFile = Qt.createComponent("GridScrollBar.qml", Component.Asynchronous, window)
+        window.cardMenuFile = Qt.createComponent("CardMenu.qml", Component.Asynchronous, window)
         window.scrollBarFile.statusChanged.connect(window.makeScrollBar)
         window.makeScrollBar()
     }
@@ -76,6 +81,13 @@ Window {
         id: body
         objectName: "body"
         anchors { left: parent.left; right: parent.right; top: toolbar.bottom; bottom: parent.bottom }
+
+        // The pointer over the content: the scroll bar and the card menu are
+        // read ahead.
+        HoverHandler {
+            enabled: !window.scrollBarFile
+            onHoveredChanged: if (hovered) window.readAhead()
+        }
 
         // The content's size: the grid's columns and the sheets read it.
         // First taken from the window's own size, so it is known before the
@@ -156,6 +168,8 @@ Window {
                 if (holdsOffset && contentY - originY !== keptOffset)
                     contentY = originY + keptOffset
             }
+            // Scrolled without the pointer over it (a touch screen).
+            onMovementStarted: window.readAhead()
             onOriginYChanged: keepOffset()
             onContentHeightChanged: keepOffset()
             onContentYChanged: if (!holdsOffset) keptOffset = Math.min(keptOffset, contentY - originY)
