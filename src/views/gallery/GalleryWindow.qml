@@ -85,31 +85,38 @@ Window {
         onHeightChanged: window.model.measure(width, height)
         Component.onCompleted: window.model.measure(window.width, window.height - toolbar.height)
 
-        Column {
+        // The loading text and the empty state, each made while it shows.
+        // qmllint disable unqualified
+        Loader {
             objectName: "loading"
             anchors.centerIn: parent
-            visible: window.model.content === GalleryContent.Loading
-            spacing: 10
+            active: window.model.content === GalleryContent.Loading
+            sourceComponent: Column {
+                spacing: 10
 
-            Spinner {
-                anchors.horizontalCenter: parent.horizontalCenter
-                size: 22
-            }
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: L10n.localized("正在加载 Qiro 壁纸库...", "Loading Qiro Wallpaper Library...")
-                textFormat: Text.PlainText
-                color: Theme.white
-                font: Theme.systemFont(13, Font.Normal)
+                Spinner {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    size: 22
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: L10n.localized("正在加载 Qiro 壁纸库...", "Loading Qiro Wallpaper Library...")
+                    textFormat: Text.PlainText
+                    color: Theme.white
+                    font: Theme.systemFont(13, Font.Normal)
+                }
             }
         }
 
-        EmptyState {
+        Loader {
             objectName: "emptyState"
             anchors.fill: parent
-            visible: window.model.content === GalleryContent.Empty
-            model: window.model
+            active: window.model.content === GalleryContent.Empty
+            sourceComponent: EmptyState {
+                model: window.model
+            }
         }
+        // qmllint enable unqualified
 
         // The whole scrolling content: one GridView whose header holds the
         // hero and the gallery section's upper rows; its cells are the
