@@ -30,6 +30,8 @@ Window {
     color: Theme.windowTop
 
     onVisibleChanged: if (visible) window.model.viewShown()
+    // Set once the first frame is on screen (by the window controller).
+    property bool firstFrameDrawn: false
 
     // The cards' one context menu (CardMenu.qml), made on its first use.
     property var cardMenu: null
@@ -144,6 +146,9 @@ Window {
             cellHeight: Math.round(cardWidth / 1.6) + gap
             model: window.model.cells
             boundsBehavior: Flickable.StopAtBounds
+            // The rows below the visible ones are made ahead of a scroll
+            // once the first frame is drawn, not before it.
+            cacheBuffer: window.firstFrameDrawn ? 320 : 0
 
             // When the list under the section gets shorter (another tab, a
             // search) the view keeps its scroll position, counted from the
