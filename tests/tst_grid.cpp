@@ -641,6 +641,27 @@ private Q_SLOTS:
         QCOMPARE(shown.cell(columns)->x(), shown.cell(0)->x());
     }
 
+    // The rows below the visible ones are made ahead of a scroll only once
+    // the first frame is on screen: until then the grid keeps no cache.
+    void rowsBelowWaitForTheFirstFrame()
+    {
+        GridFixture f(GridFixture::document("a b c d e f g h i j k l m n o p"));
+        QQmlEngine engine;
+        engine.addImportPath(viewModulesImportPath);
+        WindowController windows(engine);
+        windows.addWindow(WindowController::galleryID, QUrl("qrc:/Qiro/Gallery/GalleryWindow.qml"),
+                          [&f, &windows]() -> QObject * { return f.open(&windows); });
+        QQuickWindow *window = windows.window(WindowController::galleryID);
+        QVERIFY(window);
+        QQuickItem *grid = window->findChild<QQuickItem *>("grid");
+        QVERIFY(grid);
+        QCOMPARE(grid->property("cacheBuffer").toInt(), 0);
+        windows.present(WindowController::galleryID);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(window->property("firstFrameDrawn").toBool());
+        QVERIFY(grid->property("cacheBuffer").toInt() > 0);
+    }
+
     // Scrolled down to the tabs, a click on a shorter tab (the empty
     // favourites) leaves the tab row where it was on screen, so the next
     // click lands on the tabs again; scrolling back up takes the kept room

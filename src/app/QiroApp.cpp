@@ -239,11 +239,13 @@ void QiroApp::buildWindows()
     // is shown.
     if (m_options.show == WindowController::rulesID)
         m_windows.requestRules();
-    QQuickWindow *gallery = m_windows.present(WindowController::galleryID);
     const bool showsSheet =
         m_options.show == WindowController::settingsID || m_options.show == WindowController::socialID;
-    if (gallery && !showsSheet && m_options.windowSize.isValid())
-        gallery->resize(m_options.windowSize);
+    // The gallery opens at the size asked for, laid out once at that size.
+    if (QQuickWindow *made = m_windows.window(WindowController::galleryID);
+        made && !showsSheet && m_options.windowSize.isValid())
+        made->resize(m_options.windowSize);
+    m_windows.present(WindowController::galleryID);
     if (auto *galleryModel = qobject_cast<GalleryViewModel *>(m_windows.model(WindowController::galleryID))) {
         if (m_options.show == WindowController::settingsID)
             galleryModel->setShowSettings(true);

@@ -30,6 +30,8 @@ Window {
     color: Theme.windowTop
 
     onVisibleChanged: if (visible) window.model.viewShown()
+    // Set once the first frame is on screen (by the window controller).
+    property bool firstFrameDrawn: false
 
     // The cards' one context menu (CardMenu.qml), made on its first use.
     property var cardMenu: null
@@ -97,31 +99,38 @@ Window {
         onHeightChanged: window.model.measure(width, height)
         Component.onCompleted: window.model.measure(window.width, window.height - toolbar.height)
 
-        Column {
+        // The loading text and the empty state, each made while it shows.
+        // qmllint disable unqualified
+        Loader {
             objectName: "loading"
             anchors.centerIn: parent
-            visible: window.model.content === GalleryContent.Loading
-            spacing: 10
+            active: window.model.content === GalleryContent.Loading
+            sourceComponent: Column {
+                spacing: 10
 
-            Spinner {
-                anchors.horizontalCenter: parent.horizontalCenter
-                size: 22
-            }
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: L10n.localized("正在加载 Qiro 壁纸库...", "Loading Qiro Wallpaper Library...")
-                textFormat: Text.PlainText
-                color: Theme.white
-                font: Theme.systemFont(13, Font.Normal)
+                Spinner {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    size: 22
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: L10n.localized("正在加载 Qiro 壁纸库...", "Loading Qiro Wallpaper Library...")
+                    textFormat: Text.PlainText
+                    color: Theme.white
+                    font: Theme.systemFont(13, Font.Normal)
+                }
             }
         }
 
-        EmptyState {
+        Loader {
             objectName: "emptyState"
             anchors.fill: parent
-            visible: window.model.content === GalleryContent.Empty
-            model: window.model
+            active: window.model.content === GalleryContent.Empty
+            sourceComponent: EmptyState {
+                model: window.model
+            }
         }
+        // qmllint enable unqualified
 
         // The whole scrolling content: one GridView whose header holds the
         // hero and the gallery section's upper rows; its cells are the
@@ -149,6 +158,9 @@ Window {
             cellHeight: Math.round(cardWidth / 1.6) + gap
             model: window.model.cells
             boundsBehavior: Flickable.StopAtBounds
+            // The rows below the visible ones are made ahead of a scroll
+            // once the first frame is drawn, not before it.
+            cacheBuffer: window.firstFrameDrawn ? 320 : 0
 
             // When the list under the section gets shorter (another tab, a
             // search) the view keeps its scroll position, counted from the
