@@ -31,6 +31,15 @@ Window {
 
     onVisibleChanged: if (visible) window.model.viewShown()
 
+    // The grid's cards are made once the first frame is out of the way and
+    // drawn in the frames after it: the window appears without waiting for
+    // them, and no one stretch of the interface's thread makes and draws
+    // the whole first screen.
+    FirstFrameGate {
+        id: firstFrame
+        window: window
+    }
+
     // The cards' one context menu (CardMenu.qml), made on its first use.
     property var cardMenu: null
     function openCardMenu(id: string) {
@@ -135,7 +144,7 @@ Window {
             // (Never 0: a view not laid out yet would make cells without end.)
             cellWidth: Math.max(64, Math.floor((width - leftMargin - rightMargin) / window.model.columns))
             cellHeight: Math.round(cardWidth / 1.6) + gap
-            model: window.model.cells
+            model: firstFrame.passed ? window.model.cells : null
             boundsBehavior: Flickable.StopAtBounds
 
             // When the list under the section gets shorter (another tab, a
