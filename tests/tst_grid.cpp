@@ -880,6 +880,10 @@ private Q_SLOTS:
         GalleryViewModel &gallery = *shown.gallery;
         QTRY_VERIFY(shown.cell(0));
         QQuickItem *card = shown.cell(0);
+        // The first row starts near the small window's bottom: the card is
+        // scrolled into view whole, its footer's heart among it.
+        QMetaObject::invokeMethod(shown.find("grid"), "positionViewAtIndex", Q_ARG(int, 0),
+                                  Q_ARG(int, 4 /* GridView.Contain */));
 
         QTest::mouseClick(shown.window, Qt::RightButton, {}, shown.centre(card));
         QObject *menu = shown.window->findChild<QObject *>("cardMenu");

@@ -58,6 +58,35 @@ std::unique_ptr<QQmlComponent> readGalleryAhead(QQmlEngine &engine)
     return std::make_unique<QQmlComponent>(&engine, galleryWindowFile, QQmlComponent::Asynchronous);
 }
 
+// Runs `work` on `context`'s thread once the event loop runs and, when
+// `window` is shown, a moment after its first frame has been drawn, so that
+// the first frame and the cards made right after it are not held behind it.
+// A shown window that draws nothing holds it at most a second.
+void afterFirstFrame(QQuickWindow *window, QObject *context, const std::function<void()> &work)
+{
+    if (!window || !window->isVisible()) {
+        QTimer::singleShot(0, context, work);
+        return;
+    }
+    constexpr int afterFrameMs = 150;
+    constexpr int patienceMs = 1000;
+    auto done = std::make_shared<bool>(false);
+    const auto once = [done, work] {
+        if (!std::exchange(*done, true))
+            work();
+    };
+    auto frame = std::make_shared<QMetaObject::Connection>();
+    // On the window's own thread, with every render loop.
+    *frame = QObject::connect(window, &QQuickWindow::afterAnimating, context, [frame, context, once] {
+        QObject::disconnect(*frame);
+        QTimer::singleShot(afterFrameMs, context, once);
+    });
+    QTimer::singleShot(patienceMs, context, [frame, once] {
+        QObject::disconnect(*frame);
+        once();
+    });
+}
+
 } // namespace
 
 QiroApp::QiroApp(Options options, QObject *parent)
@@ -108,14 +137,15 @@ QiroApp::QiroApp(Options options, QObject *parent)
             tellTrayMissing();
     });
     // Once launching has finished, after the messages start-up may have.
-    QTimer::singleShot(0, m_trayPresence, &TrayPresence::start);
+    afterFirstFrame(galleryWindow(), m_trayPresence, [presence = m_trayPresence] { presence->start(); });
 
-    // Launching has finished once the event loop runs; then the pictures of
-    // a preview that a crash or kill cut short go back.
+    // Launching has finished once the event loop runs and the gallery, when
+    // it opens at start, has drawn its first frame; then the pictures of a
+    // preview that a crash or kill cut short go back.
     // Downloads end with the program: their partial files go at quit, and
     // what a crash or a kill left goes now.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [] { NativeFileDownloader::shutDownShared(); });
-    QTimer::singleShot(0, this, [this] {
+    afterFirstFrame(galleryWindow(), this, [this] {
         // A folder scan with a lock per file: kept off the interface's thread.
         QThreadPool::globalInstance()->start(
             [] { NativeFileDownloader::removeLeftovers(NativeFileDownloader::defaultTemporaryFolder()); });

@@ -33,6 +33,15 @@ Window {
     // Set once the first frame is on screen (by the window controller).
     property bool firstFrameDrawn: false
 
+    // The grid's cards are made once the first frame is out of the way and
+    // drawn in the frames after it: the window appears without waiting for
+    // them, and no one stretch of the interface's thread makes and draws
+    // the whole first screen.
+    FirstFrameGate {
+        id: firstFrame
+        window: window
+    }
+
     // The cards' one context menu (CardMenu.qml), made on its first use.
     property var cardMenu: null
     function openCardMenu(id: string) {
@@ -156,7 +165,7 @@ Window {
             // (Never 0: a view not laid out yet would make cells without end.)
             cellWidth: Math.max(64, Math.floor((width - leftMargin - rightMargin) / window.model.columns))
             cellHeight: Math.round(cardWidth / 1.6) + gap
-            model: window.model.cells
+            model: firstFrame.passed ? window.model.cells : null
             boundsBehavior: Flickable.StopAtBounds
             // The rows below the visible ones are made ahead of a scroll
             // once the first frame is drawn, not before it.
