@@ -325,6 +325,10 @@ public:
             env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
         else
             env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        // The gallery's first frame comes before its grid's cards: its start
+        // counts to the frame that shows them (a build that says so first).
+        if (ours)
+            env.insert(QStringLiteral("QIRO_BENCH_WHOLE_FRAME"), QStringLiteral("1"));
         for (const QString &key : extra.keys())
             env.insert(key, extra.value(key));
         // Nothing reaches the real desktop.
@@ -374,9 +378,13 @@ public:
         }
         if (line.contains("rame rendered")) {
             ++frames;
-            if (firstFrameMs < 0)
+            if (firstFrameMs < 0 && !wholeFrameLine)
                 firstFrameMs = clock.elapsed();
         }
+        if (line.startsWith("qiro-bench: whole-frame-follows"))
+            wholeFrameLine = true;
+        else if (wholeFrameLine && firstFrameMs < 0 && line.startsWith("qiro-bench: whole-frame"))
+            firstFrameMs = clock.elapsed();
         if (line.startsWith("qiro-bench: "))
             benchLines.append(QString::fromUtf8(line.mid(12)));
     }
@@ -432,7 +440,10 @@ public:
     QElapsedTimer clock;
     QByteArray buffer;
     int frames = 0;
+    // Start ends at the first frame, or with the gallery at the frame that
+    // shows its first cards.
     qint64 firstFrameMs = -1;
+    bool wholeFrameLine = false;
     QStringList benchLines;
 };
 

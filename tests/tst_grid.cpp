@@ -641,9 +641,10 @@ private Q_SLOTS:
         QCOMPARE(shown.cell(columns)->x(), shown.cell(0)->x());
     }
 
-    // The rows below the visible ones are made ahead of a scroll only once
-    // the first frame is on screen: until then the grid keeps no cache.
-    void rowsBelowWaitForTheFirstFrame()
+    // The cards are made after the first frame, and the rows below the
+    // visible ones ahead of a scroll only once the cards are on screen:
+    // until then the grid keeps no cache.
+    void cardsAndRowsBelowWaitForTheFirstFrame()
     {
         GridFixture f(GridFixture::document("a b c d e f g h i j k l m n o p"));
         QQmlEngine engine;
@@ -656,10 +657,11 @@ private Q_SLOTS:
         QQuickItem *grid = window->findChild<QQuickItem *>("grid");
         QVERIFY(grid);
         QCOMPARE(grid->property("cacheBuffer").toInt(), 0);
+        QCOMPARE(grid->property("count").toInt(), 0);
         windows.present(WindowController::galleryID);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY(window->property("firstFrameDrawn").toBool());
-        QVERIFY(grid->property("cacheBuffer").toInt() > 0);
+        QTRY_VERIFY(grid->property("count").toInt() > 0);
+        QTRY_VERIFY(grid->property("cacheBuffer").toInt() > 0);
     }
 
     // Scrolled down to the tabs, a click on a shorter tab (the empty

@@ -1,5 +1,6 @@
 #include "app/BenchHooks.h"
 
+#include "views/components/FirstFrameGate.h"
 #include "views/components/WindowController.h"
 #include "views/gallery/GalleryViewModel.h"
 #include "views/gallery/HeroModel.h"
@@ -39,6 +40,32 @@ void afterFirstFrame(QQuickWindow *window, std::function<void()> then)
         // Out of the render loop's signal first.
         QTimer::singleShot(0, qApp, then);
     });
+}
+
+// Prints when the gallery has drawn its first whole screen: the first frame
+// after its gate let the grid's cards be made.
+void reportWholeFrame(QQuickWindow *gallery)
+{
+    auto *gate = gallery->findChild<FirstFrameGate *>(QStringLiteral("firstFrameGate"));
+    if (!gate) {
+        std::fprintf(stderr, "qiro-bench: no first-frame gate in the gallery\n");
+        return;
+    }
+    // Said before any frame: the start is timed to the line below.
+    std::fprintf(stderr, "qiro-bench: whole-frame-follows\n");
+    std::fflush(stderr);
+    auto report = [gallery] {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(gallery, &QQuickWindow::frameSwapped, gallery, [connection] {
+            QObject::disconnect(*connection);
+            std::fprintf(stderr, "qiro-bench: whole-frame\n");
+            std::fflush(stderr);
+        });
+    };
+    if (gate->passed())
+        report();
+    else
+        QObject::connect(gate, &FirstFrameGate::passedChanged, gallery, report, Qt::SingleShotConnection);
 }
 
 void startHeartbeat(int durationMs)
@@ -170,6 +197,8 @@ void start(WindowController &windows)
     const int cycles = qEnvironmentVariableIntValue("QIRO_BENCH_SHEET_CYCLES", &ok);
     const int heartbeat = qEnvironmentVariableIntValue("QIRO_BENCH_HEARTBEAT");
     QQuickWindow *gallery = windows.builtWindow(WindowController::galleryID);
+    if (gallery && qEnvironmentVariableIntValue("QIRO_BENCH_WHOLE_FRAME") > 0)
+        reportWholeFrame(gallery);
     if (!gallery || ((!ok || cycles <= 0) && heartbeat <= 0))
         return;
     if (heartbeat > 0)

@@ -19,6 +19,9 @@ class WindowController;
 //                             prints the longest gap between its turns;
 //                             QIRO_BENCH_PAUSES=MS also prints each gap of
 //                             at least MS with the time it ended.
+//  QIRO_BENCH_WHOLE_FRAME=1   prints "whole-frame" once the gallery has drawn
+//                             the frame with its first cards (its first frame
+//                             comes before them).
 namespace BenchHooks {
 
 void start(WindowController &windows);

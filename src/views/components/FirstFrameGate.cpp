@@ -28,4 +28,16 @@ void FirstFrameGate::pass()
     if (std::exchange(m_passed, true))
         return;
     emit passedChanged();
+    if (!m_window)
+        return;
+    // The frame that shows what was made on passing.
+    m_frame = connect(
+        m_window, &QQuickWindow::frameSwapped, this,
+        [this] {
+        QObject::disconnect(m_frame);
+        if (!std::exchange(m_settled, true))
+            emit settledChanged();
+        },
+        Qt::QueuedConnection);
+    m_window->update();
 }

@@ -11,7 +11,9 @@
 // timer started as the first frame is drawn: it fires once that frame is
 // done, and the timers that are due (a frame asked for) run in turn, so
 // the first frame, the making of the later items and their own frame each
-// hold the thread apart.
+// hold the thread apart. `settled` turns true once that next frame is on
+// screen too: what can wait longer (rows below the visible ones) waits for
+// it.
 class FirstFrameGate : public QObject
 {
     Q_OBJECT
@@ -19,6 +21,7 @@ class FirstFrameGate : public QObject
 
     Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged FINAL)
     Q_PROPERTY(bool passed READ passed NOTIFY passedChanged FINAL)
+    Q_PROPERTY(bool settled READ settled NOTIFY settledChanged FINAL)
 
 public:
     explicit FirstFrameGate(QObject *parent = nullptr);
@@ -26,10 +29,12 @@ public:
     QQuickWindow *window() const { return m_window; }
     void setWindow(QQuickWindow *window);
     bool passed() const { return m_passed; }
+    bool settled() const { return m_settled; }
 
 signals:
     void windowChanged();
     void passedChanged();
+    void settledChanged();
 
 private:
     void pass();
@@ -37,4 +42,5 @@ private:
     QPointer<QQuickWindow> m_window;
     QMetaObject::Connection m_frame;
     bool m_passed = false;
+    bool m_settled = false;
 };

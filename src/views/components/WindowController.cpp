@@ -76,13 +76,6 @@ QQuickWindow *WindowController::build(Entry &entry, const QString &id)
     entry.window = window;
     entry.model = model;
     window->installEventFilter(this);
-    // A window that makes what its first frame does not show only after that
-    // frame has a `firstFrameDrawn` property, set once the frame is on screen.
-    if (window->metaObject()->indexOfProperty("firstFrameDrawn") >= 0) {
-        connect(
-            window, &QQuickWindow::frameSwapped, window, [window] { window->setProperty("firstFrameDrawn", true); },
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-    }
     return window;
 }
 

@@ -30,8 +30,6 @@ Window {
     color: Theme.windowTop
 
     onVisibleChanged: if (visible) window.model.viewShown()
-    // Set once the first frame is on screen (by the window controller).
-    property bool firstFrameDrawn: false
 
     // The grid's cards are made once the first frame is out of the way and
     // drawn in the frames after it: the window appears without waiting for
@@ -39,6 +37,7 @@ Window {
     // the whole first screen.
     FirstFrameGate {
         id: firstFrame
+        objectName: "firstFrameGate"
         window: window
     }
 
@@ -168,8 +167,8 @@ Window {
             model: firstFrame.passed ? window.model.cells : null
             boundsBehavior: Flickable.StopAtBounds
             // The rows below the visible ones are made ahead of a scroll
-            // once the first frame is drawn, not before it.
-            cacheBuffer: window.firstFrameDrawn ? 320 : 0
+            // once the frame with the first cards is drawn, not before it.
+            cacheBuffer: firstFrame.settled ? 320 : 0
 
             // When the list under the section gets shorter (another tab, a
             // search) the view keeps its scroll position, counted from the
