@@ -378,7 +378,11 @@ public:
         }
         if (line.contains("rame rendered")) {
             ++frames;
-            if (firstFrameMs < 0 && !wholeFrameLine)
+            // The threaded render loop logs the frame it skips while the
+            // window is not yet exposed as rendered in 0 ms with nothing
+            // synced, rendered or swapped: nothing is on screen yet.
+            const bool skipped = line.contains("frame rendered in 0ms, sync=0, render=0, swap=0");
+            if (firstFrameMs < 0 && !wholeFrameLine && !skipped)
                 firstFrameMs = clock.elapsed();
         }
         if (line.startsWith("qiro-bench: whole-frame-follows"))
