@@ -136,16 +136,16 @@ QiroApp::QiroApp(Options options, QObject *parent)
         if (m_trayMissingPending && !manager().statusToast())
             tellTrayMissing();
     });
-    // Once launching has finished, after the messages start-up may have.
-    afterFirstFrame(galleryWindow(), m_trayPresence, [presence = m_trayPresence] { presence->start(); });
+    // Downloads end with the program: their partial files go at quit, and
+    // what a crash or a kill left goes once launching has finished.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { NativeFileDownloader::shutDownShared(); });
 
     // Launching has finished once the event loop runs and the gallery, when
-    // it opens at start, has drawn its first frame; then the pictures of a
-    // preview that a crash or kill cut short go back.
-    // Downloads end with the program: their partial files go at quit, and
-    // what a crash or a kill left goes now.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { NativeFileDownloader::shutDownShared(); });
+    // it opens at start, has drawn its first frame. Then the tray is looked
+    // for (after the messages start-up may have), what downloads left goes,
+    // and the pictures of a preview that a crash or kill cut short go back.
     afterFirstFrame(galleryWindow(), this, [this] {
+        m_trayPresence->start();
         // A folder scan with a lock per file: kept off the interface's thread.
         QThreadPool::globalInstance()->start(
             [] { NativeFileDownloader::removeLeftovers(NativeFileDownloader::defaultTemporaryFolder()); });

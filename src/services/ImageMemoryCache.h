@@ -14,9 +14,8 @@
 // as quick to decode again: a hero's slides, which its view holds while it
 // shows them and which are decoded again when they come round). When a
 // bound is passed the least recently used entries (of those large ones, for
-// the third) go first; a picture larger than
-// the whole byte ceiling is not kept at all. Safe to use from several
-// threads.
+// the third) go first; a picture larger than the whole byte ceiling is not
+// kept at all. Safe to use from several threads.
 class ImageMemoryCache
 {
 public:

@@ -35,8 +35,8 @@
 // grows past the bucket of the picture shown (a filled view's: past the size
 // its picture was cut for, or into another bucket), the same picture loads
 // again at the new size and replaces it without a fade; a smaller size keeps
-// it. Once
-// the view's fade has ended (fadeFinished()), the picture beneath is let go.
+// it. Once the view's fade has ended (fadeFinished()), the picture beneath is
+// let go.
 class CachedImageLoader : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
